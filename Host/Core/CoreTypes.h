@@ -1,0 +1,70 @@
+// Fixed-width integer names, the character type of engine strings and the
+// few macros every engine header relies on.
+//
+// TCHAR is a 16-bit UTF-16 code unit. TEXT("...") makes a TCHAR literal.
+// check()/checkf() guard invariants whose breach would corrupt memory; they
+// stay on in every build and abort the process with the failed expression.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using int8 = std::int8_t;
+using int16 = std::int16_t;
+using int32 = std::int32_t;
+using int64 = std::int64_t;
+using uint8 = std::uint8_t;
+using uint16 = std::uint16_t;
+using uint32 = std::uint32_t;
+using uint64 = std::uint64_t;
+using TCHAR = char16_t;
+using ANSICHAR = char;
+using UTF8CHAR = char8_t;
+using SIZE_T = std::size_t;
+
+#define TEXT_PASTE(x) u##x
+#define TEXT(x) TEXT_PASTE(x)
+
+#if defined(__GNUC__)
+#define HOST_API __attribute__((visibility("default")))
+#define FORCEINLINE inline __attribute__((always_inline))
+#define LIKELY(x) __builtin_expect(!!(x), 1)
+#define UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define HOST_API
+#define FORCEINLINE inline
+#define LIKELY(x) (x)
+#define UNLIKELY(x) (x)
+#endif
+
+#define INDEX_NONE (-1)
+
+namespace HostDetail
+{
+[[noreturn]] HOST_API void CheckFailed(const char* Expr, const char* File, int Line, const char* Message);
+}
+
+#define check(expr)                                                                                                    \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (UNLIKELY(!(expr)))                                                                                         \
+			::HostDetail::CheckFailed(#expr, __FILE__, __LINE__, nullptr);                                             \
+	} while (0)
+#define checkf(expr, msg)                                                                                              \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (UNLIKELY(!(expr)))                                                                                         \
+			::HostDetail::CheckFailed(#expr, __FILE__, __LINE__, msg);                                                 \
+	} while (0)
+
+// Reflection markers: the script registry describes types explicitly, so the
+// markers only document intent in headers written the engine's way.
+#define UCLASS(...)
+#define USTRUCT(...)
+#define UENUM(...)
+#define UPROPERTY(...)
+#define UFUNCTION(...)
+#define UPARAM(...)
+#define UMETA(...)
+#define GENERATED_BODY()
+#define GENERATED_USTRUCT_BODY()

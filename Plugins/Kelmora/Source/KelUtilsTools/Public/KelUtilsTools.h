@@ -1,0 +1,27 @@
+// The KelUtilsTools module: its export macro, its log category and its
+// module object.
+//
+// Loading the module creates no file and no object of the module's classes:
+// request objects come from their factories, the frame-rate actor from the
+// level that places it, the diagnostic log from its first use.
+#pragma once
+
+#include "Core/CoreMinimal.h"
+#include "Engine/ModuleInterface.h"
+
+#if defined(KELUTILSTOOLS_BUILD)
+#define KELUTILSTOOLS_API __attribute__((visibility("default")))
+#else
+#define KELUTILSTOOLS_API
+#endif
+
+// Every engine-log line of the module's own code goes through KelDM at Warning.
+DECLARE_LOG_CATEGORY_EXTERN(KelDM, Log, All)
+
+class FKelUtilsToolsModule : public IModuleInterface
+{
+public:
+	~FKelUtilsToolsModule() override;
+	void StartupModule() override;
+	void ShutdownModule() override;
+};

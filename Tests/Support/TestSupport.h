@@ -1,0 +1,42 @@
+// Shared helpers of the test suites: temporary directories, reading whole
+// files, and gtest printing of engine strings.
+#pragma once
+
+#include "Core/CoreMinimal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace KelTest
+{
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the object goes. With bEnter, the process's working
+// directory moves into it for the object's life.
+class FScopedTempDir
+{
+public:
+	explicit FScopedTempDir(bool bEnter = false);
+	~FScopedTempDir();
+	FScopedTempDir(const FScopedTempDir&) = delete;
+	FScopedTempDir& operator=(const FScopedTempDir&) = delete;
+
+	// Absolute path, without a trailing "/".
+	const std::string& Path() const { return Dir; }
+	std::string operator/(const std::string& Name) const { return Dir + "/" + Name; }
+
+private:
+	std::string Dir;
+	std::string PreviousWorkingDir;
+};
+
+// Whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& Path);
+void WriteFileBytes(const std::string& Path, const std::string& Bytes);
+bool PathExists(const std::string& Path);
+
+inline FString Utf8(const std::string& S) { return FString::FromUtf8(S); }
+} // namespace KelTest
+
+// gtest prints FString values as UTF-8.
+inline void PrintTo(const FString& S, std::ostream* Out) { *Out << '"' << S.ToUtf8() << '"'; }

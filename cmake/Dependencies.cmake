@@ -1,0 +1,12 @@
+# Every dependency comes from a Debian 12 package (scripts/install-deps.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(simdjson REQUIRED)
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
+if(KEL_BUILD_TESTS OR KEL_BUILD_BENCHMARKS)
+  find_package(GTest REQUIRED)
+  find_package(OpenSSL REQUIRED)
+endif()
+if(KEL_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,17 @@
+# Every build option of the project lives here. Extras are off by default;
+# the sanitizer build is the one checked option (KEL_SANITIZE).
+option(KEL_BUILD_TESTS "Build the test suites" ON)
+option(KEL_BUILD_BENCHMARKS "Build the benchmarks" OFF)
+option(KEL_BUILD_FUZZ "Build the fuzz targets (libFuzzer with clang, corpus replay otherwise)" OFF)
+option(KEL_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+if(KEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings are errors on the project's own code; third-party headers are
+# system includes and stay out of it.
+function(kel_project_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+endfunction()
