@@ -1,0 +1,212 @@
+// UKelDM_BpFuncLib: the module's static function library, the main door from
+// script into the module, with the endpoint record FKelAPIConfig and six of
+// the module's enums.
+//
+// Every function is static, runs on the game thread and reports failure only
+// through its results and Warning lines under KelDM; nothing throws. Script
+// defaults are the native defaults below. Outputs are written through
+// references: an "out" parameter is not read, a "ref" parameter is read and
+// written back. The bodies live in the Private sources by subject:
+// documents, motion parsing, paths and files, time and threads, engine
+// control.
+#pragma once
+
+#include "Core/CoreMinimal.h"
+#include "KelUtilsTools.h"
+#include "Objects/BlueprintFunctionLibrary.h"
+
+struct FKelBodyData;
+struct FKelFaceData;
+
+// How GetDir returns a directory.
+UENUM(BlueprintType)
+enum class KelDM_PathType : uint8
+{
+	Complete = 0, // absolute
+	Relative = 1, // as the host gives it
+};
+
+UENUM(BlueprintType)
+enum class KelDM_PathName : uint8
+{
+	ProjectDir = 0,
+	ProjectContentDir = 1,
+	ProjectConfigDir = 2,
+	ProjectPluginsDir = 3,
+	ExeDir = 4,
+};
+
+UENUM(BlueprintType)
+enum class KelDM_DateTimePurpose : uint8
+{
+	LogHeader = 0,
+	FileName = 1,
+};
+
+UENUM(BlueprintType)
+enum class KelDM_StatType : uint8
+{
+	Fps = 0,
+	Unit = 1,
+	UnitGraph = 2,
+	Engine = 3,
+	Game = 4,
+	SceneRendering = 5,
+	Rhi = 6,
+	Gpu = 7,
+};
+
+// Kind of a motion response, and the form of a combined request document.
+UENUM(BlueprintType)
+enum class KelJsonDataType : uint8
+{
+	VoiceBroadcast = 0,
+	TextBroadcast = 1,
+	AnswerCollect = 2,
+};
+
+UENUM(BlueprintType)
+enum class KelRegion : uint8
+{
+	EN_US = 0,
+	ZH_CN = 1,
+};
+
+// Endpoint URLs of the motion service per region. The default constructor
+// fills them from the host settings for the two regions' hosts; nothing in
+// the module reads this record itself, it exists for script.
+USTRUCT(BlueprintType)
+struct FKelAPIConfig
+{
+	GENERATED_BODY()
+
+	FKelAPIConfig();
+
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|EN")
+	FString TokenAPI_EN_US;
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora")
+	FString TokenAPI_ZH_CN;
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora")
+	FString TextBroadcastMotionAPI_EN_US;
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora")
+	FString TextBroadcastMotionAPI_ZH_CN;
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora")
+	FString VoiceBroadcastMotionAPI_EN_US;
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora")
+	FString VoiceBroadcastMotionAPI_ZH_CN;
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora")
+	FString AnswerCollectAPI_EN_US;
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora")
+	FString AnswerCollectAPI_ZH_CN;
+};
+
+UCLASS()
+class KELUTILSTOOLS_API UKelDM_BpFuncLib : public UBlueprintFunctionLibrary
+{
+	GENERATED_BODY()
+
+public:
+	// ---- Motion documents: body, whole form ----
+	static void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData);
+	static void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime);
+
+	// ---- Motion documents: body, frame form and incremental parse ----
+	static void BeginParseJsonToBodydataV2();
+	static void ParseJsonToBodydataV2(const FString& jsonStr, TArray<FString> SkeletonNoHand);
+	static void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime);
+	static void ParseJsonToBodydataV2Response(const FString& jsonStr, TArray<FString> SkeletonNoHand,
+											  FKelBodyData& outBodyData, float& outTotalTime);
+
+	// ---- Motion documents: face ----
+	static void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData);
+	static void ParseJsonToFacedataRecommend(const FString& jsonStr, FKelFaceData& faceData, float& totalTime);
+	static void BeginParseJsonToFacedataV2();
+	static void ParseJsonToFacedataV2(const FString& jsonStr);
+	static void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime);
+	static void ParseJsonToFacedataV2Response(const FString& jsonStr, FKelFaceData& outBodyData, float& outTotalTime);
+	static void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData);
+
+	// ---- Request documents ----
+	static FString SwitchUrl(const FString& audio, const FString& text, const FString& answer, int32 type = 0);
+	static FString MakeJsonTextBroadcastMotion(const FString& draft_content, const FString& audio_format = TEXT("wav"),
+											   const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
+											   int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
+											   const FString& face_gender = TEXT("male"), int32 face_tag = 0,
+											   int32 body_motion = 0, int32 body_filter_window = 15,
+											   int32 body_filter_order = 3, bool body_fixed_hips = false,
+											   int32 body_head_x_rot = 0, bool body_compress = false);
+	static FString MakeJsonAnswerCollectMotion(const FString& text, const FString& audio_format = TEXT("wav"),
+											   const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
+											   int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
+											   const FString& face_gender = TEXT("male"), int32 face_tag = 0,
+											   int32 body_motion = 0, int32 body_filter_window = 15,
+											   int32 body_filter_order = 3, bool body_fixed_hips = false,
+											   int32 body_head_x_rot = 0, bool body_compress = false);
+	static FString MakeJsonVoiceBroadcastMotion(const FString& audio_url, const FString& audio_format = TEXT("wav"),
+												int32 is_cache = 0, const FString& face_gender = TEXT("male"),
+												int32 face_tag = 0, int32 face_type = 1, int32 body_motion = 0,
+												int32 body_filter_window = 15, int32 body_filter_order = 3,
+												bool body_fixed = false, int32 body_head_x_rot = 0,
+												bool body_compress = false);
+	static FString MakeJsonTmp(const FString& text);
+	static FString MakeJsonTmpRefText(const FString& refText, int32 speedRatio, int32 voice_speed, int32 voice_volume,
+									  int32 voice_fm, bool fixedHips, int32 type, int32 face_type,
+									  const FString& voice_name, int32 body_motion, const FString& gender,
+									  const FString& requestId);
+
+	// ---- Response documents ----
+	static bool ParseJsonTmp(FString jsonStr, FString inAudioStr, KelJsonDataType type, FString& audioUrl,
+							 FString& faceUrl, FString& bodyUrl, FString& text);
+	static FString ParseJsonForm(FString jsonStr);
+	static bool ParseJsonToGetDigest(FString jsonStr, TArray<FString>& outStrs);
+
+	// ---- Speech-synthesis documents ----
+	static FString TTS_ParamsToJson(FString text, FString voiceName, FString speed, FString volume, FString pitch,
+									FString gender, int32 tag);
+	static bool TTS_ParseResponseJson(FString jsonStr, FString& audioUrl, FString& bodyUrl, FString& faceUrl);
+
+	// ---- Signature ----
+	static FString Sha1(FString appid, FString secret);
+
+	// ---- Diagnostic file log ----
+	static void WriteLog(FString msg);
+
+	// ---- Paths and files ----
+	static FString GetDir(KelDM_PathName pathName, KelDM_PathType pathType);
+	static FString CombinePath(FString dir, FString fileName);
+	static void SplitFilePath(const FString& inFilePath, FString& outDir, FString& outFileName,
+							  FString& outExtensionName);
+	static bool FileExists(FString filePath);
+	static bool DirExists(FString dir);
+	static void WriteTxt(FString str, FString completePath);
+	static void WriteTxtFileWithPrefix(FString content, FString filePrefix);
+	static FString LoadFileFromPluginContentDir(FString fileRelativePath);
+	static FString GetProjectPluginContentDir(FString pluginName);
+	static FString GetProjectPluginContentDir_Halvex();
+	static TArray<uint8> StringToByteArray(FString str);
+
+	// ---- Time, ticking and threads ----
+	static FString GetCurSystemDateTime(KelDM_DateTimePurpose purpose);
+	static FString GetTodayDateInChinaFormat();
+	// Native only: 100-ns ticks since 1970-01-01 local time, divided by 10.
+	static int64 GetCurTimestampInMicroSecond();
+	static double getWorldTime();
+	static bool TickAdd(float& val, float deltaTime, float threhold);
+	static bool TickSubtract(float& val, float deltaTime, float threhold);
+	static void TickRemainTime(float& remainTime, float deltaTime);
+	static bool GreaterOrEqual_Cycling(float deltaTime, float cycleTime, float& offsetTime);
+	static int32 GetThreadId();
+	static void GetCurThreadInfo(int32& curThreadId, FString& curThreadName, FString& curThreadInfo);
+	static bool CurThreadIsInGameThread();
+	static bool CurThreadIsInRenderingThread();
+	static bool CurThreadIsInRhiThread();
+	static bool IsInEditor();
+	static void PrintTraceStack(int32 Depth = 5);
+	static void TestUParamRef(FString& str, FString& otherStr);
+
+	// ---- Engine control ----
+	static void SetFps(int32 fps = 60);
+	static void SetMaxPerGroupForStat(int32 maxNum = 100);
+	static void ShowOrHideStat(KelDM_StatType type);
+	static void SetUnfocusVolume(float val);
+};
