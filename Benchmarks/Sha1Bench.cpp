@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 // The portable compression, for comparison on processors with SHA
 // instructions (where sha1 uses them).
 struct FSha1TestAccess
@@ -70,6 +72,9 @@ BENCHMARK(BM_Sha1OpenSsl);
 class FRateReporter : public benchmark::ConsoleReporter
 {
 public:
+	// Colours only on a terminal, so that the summary line greps cleanly.
+	FRateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
 	std::map<std::string, double> BytesPerSecond;
 
 	void ReportRuns(const std::vector<Run>& Runs) override
