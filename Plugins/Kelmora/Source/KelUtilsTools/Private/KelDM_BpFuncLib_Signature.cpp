@@ -1,0 +1,10 @@
+#include "KelDM_BpFuncLib.h"
+#include "Sha1.h"
+
+// The digest covers the current millisecond, which is not returned: two calls
+// in different milliseconds give different results.
+FString UKelDM_BpFuncLib::Sha1(FString appid, FString secret)
+{
+	const std::string Digest = ::Sha1::GetSha1(KelUtf8UpToNul(appid), KelUtf8UpToNul(secret), "");
+	return FString::FromUtf8(Digest);
+}
