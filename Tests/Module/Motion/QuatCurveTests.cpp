@@ -143,6 +143,34 @@ TEST(KelQuatCurve, DegenerateInterpolationGivesIdentity)
 	EXPECT_THAT(Small.Evaluate(0.5f, Tol), QuatNear(FQuat(1, 0, 0, 0), 1e-12));
 }
 
+TEST(KelQuatCurve, NormalisationThresholdIsTheFloatConstant)
+{
+	// The threshold is 1e-8 as a float (9.99999993922529e-09), a hair below
+	// the double 1e-8. Find keys whose interpolated sum of squares falls
+	// between the two: they still normalise.
+	const auto SumAt = [](double Size)
+	{
+		const FQuat K(Size, 0, 0, 0);
+		return FQuat::Slerp_NotNormalized(K, K, 0.5).SizeSquared();
+	};
+	const double Floor = double(1e-8f);
+	double Lo = 4e-5;
+	double Hi = 8e-5;
+	double Size = Hi;
+	for (int i = 0; i < 200; ++i)
+	{
+		Size = 0.5 * (Lo + Hi);
+		const double S = SumAt(Size);
+		if (S >= Floor && S < 1e-8)
+			break;
+		(S < Floor ? Lo : Hi) = Size;
+	}
+	ASSERT_GE(SumAt(Size), Floor);
+	ASSERT_LT(SumAt(Size), 1e-8);
+	const FKelQuatCurve Curve = MakeCurve({{0.0f, FQuat(Size, 0, 0, 0)}, {1.0f, FQuat(Size, 0, 0, 0)}});
+	EXPECT_THAT(Curve.Evaluate(0.5f, Tol), QuatNear(FQuat(1, 0, 0, 0), 1e-12));
+}
+
 TEST(KelQuatCurve, HalfSearchUsesTheCallersToleranceOnlyAtTheTop)
 {
 	// Keys:    t = 0    1    2    3
