@@ -1,0 +1,33 @@
+#include "KelDM_CoordinateTools.h"
+
+KelDM_CoordinateTools::KelDM_CoordinateTools() {}
+KelDM_CoordinateTools::~KelDM_CoordinateTools() {}
+KelDM_CoordinateTools::KelDM_CoordinateTools(const KelDM_CoordinateTools&) {}
+KelDM_CoordinateTools& KelDM_CoordinateTools::operator=(const KelDM_CoordinateTools&)
+{
+	return *this;
+}
+
+FVector KelDM_CoordinateTools::ConvertUnityPos(float x, float y, float z)
+{
+	const float Cm = 100.0f;
+	const float X = z * Cm;
+	const float Y = x * Cm;
+	const float Z = y * Cm;
+	return FVector(double(X), double(Y), double(Z));
+}
+
+TQuat<double> KelDM_CoordinateTools::ConvertUnityRot(float x, float y, float z, float w)
+{
+	return TQuat<double>(double(z), double(x), double(y), double(w));
+}
+
+FVector KelDM_CoordinateTools::ConvertUnityScale(float x, float y, float z)
+{
+	return FVector(double(z), double(x), double(y));
+}
+
+TQuat<double> KelDM_CoordinateTools::ToUnityRot(float x, float y, float z, float w)
+{
+	return TQuat<double>(-double(z), -double(x), -double(y), double(w));
+}
