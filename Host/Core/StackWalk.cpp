@@ -126,19 +126,33 @@ __attribute__((noinline)) TArray<FProgramCounterSymbolInfo> FPlatformStackWalk::
 	TArray<FProgramCounterSymbolInfo> Frames;
 	if (MaxDepth <= 0)
 		return Frames;
+	// The capture's own frames (GetStack, and a sanitizer's wrapper of
+	// backtrace when there is one) end where the caller's return address
+	// appears; a few spare slots cover them.
 	constexpr int32 MaxFrames = 512;
-	const int32 Skip = 1 + (IgnoreCount > 0 ? (IgnoreCount < MaxFrames ? IgnoreCount : MaxFrames) : 0); // 1: GetStack
-	const int64 Total = int64(Skip) + int64(MaxDepth);
-	const int32 Wanted = Total < MaxFrames + 1 ? int32(Total) : MaxFrames + 1;
-	void* Addresses[MaxFrames + 1];
+	constexpr int32 OwnFramesSlack = 8;
+	const int32 Ignore = IgnoreCount > 0 ? (IgnoreCount < MaxFrames ? IgnoreCount : MaxFrames) : 0;
+	const int64 Total = int64(OwnFramesSlack) + Ignore + int64(MaxDepth);
+	const int32 Wanted = Total < MaxFrames + OwnFramesSlack ? int32(Total) : MaxFrames + OwnFramesSlack;
+	void* Addresses[MaxFrames + OwnFramesSlack];
 	const int32 Captured = ::backtrace(Addresses, Wanted);
-	if (Captured <= Skip)
+	void* const CallerReturn = __builtin_return_address(0);
+	int32 First = 1;
+	for (int32 I = 0; I < Captured && I < OwnFramesSlack; ++I)
+		if (Addresses[I] == CallerReturn)
+		{
+			First = I;
+			break;
+		}
+	const int64 Begin = int64(First) + Ignore;
+	const int64 End = Begin + MaxDepth < Captured ? Begin + MaxDepth : Captured;
+	if (Begin >= End)
 		return Frames;
 	FSymbolSession& S = Symbols();
 	std::lock_guard Lock(S.Mutex);
 	bool bRefreshed = false;
-	Frames.Reserve(Captured - Skip);
-	for (int32 I = Skip; I < Captured; ++I)
+	Frames.Reserve(int32(End - Begin));
+	for (int32 I = int32(Begin); I < int32(End); ++I)
 		Symbolize(uint64(reinterpret_cast<uintptr_t>(Addresses[I])), bRefreshed, Frames.Emplace_GetRef());
 	return Frames;
 }
