@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -709,15 +710,16 @@ bool ReadBodyWhole(const FText& Text, FKelBodyData& R, bool bInitPos)
 	    });
 }
 
-void BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
+bool BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
 {
 	FKelBodyData R;
 	if (!ReadBodyWhole(Text, R, bInitPos))
-		return;
+		return false;
 	const float Total = R.totalTime;
 	bodyData = std::move(R);
 	if (totalTime)
 		*totalTime = Total;
+	return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1089,15 +1091,16 @@ bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 	                    });
 }
 
-void FaceWhole(const FText& Text, FKelFaceData& faceData, float* totalTime, bool bNames)
+bool FaceWhole(const FText& Text, FKelFaceData& faceData, float* totalTime, bool bNames)
 {
 	FKelFaceData R;
 	if (!ReadFaceWhole(Text, R, bNames))
-		return;
+		return false;
 	const float Total = R.totalTime;
 	faceData = std::move(R);
 	if (totalTime)
 		*totalTime = Total;
+	return true;
 }
 
 // One face frame document: its index and its first MaxSlots "bs" values.
@@ -1264,6 +1267,8 @@ FBoneLookup GBodyV2Bones;
 TArray<TArray<float>> GFaceV2FrameValues;
 TArray<FFloatCurve> GFaceV2Curves;
 double GFaceV2TotalTime = 0.0;
+// Counts the face stream's Begin calls.
+uint64 GFaceV2Stream = 0;
 
 // ---------------------------------------------------------------------------
 // The entry points on padded text.
@@ -1278,8 +1283,9 @@ void BodyV2(const FText& Text, const TArray<FString>& Bones)
 	ApplyBodyFrame(Frame, GBodyV2Bones, GBodyV2);
 }
 
-void BodyV2Response(const FText& Text, const TArray<FString>& Bones, FKelBodyData& outBodyData, float& outTotalTime)
+bool BodyV2Response(const FText& Text, const TArray<FString>& Bones, FKelBodyData& outBodyData, float& outTotalTime)
 {
+	bool bParsed = false;
 	FKelBodyData R;
 	{
 		FBoneLookup Lookup;
@@ -1309,9 +1315,11 @@ void BodyV2Response(const FText& Text, const TArray<FString>& Bones, FKelBodyDat
 		                              });
 		if (bOk)
 			BuildBodyRecord(std::move(A), R);
+		bParsed = bOk;
 	}
 	outTotalTime = R.totalTime;
 	outBodyData = std::move(R);
+	return bParsed;
 }
 
 void FaceV2(const FText& Text)
@@ -1325,7 +1333,7 @@ void FaceV2(const FText& Text)
 		GFaceV2TotalTime = T;
 }
 
-void FaceV2Response(const FText& Text, FKelFaceData& outBodyData, float& outTotalTime)
+bool FaceV2Response(const FText& Text, FKelFaceData& outBodyData, float& outTotalTime)
 {
 	FKelFaceData R;
 	float F = 0.0f;
@@ -1362,15 +1370,49 @@ void FaceV2Response(const FText& Text, FKelFaceData& outBodyData, float& outTota
 	R.totalTime = F;
 	outTotalTime = F;
 	outBodyData = std::move(R);
+	return bOk;
 }
 
-void FaceControlRig(const FText& Text, FKelFaceData& faceData)
+bool FaceControlRig(const FText& Text, FKelFaceData& faceData)
 {
 	FKelFaceData R;
 	if (!ReadFaceControlRig(Text, R))
-		return;
+		return false;
 	faceData = std::move(R);
+	return true;
 }
+
+// ---------------------------------------------------------------------------
+// The status forms: the text padded from either kind, and the reasons.
+
+bool IsEmpty(const KelMotion::FKelMotionText& Text)
+{
+	return Text.Text ? Text.Text->IsEmpty() : Text.Utf8.empty();
+}
+
+FText Pad(const KelMotion::FKelMotionText& Text)
+{
+	return Text.Text ? PadUtf16(*Text.Text) : PadUtf8(Text.Utf8);
+}
+
+// False with the reason an empty text is refused.
+bool RefuseEmpty(FString& Error)
+{
+	Error = TEXT("the text is empty");
+	return false;
+}
+
+// Sets the reason a text was refused, and answers bParsed.
+bool Refused(bool bParsed, ERoot Root, FString& Error)
+{
+	if (!bParsed)
+		Error = Root == ERoot::Object ? TEXT("the text does not parse as a JSON object")
+		                              : TEXT("the text does not parse as a JSON array");
+	return bParsed;
+}
+
+static_assert(FaceStreamSlots == int32(std::size(KelMotion::FKelFaceV2Frame{}.Values)),
+              "a face frame holds the values of every stream slot");
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -1460,6 +1502,7 @@ void BeginParseJsonToFacedataV2()
 	GFaceV2FrameValues.SetNum(FaceStreamSlots);
 	GFaceV2Curves.SetNum(FaceStreamSlots);
 	GFaceV2TotalTime = 0.0;
+	++GFaceV2Stream;
 }
 void ParseJsonToFacedataV2(const FString& jsonStr)
 {
@@ -1499,5 +1542,149 @@ void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData
 {
 	if (!Utf8.empty())
 		FaceControlRig(PadUtf8(Utf8), faceData);
+}
+
+// ---- Status forms ----
+
+bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error)
+{
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	return Refused(BodyWhole(Pad(Text), bodyData, nullptr, true), ERoot::Object, Error);
+}
+bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData, float& totalTime,
+                                     FString& Error)
+{
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	return Refused(BodyWhole(Pad(Text), bodyData, &totalTime, false), ERoot::Object, Error);
+}
+bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
+                                      FKelBodyData& outBodyData, float& outTotalTime, FString& Error)
+{
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	return Refused(BodyV2Response(Pad(Text), SkeletonNoHand, outBodyData, outTotalTime), ERoot::Array, Error);
+}
+bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error)
+{
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	return Refused(FaceWhole(Pad(Text), faceData, nullptr, true), ERoot::Array, Error);
+}
+bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData, float& totalTime,
+                                     FString& Error)
+{
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	return Refused(FaceWhole(Pad(Text), faceData, &totalTime, false), ERoot::Array, Error);
+}
+bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData, float& outTotalTime,
+                                      FString& Error)
+{
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	return Refused(FaceV2Response(Pad(Text), outBodyData, outTotalTime), ERoot::Array, Error);
+}
+bool TryParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error)
+{
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	return Refused(FaceControlRig(Pad(Text), faceData), ERoot::Object, Error);
+}
+
+// ---- Frame documents apart from the accumulation ----
+
+bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand, FKelBodyV2Frame& Frame,
+                         FString& Error)
+{
+	Frame = FKelBodyV2Frame();
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	// Each thread keeps its lookup, as the stream keeps GBodyV2Bones.
+	thread_local FBoneLookup Lookup;
+	Lookup.Prepare(SkeletonNoHand);
+	FBodyFrame Read;
+	if (!WalkDocument(Pad(Text), ERoot::Object,
+	                  [&](od::value& Root) { return ReadBodyFrame(Root, 0, Lookup, Read); }))
+		return Refused(false, ERoot::Object, Error);
+	Frame.bHasIndex = Read.bHasIndex;
+	Frame.Index = Read.Index;
+	Frame.bHasPos = Read.bHasPos;
+	std::memcpy(Frame.Pos, Read.Pos, sizeof(Frame.Pos));
+	Frame.Bones = SkeletonNoHand;
+	const int32 Num = SkeletonNoHand.Num();
+	Frame.HasRotation.SetNumZeroed(Num);
+	Frame.Rotations.SetNum(Num);
+	for (int32 I = 0; I < Num; ++I)
+	{
+		const int32 Id = Lookup.DistinctOf(I);
+		if (Id < 0 || Lookup.Stamps[size_t(Id)] != Lookup.Stamp)
+			continue;
+		Frame.HasRotation[I] = 1;
+		Frame.Rotations[I] = Lookup.Rotations[size_t(Id)];
+	}
+	return true;
+}
+
+bool ReadFacedataV2Frame(const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error)
+{
+	Frame = FKelFaceV2Frame();
+	if (IsEmpty(Text))
+		return RefuseEmpty(Error);
+	FFaceFrame Read;
+	if (!WalkDocument(Pad(Text), ERoot::Object,
+	                  [&](od::value& Root) { return ReadFaceFrame(Root, 0, FaceStreamSlots, Read); }))
+		return Refused(false, ERoot::Object, Error);
+	Frame.bHasIndex = Read.bHasIndex;
+	Frame.Index = Read.Index;
+	Frame.NumValues = Read.NumValues;
+	std::memcpy(Frame.Values, Read.Values, sizeof(Frame.Values));
+	return true;
+}
+
+float ApplyBodydataV2Frame(const FKelBodyV2Frame& Frame)
+{
+	// The frame's rotations go back into the stream's lookup as if its own
+	// read had just filled them.
+	GBodyV2Bones.Prepare(Frame.Bones);
+	const uint64 Stamp = ++GBodyV2Bones.Stamp;
+	for (int32 I = 0; I < Frame.Bones.Num(); ++I)
+	{
+		const int32 Id = GBodyV2Bones.DistinctOf(I);
+		if (Id < 0 || !Frame.HasRotation[I])
+			continue;
+		GBodyV2Bones.Stamps[size_t(Id)] = Stamp;
+		GBodyV2Bones.Rotations[size_t(Id)] = Frame.Rotations[I];
+	}
+	FBodyFrame Read;
+	Read.bHasIndex = Frame.bHasIndex;
+	Read.Index = Frame.Index;
+	Read.bHasPos = Frame.bHasPos;
+	std::memcpy(Read.Pos, Frame.Pos, sizeof(Read.Pos));
+	ApplyBodyFrame(Read, GBodyV2Bones, GBodyV2);
+	return float(GBodyV2.TotalTime);
+}
+
+float ApplyFacedataV2Frame(const FKelFaceV2Frame& Frame)
+{
+	FFaceFrame Read;
+	Read.bHasIndex = Frame.bHasIndex;
+	Read.Index = Frame.Index;
+	Read.NumValues = Frame.NumValues;
+	std::memcpy(Read.Values, Frame.Values, sizeof(Read.Values));
+	double T = 0.0;
+	if (ApplyFaceFrame(Read, GFaceV2FrameValues, GFaceV2Curves, T) && T > GFaceV2TotalTime)
+		GFaceV2TotalTime = T;
+	return float(GFaceV2TotalTime);
+}
+
+uint64 GetBodydataV2Stream()
+{
+	return GBodyV2.Generation;
+}
+uint64 GetFacedataV2Stream()
+{
+	return GFaceV2Stream;
 }
 } // namespace KelMotion

@@ -49,8 +49,10 @@
 #pragma once
 
 #include "Core/Array.h"
+#include "Core/CoreTypes.h"
 #include "Core/String.h"
 #include "KelUtilsTools.h"
+#include "Math/Quat.h"
 
 #include <string_view>
 
@@ -90,4 +92,80 @@ KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(std::string_view Utf8, FKel
                                                      float& outTotalTime);
 KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData);
 KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData);
+
+// ---- Forms that tell whether the text parsed ----
+// The asynchronous entry points (KelMotionAsync.h) build on these; the
+// functions above share their implementation.
+
+// A document's text, engine text or UTF-8 bytes. A view: the text must
+// outlive the call.
+struct FKelMotionText
+{
+	FKelMotionText(const FString& InText) : Text(&InText) {}
+	FKelMotionText(std::string_view InUtf8) : Utf8(InUtf8) {}
+
+	const FString* Text = nullptr;
+	std::string_view Utf8;
+};
+
+// Each behaves as the function of the same name without "Try" and answers
+// true when the text parsed as the form's document. For an empty text or one
+// that does not parse it answers false and sets Error to the reason; the
+// outputs are then left or written exactly as that function leaves or
+// writes them (the frame-array forms write their empty record).
+KELUTILSTOOLS_API bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData,
+                                                       float& totalTime, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text,
+                                                        const TArray<FString>& SkeletonNoHand,
+                                                        FKelBodyData& outBodyData, float& outTotalTime,
+                                                        FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData,
+                                                       float& totalTime, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData,
+                                                        float& outTotalTime, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData,
+                                                        FString& Error);
+
+// ---- Frame documents of the streams, read apart from the accumulation ----
+// Read (any thread) and then Apply (game thread) has the effect of the V2
+// function on the same text: only Apply touches the module-wide
+// accumulation. Read answers false, with Error, where the V2 function would
+// change nothing because the text is empty or does not parse; a frame that
+// parses but has no usable "frameIndex" reads true and applies as nothing.
+
+// One body frame document as read, for the bone list it was read with.
+struct FKelBodyV2Frame
+{
+	bool bHasIndex = false;
+	uint64 Index = 0;
+	bool bHasPos = false;
+	double Pos[3] = {0.0, 0.0, 0.0};
+	// The bone list, and per entry whether the frame holds a rotation for
+	// it (1) and which (converted and normalised).
+	TArray<FString> Bones;
+	TArray<uint8> HasRotation;
+	TArray<TQuat<double>> Rotations;
+};
+
+// One face frame document as read: its index and its first 52 "bs" values.
+struct FKelFaceV2Frame
+{
+	bool bHasIndex = false;
+	uint64 Index = 0;
+	int32 NumValues = 0;
+	double Values[52] = {};
+};
+
+KELUTILSTOOLS_API bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
+                                           FKelBodyV2Frame& Frame, FString& Error);
+KELUTILSTOOLS_API bool ReadFacedataV2Frame(const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error);
+// Game thread. Each returns the accumulation's total time afterwards.
+KELUTILSTOOLS_API float ApplyBodydataV2Frame(const FKelBodyV2Frame& Frame);
+KELUTILSTOOLS_API float ApplyFacedataV2Frame(const FKelFaceV2Frame& Frame);
+// Game thread. A number that changes at every Begin of the stream, telling
+// frames read for an earlier stream from frames of the current one.
+KELUTILSTOOLS_API uint64 GetBodydataV2Stream();
+KELUTILSTOOLS_API uint64 GetFacedataV2Stream();
 } // namespace KelMotion

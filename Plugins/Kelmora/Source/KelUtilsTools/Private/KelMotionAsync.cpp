@@ -1,0 +1,230 @@
+#include "KelMotionAsync.h"
+
+#include "Engine/EngineLoop.h"
+#include "Engine/WorkerPool.h"
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+namespace KelMotion
+{
+FKelMotionText FMotionDocument::View() const
+{
+	if (const FString* Text = std::get_if<FString>(&Storage))
+		return FKelMotionText(*Text);
+	if (const std::string* Utf8 = std::get_if<std::string>(&Storage))
+		return FKelMotionText(std::string_view(*Utf8));
+	const TArray<uint8>& Bytes = std::get<TArray<uint8>>(Storage);
+	return FKelMotionText(std::string_view(reinterpret_cast<const char*>(Bytes.GetData()), size_t(Bytes.Num())));
+}
+} // namespace KelMotion
+
+namespace
+{
+using namespace KelMotion;
+
+// ---------------------------------------------------------------------------
+// Whole-document and frame-array forms: Parse(Text, Result) fills the result
+// on a worker and answers whether the text parsed.
+
+template <typename TResult, typename TParse>
+void StartParse(const UObject* Owner, FMotionDocument&& Document, TParse&& Parse,
+                std::function<void(TResult&&)>&& OnParsed)
+{
+	checkf(Owner, "an asynchronous parse needs an owner object");
+	RunOnWorkerThenGameThread<TResult>(
+	    Owner,
+	    [Document = std::move(Document), Parse = std::forward<TParse>(Parse)]() mutable
+	    {
+		    TResult Result;
+		    {
+			    // Taken out of the job so that the text is freed here, on the
+			    // worker, not with the job on the game thread.
+			    const FMotionDocument Text = std::move(Document);
+			    Result.bParsed = Parse(Text.View(), Result);
+		    }
+		    return Result;
+	    },
+	    [OnParsed = std::move(OnParsed)](TResult&& Result)
+	    {
+		    if (OnParsed)
+			    OnParsed(std::move(Result));
+	    });
+}
+
+// ---------------------------------------------------------------------------
+// Frame forms: per stream, the frames in call order, each waiting for its
+// read and for every frame before it.
+
+template <typename TFrame> struct TPendingFrame
+{
+	FWeakObjectPtr Owner;
+	// The stream (Begin count) the frame was called for.
+	uint64 Stream = 0;
+	FOnFrameApplied OnApplied;
+	// Written by the worker; read on the game thread only once bRead is set
+	// there, by the task the worker posts after writing.
+	bool bParsed = false;
+	TFrame Frame;
+	FString Error;
+	// Game thread.
+	bool bRead = false;
+};
+
+template <typename TFrame> struct TFrameStream
+{
+	using FApply = float (*)(const TFrame&);
+	using FStreamOf = uint64 (*)();
+
+	FApply Apply;
+	FStreamOf CurrentStream;
+	// Game thread.
+	std::deque<std::shared_ptr<TPendingFrame<TFrame>>> Pending;
+
+	// Applies and reports the frames at the head whose reads are done.
+	void Drain()
+	{
+		while (!Pending.empty() && Pending.front()->bRead)
+		{
+			const std::shared_ptr<TPendingFrame<TFrame>> Entry = std::move(Pending.front());
+			Pending.pop_front();
+			if (!Entry->Owner.Get())
+				continue;
+			FFrameResult Result;
+			if (!Entry->bParsed)
+				Result.Error = Entry->Error;
+			else if (Entry->Stream != CurrentStream())
+				Result.Error = TEXT("the stream was restarted (Begin) before the frame was applied");
+			else
+			{
+				Result.TotalTime = Apply(Entry->Frame);
+				Result.bApplied = true;
+			}
+			if (Entry->OnApplied)
+				Entry->OnApplied(Result);
+		}
+	}
+
+	// Read(Text, Frame, Error) runs on a worker.
+	template <typename TRead>
+	void Start(const UObject* Owner, FMotionDocument&& Document, TRead&& Read, FOnFrameApplied&& OnApplied)
+	{
+		checkf(Owner, "an asynchronous parse needs an owner object");
+		auto Entry = std::make_shared<TPendingFrame<TFrame>>();
+		Entry->Owner = Owner;
+		Entry->Stream = CurrentStream();
+		Entry->OnApplied = std::move(OnApplied);
+		Pending.push_back(Entry);
+		FWorkerPool::Get().Enqueue(
+		    [this, Entry, Document = std::move(Document), Read = std::forward<TRead>(Read)]() mutable
+		    {
+			    {
+				    const FMotionDocument Text = std::move(Document);
+				    Entry->bParsed = Read(Text.View(), Entry->Frame, Entry->Error);
+			    }
+			    FEngineLoop::Get().EnqueueGameThreadTask(
+			        [this, Entry]
+			        {
+				        Entry->bRead = true;
+				        Drain();
+			        });
+		    });
+	}
+};
+
+TFrameStream<FKelBodyV2Frame> GBodyFrames{&ApplyBodydataV2Frame, &GetBodydataV2Stream, {}};
+TFrameStream<FKelFaceV2Frame> GFaceFrames{&ApplyFacedataV2Frame, &GetFacedataV2Stream, {}};
+} // namespace
+
+namespace KelMotion
+{
+// ---- Body ----
+
+void ParseJsonToBodydataAsync(const UObject* Owner, FMotionDocument Document, FOnBodyParsed OnParsed)
+{
+	StartParse<FBodyParseResult>(
+	    Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FBodyParseResult& R)
+	    {
+		    const bool bParsed = TryParseJsonToBodydata(Text, R.Record, R.Error);
+		    R.TotalTime = R.Record.totalTime;
+		    return bParsed;
+	    },
+	    std::move(OnParsed));
+}
+
+void ParseJsonToBodydataRecommendAsync(const UObject* Owner, FMotionDocument Document, FOnBodyParsed OnParsed)
+{
+	StartParse<FBodyParseResult>(
+	    Owner, std::move(Document), [](const FKelMotionText& Text, FBodyParseResult& R)
+	    { return TryParseJsonToBodydataRecommend(Text, R.Record, R.TotalTime, R.Error); }, std::move(OnParsed));
+}
+
+void ParseJsonToBodydataV2ResponseAsync(const UObject* Owner, FMotionDocument Document,
+                                        TArray<FString> SkeletonNoHand, FOnBodyParsed OnParsed)
+{
+	StartParse<FBodyParseResult>(
+	    Owner, std::move(Document),
+	    [Bones = std::move(SkeletonNoHand)](const FKelMotionText& Text, FBodyParseResult& R)
+	    { return TryParseJsonToBodydataV2Response(Text, Bones, R.Record, R.TotalTime, R.Error); },
+	    std::move(OnParsed));
+}
+
+void ParseJsonToBodydataV2Async(const UObject* Owner, FMotionDocument Document, TArray<FString> SkeletonNoHand,
+                                FOnFrameApplied OnApplied)
+{
+	GBodyFrames.Start(
+	    Owner, std::move(Document),
+	    [Bones = std::move(SkeletonNoHand)](const FKelMotionText& Text, FKelBodyV2Frame& Frame, FString& Error)
+	    { return ReadBodydataV2Frame(Text, Bones, Frame, Error); },
+	    std::move(OnApplied));
+}
+
+// ---- Face ----
+
+void ParseJsonToFacedataAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed)
+{
+	StartParse<FFaceParseResult>(
+	    Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FFaceParseResult& R)
+	    {
+		    const bool bParsed = TryParseJsonToFacedata(Text, R.Record, R.Error);
+		    R.TotalTime = R.Record.totalTime;
+		    return bParsed;
+	    },
+	    std::move(OnParsed));
+}
+
+void ParseJsonToFacedataRecommendAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed)
+{
+	StartParse<FFaceParseResult>(
+	    Owner, std::move(Document), [](const FKelMotionText& Text, FFaceParseResult& R)
+	    { return TryParseJsonToFacedataRecommend(Text, R.Record, R.TotalTime, R.Error); }, std::move(OnParsed));
+}
+
+void ParseJsonToFacedataV2ResponseAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed)
+{
+	StartParse<FFaceParseResult>(
+	    Owner, std::move(Document), [](const FKelMotionText& Text, FFaceParseResult& R)
+	    { return TryParseJsonToFacedataV2Response(Text, R.Record, R.TotalTime, R.Error); }, std::move(OnParsed));
+}
+
+void ParseJsonToFaceControlRigDataAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed)
+{
+	StartParse<FFaceParseResult>(
+	    Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FFaceParseResult& R)
+	    {
+		    const bool bParsed = TryParseJsonToFaceControlRigData(Text, R.Record, R.Error);
+		    R.TotalTime = R.Record.totalTime;
+		    return bParsed;
+	    },
+	    std::move(OnParsed));
+}
+
+void ParseJsonToFacedataV2Async(const UObject* Owner, FMotionDocument Document, FOnFrameApplied OnApplied)
+{
+	GFaceFrames.Start(Owner, std::move(Document), &ReadFacedataV2Frame, std::move(OnApplied));
+}
+} // namespace KelMotion
