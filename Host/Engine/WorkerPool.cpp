@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+#include <sched.h>
+
 FWorkerPool& FWorkerPool::Get()
 {
 	static FWorkerPool Pool;
@@ -33,7 +36,7 @@ void FWorkerPool::Enqueue(FWorkerJob Job)
 		StartLocked();
 		Jobs.push_back(std::move(Job));
 	}
-	Wake.notify_one();
+	Wake.release();
 }
 
 void FWorkerPool::Shutdown()
@@ -45,19 +48,24 @@ void FWorkerPool::Shutdown()
 		Jobs.clear();
 		ToJoin.swap(Threads);
 	}
-	Wake.notify_all();
+	Wake.release(std::ptrdiff_t(ToJoin.size()));
 	for (std::thread& T : ToJoin)
 		T.join();
 }
 
 void FWorkerPool::WorkerMain()
 {
+	// Batch scheduling: a worker the game thread wakes does not preempt it,
+	// and the scheduler treats the workers as the background work they are.
+	sched_param Param{};
+	Param.sched_priority = 0;
+	pthread_setschedparam(pthread_self(), SCHED_BATCH, &Param);
 	for (;;)
 	{
+		Wake.acquire();
 		FWorkerJob Job;
 		{
-			std::unique_lock Lock(Mutex);
-			Wake.wait(Lock, [this] { return bStopped || !Jobs.empty(); });
+			std::lock_guard Lock(Mutex);
 			if (bStopped)
 				return;
 			Job = std::move(Jobs.front());

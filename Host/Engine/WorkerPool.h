@@ -7,6 +7,13 @@
 // are dropped, then the threads are joined. Enqueue after Shutdown drops the
 // job.
 //
+// Enqueue never waits for a worker to be scheduled: it takes the queue's
+// lock only to push, and wakes a worker through a semaphore (a condition
+// variable's notify may block until previously woken waiters have run,
+// which on a busy machine costs the calling game thread milliseconds).
+// Workers run under batch scheduling, so a worker that the game thread
+// wakes does not preempt it.
+//
 // Jobs run in FIFO order of start, several at once; a job must not touch
 // objects or call module functions (those are game-thread only). To hand a
 // result back, use RunOnWorkerThenGameThread: Work runs on a worker, then
@@ -20,11 +27,11 @@
 #include "Engine/EngineLoop.h"
 #include "Objects/Object.h"
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -50,7 +57,8 @@ private:
 
 	const int32 NumWorkers;
 	std::mutex Mutex;
-	std::condition_variable Wake;
+	// One count per queued job (and one per worker at shutdown).
+	std::counting_semaphore<> Wake{0};
 	std::deque<FWorkerJob> Jobs;
 	std::vector<std::thread> Threads;
 	bool bStopped = false;

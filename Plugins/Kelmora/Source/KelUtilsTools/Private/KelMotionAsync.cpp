@@ -24,6 +24,15 @@ namespace
 {
 using namespace KelMotion;
 
+// Hands what a completion left of a result to a worker to free: releasing a
+// long motion's arrays takes a good part of a millisecond, which the game
+// thread should not spend.
+template <typename T> void ReleaseOnWorker(T&& Value)
+{
+	FWorkerPool::Get().Enqueue([Garbage = std::make_shared<std::decay_t<T>>(std::move(Value))]() mutable
+	                           { Garbage.reset(); });
+}
+
 // ---------------------------------------------------------------------------
 // Whole-document and frame-array forms: Parse(Text, Result) fills the result
 // on a worker and answers whether the text parsed.
@@ -50,6 +59,7 @@ void StartParse(const UObject* Owner, FMotionDocument&& Document, TParse&& Parse
 	    {
 		    if (OnParsed)
 			    OnParsed(std::move(Result));
+		    ReleaseOnWorker(std::move(Result));
 	    });
 }
 

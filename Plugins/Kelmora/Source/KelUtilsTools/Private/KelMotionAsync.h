@@ -5,7 +5,9 @@
 // function of the same name (KelMotionParse.h; same code, so the records are
 // the same), and hands the outcome to a completion on the game thread during
 // a later FEngineLoop::Tick. The record is built on the worker and moved, not
-// copied, into the completion; the document is released on the worker.
+// copied, into the completion; the document is released on the worker, and
+// so is whatever the completion leaves of the result (a record it did not
+// move away), so the game thread only hands over.
 //
 // Calls and completions. Call on the game thread with a live Owner (any
 // object; native code without one may pass GetTransientPackage()). The
