@@ -42,11 +42,13 @@ struct FListener
 	void Bind(UKelDM_AsyncParse* Object)
 	{
 		Object->OnBodyCompleted.AddLambda(
-		    [this, Object](bool bResult, const FKelBodyData& Record, float TotalTime, const FString& Error)
-		    { Body.push_back({bResult, Record, TotalTime, Error, Object->IsRooted(), IsInGameThread()}); });
+		    [this, Object](bool bResult, const FKelBodyData& Record, float TotalTime, const FString& Error) {
+			    Body.push_back({bResult, Record, TotalTime, Error, Object->IsRooted(), IsInGameThread()});
+		    });
 		Object->OnFaceCompleted.AddLambda(
-		    [this, Object](bool bResult, const FKelFaceData& Record, float TotalTime, const FString& Error)
-		    { Face.push_back({bResult, Record, TotalTime, Error, Object->IsRooted(), IsInGameThread()}); });
+		    [this, Object](bool bResult, const FKelFaceData& Record, float TotalTime, const FString& Error) {
+			    Face.push_back({bResult, Record, TotalTime, Error, Object->IsRooted(), IsInGameThread()});
+		    });
 	}
 	size_t Count() const { return Body.size() + Face.size(); }
 };

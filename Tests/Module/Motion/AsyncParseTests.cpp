@@ -120,8 +120,8 @@ void Launch(EForm Form, const UObject* Owner, KelMotion::FMotionDocument Documen
 	}
 }
 
-constexpr EForm DocumentForms[] = {EForm::BodyWhole,          EForm::BodyWholeRecommend, EForm::BodyFrameArray,
-                                   EForm::FaceWhole,          EForm::FaceWholeRecommend, EForm::FaceFrameArray,
+constexpr EForm DocumentForms[] = {EForm::BodyWhole,     EForm::BodyWholeRecommend, EForm::BodyFrameArray,
+                                   EForm::FaceWhole,     EForm::FaceWholeRecommend, EForm::FaceFrameArray,
                                    EForm::FaceControlRig};
 
 std::string Generate(EForm Form, const KelMotionGen::FOptions& O)
@@ -290,8 +290,7 @@ TEST_P(AsyncParseRecords, EqualTheLibraryFunctionsWithAllInFlightAtOnce)
 	EXPECT_EQ(Compare(EndStream(false), SyncFace), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, AsyncParseRecords,
-                         ::testing::Values(FCase{1, 0.0}, FCase{2, 0.05}, FCase{3, 0.2}),
+INSTANTIATE_TEST_SUITE_P(Generated, AsyncParseRecords, ::testing::Values(FCase{1, 0.0}, FCase{2, 0.05}, FCase{3, 0.2}),
                          [](const ::testing::TestParamInfo<FCase>& Info)
                          { return "Seed" + std::to_string(Info.param.Seed); });
 
@@ -340,7 +339,7 @@ TEST_F(AsyncParse, RefusedTextReportsFalseWithAReasonAndTheLibraryOutcome)
 		SCOPED_TRACE(std::string(FormName(R.Form)) + " on '" + R.Text + "'");
 		ASSERT_EQ(R.Slot.Completions, 1);
 		EXPECT_FALSE(R.Slot.bOk);
-		const TCHAR* Reason = R.Text.empty()     ? TEXT("the text is empty")
+		const TCHAR* Reason = R.Text.empty()      ? TEXT("the text is empty")
 		                      : ArrayRoot(R.Form) ? TEXT("the text does not parse as a JSON array")
 		                                          : TEXT("the text does not parse as a JSON object");
 		EXPECT_EQ(R.Slot.Error, FString(Reason));

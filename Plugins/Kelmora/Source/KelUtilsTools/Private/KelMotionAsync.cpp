@@ -167,12 +167,14 @@ void ParseJsonToBodydataAsync(const UObject* Owner, FMotionDocument Document, FO
 void ParseJsonToBodydataRecommendAsync(const UObject* Owner, FMotionDocument Document, FOnBodyParsed OnParsed)
 {
 	StartParse<FBodyParseResult>(
-	    Owner, std::move(Document), [](const FKelMotionText& Text, FBodyParseResult& R)
-	    { return TryParseJsonToBodydataRecommend(Text, R.Record, R.TotalTime, R.Error); }, std::move(OnParsed));
+	    Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FBodyParseResult& R)
+	    { return TryParseJsonToBodydataRecommend(Text, R.Record, R.TotalTime, R.Error); },
+	    std::move(OnParsed));
 }
 
-void ParseJsonToBodydataV2ResponseAsync(const UObject* Owner, FMotionDocument Document,
-                                        TArray<FString> SkeletonNoHand, FOnBodyParsed OnParsed)
+void ParseJsonToBodydataV2ResponseAsync(const UObject* Owner, FMotionDocument Document, TArray<FString> SkeletonNoHand,
+                                        FOnBodyParsed OnParsed)
 {
 	StartParse<FBodyParseResult>(
 	    Owner, std::move(Document),
@@ -209,15 +211,19 @@ void ParseJsonToFacedataAsync(const UObject* Owner, FMotionDocument Document, FO
 void ParseJsonToFacedataRecommendAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed)
 {
 	StartParse<FFaceParseResult>(
-	    Owner, std::move(Document), [](const FKelMotionText& Text, FFaceParseResult& R)
-	    { return TryParseJsonToFacedataRecommend(Text, R.Record, R.TotalTime, R.Error); }, std::move(OnParsed));
+	    Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FFaceParseResult& R)
+	    { return TryParseJsonToFacedataRecommend(Text, R.Record, R.TotalTime, R.Error); },
+	    std::move(OnParsed));
 }
 
 void ParseJsonToFacedataV2ResponseAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed)
 {
 	StartParse<FFaceParseResult>(
-	    Owner, std::move(Document), [](const FKelMotionText& Text, FFaceParseResult& R)
-	    { return TryParseJsonToFacedataV2Response(Text, R.Record, R.TotalTime, R.Error); }, std::move(OnParsed));
+	    Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FFaceParseResult& R)
+	    { return TryParseJsonToFacedataV2Response(Text, R.Record, R.TotalTime, R.Error); },
+	    std::move(OnParsed));
 }
 
 void ParseJsonToFaceControlRigDataAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed)

@@ -107,8 +107,7 @@ using FOnFaceParsed = std::function<void(FFaceParseResult&& Result)>;
 using FOnFrameApplied = std::function<void(const FFrameResult& Result)>;
 
 // ---- Body ----
-KELUTILSTOOLS_API void ParseJsonToBodydataAsync(const UObject* Owner, FMotionDocument Document,
-                                                FOnBodyParsed OnParsed);
+KELUTILSTOOLS_API void ParseJsonToBodydataAsync(const UObject* Owner, FMotionDocument Document, FOnBodyParsed OnParsed);
 KELUTILSTOOLS_API void ParseJsonToBodydataRecommendAsync(const UObject* Owner, FMotionDocument Document,
                                                          FOnBodyParsed OnParsed);
 KELUTILSTOOLS_API void ParseJsonToBodydataV2ResponseAsync(const UObject* Owner, FMotionDocument Document,
@@ -117,8 +116,7 @@ KELUTILSTOOLS_API void ParseJsonToBodydataV2Async(const UObject* Owner, FMotionD
                                                   TArray<FString> SkeletonNoHand, FOnFrameApplied OnApplied);
 
 // ---- Face ----
-KELUTILSTOOLS_API void ParseJsonToFacedataAsync(const UObject* Owner, FMotionDocument Document,
-                                                FOnFaceParsed OnParsed);
+KELUTILSTOOLS_API void ParseJsonToFacedataAsync(const UObject* Owner, FMotionDocument Document, FOnFaceParsed OnParsed);
 KELUTILSTOOLS_API void ParseJsonToFacedataRecommendAsync(const UObject* Owner, FMotionDocument Document,
                                                          FOnFaceParsed OnParsed);
 KELUTILSTOOLS_API void ParseJsonToFacedataV2ResponseAsync(const UObject* Owner, FMotionDocument Document,
