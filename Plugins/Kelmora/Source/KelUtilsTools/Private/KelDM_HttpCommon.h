@@ -3,7 +3,8 @@
 // the blanking of secrets in printed text.
 //
 // All functions are pure or write engine-log lines through KelDM_Log; game
-// thread only, like the objects that call them.
+// thread only, like the objects that call them. The two text functions are
+// exported for the module's tests.
 #pragma once
 
 #include "Core/CoreMinimal.h"
@@ -41,9 +42,9 @@ FString BlankValue(const FString& Text, const FString& Value);
 // held such a member; a text that does not parse has each
 // "access_token" : "..." string blanked in place. Text without the key is
 // returned unchanged.
-FString BlankAccessTokens(const FString& Text);
+KELUTILSTOOLS_API FString BlankAccessTokens(const FString& Text);
 
 // Percent-encoding of a query value: RFC 3986 unreserved characters
 // (A-Z a-z 0-9 - . _ ~) as they are, every other byte as %XX (upper-case).
-FString PercentEncode(const std::string& Bytes);
+KELUTILSTOOLS_API FString PercentEncode(const std::string& Bytes);
 } // namespace KelDM_Http

@@ -66,7 +66,7 @@ void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 	int32 Position = INDEX_NONE;
 	for (int32 Index = 0; Index < mDownloadItems.Num(); ++Index)
 	{
-		if (Request && mDownloadItems[Index].request.Get() == Request.Get())
+		if (Request && &mDownloadItems[Index].request.Get() == Request.Get())
 		{
 			Position = Index;
 			mDownloadItems[Index].finished = true;
