@@ -88,8 +88,8 @@ TEST_F(AppTokenTest, DiagnosticLinesWithPrintLogShowTheAnswerWithTheTokenBlanked
 	EXPECT_EQ(Outcomes[0].Text, KelTest::Utf8(Token));
 
 	const FString Id = FString::Printf(TEXT("uniqueId:0x%02X"), Request->GetUniqueID());
-	const TArray<FString> Lines = KelDMLines();
-	ASSERT_EQ(Lines.Num(), 9);
+	const std::vector<FString> Lines = KelDMLines();
+	ASSERT_EQ(Lines.size(), 9u);
 	EXPECT_TRUE(Lines[0].StartsWith(TEXT("mContent:"), ESearchCase::CaseSensitive));
 	EXPECT_EQ(Lines[1], Id + TEXT(", ProcessRequest, inURL:") + Request->GetLastContent());
 	EXPECT_TRUE(Lines[2].StartsWith(Id + TEXT(", OnRequestCompleted, elapsedTime:"), ESearchCase::CaseSensitive));
@@ -141,6 +141,11 @@ struct FTokenCase
 	// body, anything else as it stands.
 	std::string Text;
 };
+
+void PrintTo(const FTokenCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
 
 std::string Answer(const std::string& Json)
 {

@@ -85,7 +85,7 @@ TEST_F(HttpDownloadTest, WithoutSavingDeliversTextAndBytesAndTouchesNoFile)
 	EXPECT_FALSE(Got[0].HasHeader("access_token"));
 	EXPECT_TRUE(Got[0].Body.empty());
 	// The object writes no lines.
-	EXPECT_TRUE(KelDMLines().IsEmpty());
+	EXPECT_TRUE(KelDMLines().empty());
 }
 
 TEST_F(HttpDownloadTest, SavingCreatesTheDirectoriesAndReplacesAnOlderFileWhole)
@@ -241,6 +241,11 @@ struct FFailureCase
 	bool bClosed = false;
 	int32 Code = 0;
 };
+
+void PrintTo(const FFailureCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
 
 class HttpDownloadFailureTest : public HttpDownloadTest, public ::testing::WithParamInterface<FFailureCase>
 {

@@ -27,7 +27,7 @@ protected:
 			[this](bool bResult, const FString& Audio, const FString& Face, const FString& Body)
 			{
 				Outcomes.push_back({bResult, Audio, Face, Body, IsInGameThread()});
-				LinesAtBroadcast = KelDMLines().Num();
+				LinesAtBroadcast = int32(KelDMLines().size());
 			});
 		return Request;
 	}
@@ -68,7 +68,7 @@ TEST_F(HttpRequestTTSTest, SendsTheSpeechDocumentAndDeliversTheThreeUrls)
 	EXPECT_EQ(Outcomes[0].Face, Url(FDevService::FaceFilePath));
 	EXPECT_EQ(Outcomes[0].Body, Url(FDevService::BodyFilePath));
 	// Nothing is written without ShowDebug.
-	EXPECT_TRUE(KelDMLines().IsEmpty());
+	EXPECT_TRUE(KelDMLines().empty());
 }
 
 TEST_F(HttpRequestTTSTest, EmptyTextStillSendsTheWholeDocument)
@@ -118,6 +118,11 @@ struct FSpeechCase
 	const char* Face = "";
 	const char* Body = "";
 };
+
+void PrintTo(const FSpeechCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
 
 class HttpRequestTTSOutcomeTest : public HttpRequestTTSTest, public ::testing::WithParamInterface<FSpeechCase>
 {

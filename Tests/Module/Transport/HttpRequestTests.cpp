@@ -1,6 +1,7 @@
 // UKelDM_HttpRequest against the loopback service: what each send operation
 // puts on the wire, the outcomes of its completion, and its diagnostic lines.
 #include "KelDM_HttpRequest.h"
+#include "RawHeadCapture.h"
 #include "TransportFixture.h"
 
 #include <gmock/gmock.h>
@@ -22,10 +23,10 @@ struct FRequestOutcome
 };
 
 // Position of the first header of that name (ignoring case), or -1.
-int HeaderIndex(const FDevRequest& Request, const char* Name)
+int HeaderIndex(const std::vector<std::string>& Names, const char* Name)
 {
-	for (size_t I = 0; I < Request.Headers.size(); ++I)
-		if (strcasecmp(Request.Headers[I].first.c_str(), Name) == 0)
+	for (size_t I = 0; I < Names.size(); ++I)
+		if (strcasecmp(Names[I].c_str(), Name) == 0)
 			return int(I);
 	return -1;
 }
@@ -45,7 +46,7 @@ protected:
 			[this](bool bRet, const FString& Text)
 			{
 				Outcomes.push_back({bRet, Text, IsInGameThread()});
-				LinesAtBroadcast = KelDMLines().Num();
+				LinesAtBroadcast = int32(KelDMLines().size());
 			});
 		return Request;
 	}
@@ -71,7 +72,6 @@ TEST_F(HttpRequestTest, DoRequestEasySendsVerbHeadersInOrderTokenAndUtf8Body)
 	EXPECT_EQ(Got[0].Method, "POST");
 	EXPECT_EQ(Got[0].Header("Content-Type"), "application/json");
 	EXPECT_EQ(Got[0].Header("access_token"), Token);
-	EXPECT_LT(HeaderIndex(Got[0], "Content-Type"), HeaderIndex(Got[0], "access_token"));
 	EXPECT_EQ(Got[0].Body, Content.ToUtf8());
 	EXPECT_TRUE(Got[0].Query.empty());
 
@@ -85,6 +85,27 @@ TEST_F(HttpRequestTest, DoRequestEasySendsVerbHeadersInOrderTokenAndUtf8Body)
 	EXPECT_EQ(Request->GetLastContent(), Content);
 }
 
+TEST_F(HttpRequestTest, ContentTypeGoesOutBeforeTheTokenHeader)
+{
+	FRawHeadCapture Wire;
+	ASSERT_TRUE(Wire.IsRunning());
+	const auto Request = MakeRequest();
+	const FString Target = KelTest::Utf8(Wire.Url("/raw"));
+	Request->DoRequestEasy(TEXT("tok"), Target, TEXT("{}"), KelDM_HttpVerb::POST, false);
+	ASSERT_TRUE(WaitForOutcomes(1));
+	Request->DoRequestForm(TEXT("text/plain"), TEXT("tok"), Target, TEXT("x"), KelDM_HttpVerb::POST, false);
+	ASSERT_TRUE(WaitForOutcomes(2));
+	ASSERT_TRUE(Outcomes[0].bRet && Outcomes[1].bRet);
+
+	const auto Heads = Wire.HeaderNames();
+	ASSERT_EQ(Heads.size(), 2u);
+	for (const std::vector<std::string>& Names : Heads)
+	{
+		ASSERT_GE(HeaderIndex(Names, "Content-Type"), 0);
+		EXPECT_LT(HeaderIndex(Names, "Content-Type"), HeaderIndex(Names, "access_token"));
+	}
+}
+
 TEST_F(HttpRequestTest, DoRequestEasyDiagnosticLinesOnSuccess)
 {
 	Service.SetFault("/answer", FDevFault::WithStatus(200, "{\"code\":0}", "application/json"));
@@ -94,8 +115,8 @@ TEST_F(HttpRequestTest, DoRequestEasyDiagnosticLinesOnSuccess)
 	Settle();
 
 	const FString Id = this->Id(Request.Get());
-	const TArray<FString> Lines = KelDMLines();
-	ASSERT_EQ(Lines.Num(), 8);
+	const std::vector<FString> Lines = KelDMLines();
+	ASSERT_EQ(Lines.size(), 8u);
 	EXPECT_EQ(Lines[0], Id + TEXT(", ProcessRequest, inURL:") + Url("/answer") + TEXT(", content:{}"));
 	EXPECT_THAT(Lines[1].ToUtf8(), MatchesRegex("uniqueId:0x[0-9A-F]{2,}, OnRequestCompleted, elapsedTime:[0-9]+\\.[0-9]{6}"));
 	EXPECT_TRUE(Lines[1].StartsWith(Id + TEXT(","), ESearchCase::CaseSensitive));
@@ -119,8 +140,8 @@ TEST_F(HttpRequestTest, StartLineOfEasyIsAlwaysWrittenThatOfFormOnlyWithPrintLog
 	ASSERT_TRUE(WaitForOutcomes(2));
 	Settle();
 
-	const TArray<FString> Lines = KelDMLines();
-	ASSERT_EQ(Lines.Num(), 3);
+	const std::vector<FString> Lines = KelDMLines();
+	ASSERT_EQ(Lines.size(), 3u);
 	EXPECT_TRUE(Lines[0].Contains(TEXT("ProcessRequest, inURL:"), ESearchCase::CaseSensitive));
 	EXPECT_TRUE(Lines[1].Contains(TEXT("OnRequestCompleted, elapsedTime:"), ESearchCase::CaseSensitive));
 	EXPECT_TRUE(Lines[2].Contains(TEXT("OnRequestCompleted, elapsedTime:"), ESearchCase::CaseSensitive));
@@ -143,8 +164,8 @@ TEST_F(HttpRequestTest, FailingDoRequestPrintsTheEarlierCallsUrlAndContent)
 	EXPECT_FALSE(Outcomes[1].bRet);
 	EXPECT_EQ(Outcomes[1].Text, FString(TEXT("request error, response code:0")));
 	const FString Id = this->Id(Request.Get());
-	const TArray<FString> Lines = KelDMLines();
-	ASSERT_EQ(Lines.Num(), 9);
+	const std::vector<FString> Lines = KelDMLines();
+	ASSERT_EQ(Lines.size(), 9u);
 	EXPECT_TRUE(Lines[0].Contains(TEXT("OnRequestCompleted"), ESearchCase::CaseSensitive));
 	EXPECT_EQ(Lines[1], Id + TEXT(", --request error, response code:0"));
 	EXPECT_EQ(Lines[2], Id + TEXT(", --mUrl:") + Url(FDevService::FaceFilePath));
@@ -171,7 +192,6 @@ TEST_F(HttpRequestTest, DoRequestFormSendsApplicationAsContentTypeAndTheBodyUnch
 	EXPECT_EQ(Got[0].Method, "POST");
 	EXPECT_EQ(Got[0].Header("Content-Type"), Application.ToUtf8());
 	EXPECT_EQ(Got[0].Header("access_token"), Token);
-	EXPECT_LT(HeaderIndex(Got[0], "Content-Type"), HeaderIndex(Got[0], "access_token"));
 	EXPECT_EQ(Got[0].Body, "a=1&b=\xC3\xA9");
 	ASSERT_EQ(Outcomes.size(), 1u);
 	EXPECT_TRUE(Outcomes[0].bRet);
@@ -198,7 +218,7 @@ TEST_F(HttpRequestTest, DoRequestSendsThePostBodyBytesAsTheyAre)
 	EXPECT_TRUE(Request->GetLastUrl().IsEmpty());
 	ASSERT_EQ(Outcomes.size(), 1u);
 	EXPECT_TRUE(Outcomes[0].bRet);
-	EXPECT_EQ(KelDMLines().Num(), 1); // the elapsed-time line only
+	EXPECT_EQ(int32(KelDMLines().size()), 1); // the elapsed-time line only
 }
 
 TEST_F(HttpRequestTest, DoRequestTestTrimsTheUrlAndSendsTheUtf8TextNotTheBytes)
@@ -235,7 +255,7 @@ TEST_F(HttpRequestTest, AnAnswerEchoingTheSentTokenIsPrintedWithoutIt)
 	Settle();
 	// Script gets the answer as it is; the lines (checked by the fixture) do not.
 	EXPECT_EQ(Outcomes.at(0).Text, KelTest::Utf8(Echo));
-	EXPECT_EQ(KelDMLines().Last(), FString(TEXT("{\"code\":0,\"you_sent\":\"\"}")));
+	EXPECT_EQ(KelDMLines().back(), FString(TEXT("{\"code\":0,\"you_sent\":\"\"}")));
 }
 
 // ---- Outcomes of a completion, one row per situation ----
@@ -251,6 +271,11 @@ struct FOutcomeCase
 	// Expected text; null: the probe's own body (DefaultFaceDocument).
 	const char* Text = nullptr;
 };
+
+void PrintTo(const FOutcomeCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
 
 class HttpRequestOutcomeTest : public HttpRequestTest, public ::testing::WithParamInterface<FOutcomeCase>
 {

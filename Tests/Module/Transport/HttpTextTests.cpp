@@ -14,6 +14,11 @@ struct FBlankCase
 	const char* Expected; // null: the text comes back unchanged
 };
 
+void PrintTo(const FBlankCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
+
 class BlankAccessTokensTest : public ::testing::TestWithParam<FBlankCase>
 {
 };

@@ -164,7 +164,7 @@ TEST_F(LifetimeTest, AListenerThatDropsTheLastReferenceAndCollectsDoesNotPullThe
 
 	ASSERT_TRUE(Pump([&] { return Calls == 2; }));
 	Settle();
-	EXPECT_EQ(KelDMLines().Last(), KelTest::Utf8(FDevService::DefaultFaceDocument()));
+	EXPECT_EQ(KelDMLines().back(), KelTest::Utf8(FDevService::DefaultFaceDocument()));
 	EXPECT_EQ(DiagnosticLines().back(), "download error, mBodyUrl:" + Url("/missing").ToUtf8());
 	CollectGarbage();
 	EXPECT_FALSE(Weak.IsValid());

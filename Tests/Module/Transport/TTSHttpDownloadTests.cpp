@@ -83,7 +83,7 @@ TEST_F(TTSHttpDownloadTest, CompletionsInTheOrderBodyAudioFaceGiveOneOutcomeAfte
 	// The broadcast came with the last (the face) completion.
 	EXPECT_EQ(FileLinesAtBroadcast, 6u);
 	// The diagnostics go to the file, not to the engine log.
-	EXPECT_TRUE(KelDMLines().IsEmpty());
+	EXPECT_TRUE(KelDMLines().empty());
 
 	const auto Got = Service.GetRequests();
 	ASSERT_EQ(Got.size(), 3u);
@@ -165,8 +165,8 @@ TEST_F(TTSHttpDownloadTest, ASecondDoDownloadIsRefusedAndTheOutcomeKeepsTheFirst
 	ASSERT_EQ(Outcomes.size(), 1u);
 	EXPECT_TRUE(Outcomes[0].bAudio && Outcomes[0].bFace && Outcomes[0].bBody);
 	EXPECT_EQ(Service.GetRequestCount(), 3u);
-	const TArray<FString> Lines = KelDMLines();
-	ASSERT_EQ(Lines.Num(), 1);
+	const std::vector<FString> Lines = KelDMLines();
+	ASSERT_EQ(Lines.size(), 1u);
 	EXPECT_TRUE(Lines[0].Contains(TEXT("refused"), ESearchCase::CaseSensitive)) << Lines[0].ToUtf8();
 	EXPECT_EQ(Object->GetDownloadItems().Num(), 3);
 	// The file names the first set only.
@@ -182,6 +182,11 @@ struct FSetFaultCase
 	const char* Path;
 	std::function<FDevFault()> Fault;
 };
+
+void PrintTo(const FSetFaultCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
 
 class TTSHttpDownloadFaultTest : public TTSHttpDownloadTest, public ::testing::WithParamInterface<FSetFaultCase>
 {

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace KelTransportTest
 {
@@ -94,7 +95,13 @@ protected:
 	}
 
 	// The KelDM lines written so far, in order.
-	TArray<FString> KelDMLines() const { return Capture.Texts(TEXT("KelDM")); }
+	std::vector<FString> KelDMLines() const
+	{
+		std::vector<FString> Lines;
+		for (const FString& Line : Capture.Texts(TEXT("KelDM")))
+			Lines.push_back(Line);
+		return Lines;
+	}
 
 	// The diagnostic file's lines without their time stamps.
 	std::vector<std::string> DiagnosticLines() const

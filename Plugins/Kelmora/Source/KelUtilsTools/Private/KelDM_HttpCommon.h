@@ -3,7 +3,7 @@
 // the blanking of secrets in printed text.
 //
 // All functions are pure or write engine-log lines through KelDM_Log; game
-// thread only, like the objects that call them. The two text functions are
+// thread only, like the objects that call them. The three text functions are
 // exported for the module's tests.
 #pragma once
 
@@ -34,7 +34,7 @@ void PrintResponseLines(bool bHasResponse, bool bSuccess, int32 Code, const FStr
 
 // Text with every occurrence of Value removed (case-sensitive). An empty
 // Value leaves the text as it is.
-FString BlankValue(const FString& Text, const FString& Value);
+KELUTILSTOOLS_API FString BlankValue(const FString& Text, const FString& Value);
 
 // A token answer made fit for a log line: every string value of a member
 // named "access_token" (letter case ignored, at any depth) is emptied, the
