@@ -6,8 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <regex>
-
 namespace
 {
 using namespace KelTransportTest;
@@ -25,13 +23,18 @@ protected:
 	TStrongObjectPtr<UKelDM_HttpRequest> MakeRequest()
 	{
 		TStrongObjectPtr<UKelDM_HttpRequest> Request(UKelDM_HttpRequest::CreateHttpRequest());
-		Request->OnGetAppTokenCompleted.AddLambda([this](bool bRet, const FString& Text)
-												  { Outcomes.push_back({bRet, Text, IsInGameThread()}); });
+		Request->OnGetAppTokenCompleted.AddLambda(
+		    [this](bool bRet, const FString& Text) {
+			    Outcomes.push_back({bRet, Text, IsInGameThread()});
+		    });
 		Request->OnCompleted.AddLambda([this](bool, const FString&) { ++OtherEventCalls; });
 		return Request;
 	}
 
-	bool WaitForOutcome() { return Pump([&] { return !Outcomes.empty(); }); }
+	bool WaitForOutcome()
+	{
+		return Pump([&] { return !Outcomes.empty(); });
+	}
 
 	std::vector<FTokenOutcome> Outcomes;
 	int OtherEventCalls = 0;
@@ -40,8 +43,8 @@ protected:
 TEST_F(AppTokenTest, SignedQueryInOrderAndTheTokenAsOutcome)
 {
 	const auto Request = MakeRequest();
-	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret),
-						 KelDM_HttpVerb::GET, false, 5);
+	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret), KelDM_HttpVerb::GET,
+	                     false, 5);
 	ASSERT_TRUE(WaitForOutcome());
 	Settle();
 
@@ -50,13 +53,18 @@ TEST_F(AppTokenTest, SignedQueryInOrderAndTheTokenAsOutcome)
 	EXPECT_EQ(Got[0].Method, "GET");
 	EXPECT_EQ(Got[0].Header("Content-Type"), "application/json");
 	EXPECT_TRUE(Got[0].Body.empty());
-	std::smatch Match;
-	ASSERT_TRUE(std::regex_match(Got[0].Query, Match,
-								 std::regex(std::string("appid=") + AppId + "&secret=" + Secret +
-											"&timestamp=([0-9]{13})&sign=([0-9a-f]{40})")))
-		<< "query with the secret";
-	const std::string Timestamp = Match[1];
-	const std::string Sign = Match[2];
+	// appid=A&secret=S&timestamp=T&sign=X, in this order and nothing else.
+	const std::string Head = std::string("appid=") + AppId + "&secret=" + Secret + "&timestamp=";
+	ASSERT_EQ(Got[0].Query.rfind(Head, 0), 0u) << "query with the secret, in order";
+	const std::string Rest = Got[0].Query.substr(Head.size());
+	const size_t SignAt = Rest.find("&sign=");
+	ASSERT_NE(SignAt, std::string::npos);
+	const std::string Timestamp = Rest.substr(0, SignAt);
+	const std::string Sign = Rest.substr(SignAt + 6);
+	EXPECT_EQ(Timestamp.size(), 13u);
+	EXPECT_EQ(Timestamp.find_first_not_of("0123456789"), std::string::npos);
+	EXPECT_EQ(Sign.size(), 40u);
+	EXPECT_EQ(Sign.find_first_not_of("0123456789abcdef"), std::string::npos);
 	EXPECT_EQ(Sign, FDevService::Signature(AppId, Timestamp, Secret));
 
 	ASSERT_EQ(Outcomes.size(), 1u);
@@ -66,8 +74,9 @@ TEST_F(AppTokenTest, SignedQueryInOrderAndTheTokenAsOutcome)
 	EXPECT_EQ(OtherEventCalls, 0);
 
 	// What is kept and printed leaves the secret's value out.
-	const FString Kept = Url(FDevService::TokenPath) + KelTest::Utf8("?appid=" + std::string(AppId) +
-																	  "&secret=&timestamp=" + Timestamp + "&sign=" + Sign);
+	const FString Kept =
+	    Url(FDevService::TokenPath) +
+	    KelTest::Utf8("?appid=" + std::string(AppId) + "&secret=&timestamp=" + Timestamp + "&sign=" + Sign);
 	EXPECT_EQ(Request->GetLastContent(), Kept);
 	EXPECT_EQ(Request->GetLastUrl(), Url(FDevService::TokenPath));
 	// Without printLog only the "mContent:" line is written.
@@ -78,8 +87,8 @@ TEST_F(AppTokenTest, SignedQueryInOrderAndTheTokenAsOutcome)
 TEST_F(AppTokenTest, DiagnosticLinesWithPrintLogShowTheAnswerWithTheTokenBlanked)
 {
 	const auto Request = MakeRequest();
-	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret),
-						 KelDM_HttpVerb::POST, true, 5);
+	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret), KelDM_HttpVerb::POST,
+	                     true, 5);
 	ASSERT_TRUE(WaitForOutcome());
 	Settle();
 
@@ -108,7 +117,7 @@ TEST_F(AppTokenTest, ValuesArePercentEncodedAndSignedRaw)
 	const std::string OddSecret = "s&cret=/\xC3\xA9";
 	const auto Request = MakeRequest();
 	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(OddId), KelTest::Utf8(OddSecret),
-						 KelDM_HttpVerb::GET, true, 5);
+	                     KelDM_HttpVerb::GET, true, 5);
 	ASSERT_TRUE(WaitForOutcome());
 	Settle();
 
@@ -117,7 +126,7 @@ TEST_F(AppTokenTest, ValuesArePercentEncodedAndSignedRaw)
 	EXPECT_EQ(Got[0].QueryParameter("appid"), "app%20id%26x");
 	EXPECT_EQ(Got[0].QueryParameter("secret"), "s%26cret%3D%2F%C3%A9");
 	EXPECT_EQ(Got[0].QueryParameter("sign"),
-			  FDevService::Signature(OddId, Got[0].QueryParameter("timestamp"), OddSecret));
+	          FDevService::Signature(OddId, Got[0].QueryParameter("timestamp"), OddSecret));
 	for (const FCapturedLogLine& Line : Capture.Lines())
 		EXPECT_FALSE(Line.Text.Contains(TEXT("s%26cret"), ESearchCase::CaseSensitive)) << Line.Text.ToUtf8();
 	// The service signs the encoded text it got, so it refuses: the whole answer.
@@ -172,7 +181,7 @@ TEST_P(AppTokenOutcomeTest, OneCompletionWithItsOutcome)
 	const auto Request = MakeRequest();
 	const FString Endpoint = Case.bClosed ? ClosedUrl(FDevService::TokenPath) : Url(FDevService::TokenPath);
 	Request->GetAppToken(Endpoint, KelTest::Utf8(AppId), KelTest::Utf8(Case.SecretToSend), KelDM_HttpVerb::GET, true,
-						 1);
+	                     1);
 	ASSERT_TRUE(WaitForOutcome());
 	Settle();
 
@@ -185,7 +194,7 @@ TEST_P(AppTokenOutcomeTest, OneCompletionWithItsOutcome)
 		EXPECT_EQ(Outcomes[0].Text, KelTest::Utf8(FaultBody));
 	else if (Case.Text == "$REFUSAL")
 		EXPECT_TRUE(Outcomes[0].Text.Contains(TEXT("\"code\":10001"), ESearchCase::CaseSensitive))
-			<< Outcomes[0].Text.ToUtf8();
+		    << Outcomes[0].Text.ToUtf8();
 	else
 		EXPECT_EQ(Outcomes[0].Text, KelTest::Utf8(Case.Text));
 	EXPECT_EQ(OtherEventCalls, 0);
@@ -198,45 +207,43 @@ FDevFault JsonAnswer(int Status, const std::string& Json)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Answers, AppTokenOutcomeTest,
-	::testing::Values(
-		FTokenCase{"Accepted", nullptr, false, Secret, true, "$TOKEN"},
-		FTokenCase{"RefusedWrongSecret", nullptr, false, "not-the-secret", false, "$REFUSAL"},
-		FTokenCase{"HtmlPageWith200", [] { return FDevFault::HtmlErrorPage(200); }, false, Secret, false, "$BODY"},
-		FTokenCase{"CodeZeroWithoutData", [] { return JsonAnswer(200, R"({"code":0})"); }, false, Secret, true,
-				   "$BODY"},
-		FTokenCase{"CodeZeroEmptyToken", [] { return JsonAnswer(200, R"({"code":0,"data":{"access_token":""}})"); },
-				   false, Secret, true, "$BODY"},
-		FTokenCase{"CodeNotANumber",
-				   [] { return JsonAnswer(200, R"({"code":"0","data":{"access_token":"$TOKEN"}})"); }, false,
-				   Secret, false, "$BODY"},
-		FTokenCase{"CodeFractional",
-				   [] { return JsonAnswer(200, R"({"code":0.5,"data":{"access_token":"$TOKEN"}})"); }, false,
-				   Secret, true, "$TOKEN"},
-		FTokenCase{"TokenEchoedElsewhere",
-				   [] { return JsonAnswer(200, R"({"code":0,"data":{"access_token":"$TOKEN"},"msg":"$TOKEN ok"})"); },
-				   false, Secret, true, "$TOKEN"},
-		FTokenCase{"Status401WithTokenInBody",
-				   [] { return JsonAnswer(401, R"({"code":0,"data":{"access_token":"$TOKEN"}})"); }, false, Secret,
-				   false, "request error, response code:401"},
-		FTokenCase{"Status500", [] { return FDevFault::HtmlErrorPage(500); }, false, Secret, false,
-				   "request error, response code:500"},
-		FTokenCase{"Unreachable", nullptr, true, Secret, false, "request error, response code:0"},
-		FTokenCase{"TimedOut", [] { return FDevFault::Delay(4000); }, false, Secret, false,
-				   "request error, response code:0"},
-		FTokenCase{"CutShort", [] { return FDevFault::ResetMidBody(); }, false, Secret, false,
-				   "request error, response code:0"}),
-	[](const ::testing::TestParamInfo<FTokenCase>& Info) { return std::string(Info.param.Name); });
+    Answers, AppTokenOutcomeTest,
+    ::testing::Values(
+        FTokenCase{"Accepted", nullptr, false, Secret, true, "$TOKEN"},
+        FTokenCase{"RefusedWrongSecret", nullptr, false, "not-the-secret", false, "$REFUSAL"},
+        FTokenCase{"HtmlPageWith200", [] { return FDevFault::HtmlErrorPage(200); }, false, Secret, false, "$BODY"},
+        FTokenCase{"CodeZeroWithoutData", [] { return JsonAnswer(200, R"({"code":0})"); }, false, Secret, true,
+                   "$BODY"},
+        FTokenCase{"CodeZeroEmptyToken", [] { return JsonAnswer(200, R"({"code":0,"data":{"access_token":""}})"); },
+                   false, Secret, true, "$BODY"},
+        FTokenCase{"CodeNotANumber", [] { return JsonAnswer(200, R"({"code":"0","data":{"access_token":"$TOKEN"}})"); },
+                   false, Secret, false, "$BODY"},
+        FTokenCase{"CodeFractional", [] { return JsonAnswer(200, R"({"code":0.5,"data":{"access_token":"$TOKEN"}})"); },
+                   false, Secret, true, "$TOKEN"},
+        FTokenCase{"TokenEchoedElsewhere",
+                   [] { return JsonAnswer(200, R"({"code":0,"data":{"access_token":"$TOKEN"},"msg":"$TOKEN ok"})"); },
+                   false, Secret, true, "$TOKEN"},
+        FTokenCase{"Status401WithTokenInBody",
+                   [] { return JsonAnswer(401, R"({"code":0,"data":{"access_token":"$TOKEN"}})"); }, false, Secret,
+                   false, "request error, response code:401"},
+        FTokenCase{"Status500", [] { return FDevFault::HtmlErrorPage(500); }, false, Secret, false,
+                   "request error, response code:500"},
+        FTokenCase{"Unreachable", nullptr, true, Secret, false, "request error, response code:0"},
+        FTokenCase{"TimedOut", [] { return FDevFault::Delay(4000); }, false, Secret, false,
+                   "request error, response code:0"},
+        FTokenCase{"CutShort", [] { return FDevFault::ResetMidBody(); }, false, Secret, false,
+                   "request error, response code:0"}),
+    [](const ::testing::TestParamInfo<FTokenCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(AppTokenTest, TokenAndMotionRequestsOnOneObjectGoToTheirOwnEvents)
 {
 	const auto Request = MakeRequest();
 	int MotionCalls = 0;
 	Request->OnCompleted.AddLambda([&](bool bRet, const FString&) { MotionCalls += bRet ? 1 : 0; });
-	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret),
-						 KelDM_HttpVerb::GET, false);
+	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret), KelDM_HttpVerb::GET,
+	                     false);
 	Request->DoRequestEasy(KelTest::Utf8(Token), Url(FDevService::TextBroadcastPath), TEXT("{\"text\":\"a\"}"),
-						   KelDM_HttpVerb::POST, false);
+	                       KelDM_HttpVerb::POST, false);
 	ASSERT_TRUE(Pump([&] { return !Outcomes.empty() && OtherEventCalls == 1; }));
 	Settle();
 	EXPECT_EQ(Outcomes.size(), 1u);

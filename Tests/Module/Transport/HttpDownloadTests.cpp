@@ -43,8 +43,9 @@ protected:
 	{
 		TStrongObjectPtr<UKelDM_HttpDownload> Download(UKelDM_HttpDownload::CreateHttpDownload());
 		Download->OnCompleted.AddLambda(
-			[this](bool bRet, FString Text, const TArray<uint8>& Bytes)
-			{ Outcomes.push_back({bRet, Text, AsString(Bytes), IsInGameThread()}); });
+		    [this](bool bRet, FString Text, const TArray<uint8>& Bytes) {
+			    Outcomes.push_back({bRet, Text, AsString(Bytes), IsInGameThread()});
+		    });
 		return Download;
 	}
 
@@ -271,28 +272,28 @@ TEST_P(HttpDownloadFailureTest, ReportsTheCodeAndLeavesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Faults, HttpDownloadFailureTest,
-	::testing::Values(
-		FFailureCase{"NotFound", [](FDevService& S) { S.RemoveFile(FDevService::BodyFilePath); }, false, 404},
-		FFailureCase{"ServerErrorPage",
-					 [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::HtmlErrorPage(500)); },
-					 false, 500},
-		FFailureCase{"Status207",
-					 [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::WithStatus(207, "multi")); },
-					 false, 207},
-		FFailureCase{"Unreachable", nullptr, true, 0},
-		FFailureCase{"TimedOut",
-					 [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::Delay(4000)); }, false, 0},
-		FFailureCase{"ResetMidBody",
-					 [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::ResetMidBody()); }, false,
-					 0},
-		FFailureCase{"ShortBody",
-					 [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::ShortBody()); }, false, 0},
-		FFailureCase{"StalledPastTheTimeOut",
-					 [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::Stall(4000)); }, false, 0},
-		FFailureCase{"RedirectStatusNotFollowed",
-					 [](FDevService& S)
-					 { S.SetFault(FDevService::BodyFilePath, FDevFault::WithStatus(300, "choices")); },
-					 false, 300}),
-	[](const ::testing::TestParamInfo<FFailureCase>& Info) { return std::string(Info.param.Name); });
+    Faults, HttpDownloadFailureTest,
+    ::testing::Values(
+        FFailureCase{"NotFound", [](FDevService& S) { S.RemoveFile(FDevService::BodyFilePath); }, false, 404},
+        FFailureCase{"ServerErrorPage",
+                     [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::HtmlErrorPage(500)); },
+                     false, 500},
+        FFailureCase{"Status207",
+                     [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::WithStatus(207, "multi")); },
+                     false, 207},
+        FFailureCase{"Unreachable", nullptr, true, 0},
+        FFailureCase{"TimedOut", [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::Delay(4000)); },
+                     false, 0},
+        FFailureCase{"ResetMidBody",
+                     [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::ResetMidBody()); }, false,
+                     0},
+        FFailureCase{"ShortBody", [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::ShortBody()); },
+                     false, 0},
+        FFailureCase{"StalledPastTheTimeOut",
+                     [](FDevService& S) { S.SetFault(FDevService::BodyFilePath, FDevFault::Stall(4000)); }, false, 0},
+        FFailureCase{"RedirectStatusNotFollowed",
+                     [](FDevService& S)
+                     { S.SetFault(FDevService::BodyFilePath, FDevFault::WithStatus(300, "choices")); },
+                     false, 300}),
+    [](const ::testing::TestParamInfo<FFailureCase>& Info) { return std::string(Info.param.Name); });
 } // namespace

@@ -43,17 +43,20 @@ protected:
 	{
 		TStrongObjectPtr<UKelDM_HttpRequest> Request(UKelDM_HttpRequest::CreateHttpRequest());
 		Request->OnCompleted.AddLambda(
-			[this](bool bRet, const FString& Text)
-			{
-				Outcomes.push_back({bRet, Text, IsInGameThread()});
-				LinesAtBroadcast = int32(KelDMLines().size());
-			});
+		    [this](bool bRet, const FString& Text)
+		    {
+			    Outcomes.push_back({bRet, Text, IsInGameThread()});
+			    LinesAtBroadcast = int32(KelDMLines().size());
+		    });
 		return Request;
 	}
 
 	FString Id(const UObject* Object) const { return FString::Printf(TEXT("uniqueId:0x%02X"), Object->GetUniqueID()); }
 
-	bool WaitForOutcomes(size_t Count) { return Pump([&] { return Outcomes.size() >= Count; }); }
+	bool WaitForOutcomes(size_t Count)
+	{
+		return Pump([&] { return Outcomes.size() >= Count; });
+	}
 
 	std::vector<FRequestOutcome> Outcomes;
 	int32 LinesAtBroadcast = -1;
@@ -118,7 +121,8 @@ TEST_F(HttpRequestTest, DoRequestEasyDiagnosticLinesOnSuccess)
 	const std::vector<FString> Lines = KelDMLines();
 	ASSERT_EQ(Lines.size(), 8u);
 	EXPECT_EQ(Lines[0], Id + TEXT(", ProcessRequest, inURL:") + Url("/answer") + TEXT(", content:{}"));
-	EXPECT_THAT(Lines[1].ToUtf8(), MatchesRegex("uniqueId:0x[0-9A-F]{2,}, OnRequestCompleted, elapsedTime:[0-9]+\\.[0-9]{6}"));
+	EXPECT_THAT(Lines[1].ToUtf8(),
+	            MatchesRegex("uniqueId:0x[0-9A-F]{2,}, OnRequestCompleted, elapsedTime:[0-9]+\\.[0-9]{6}"));
 	EXPECT_TRUE(Lines[1].StartsWith(Id + TEXT(","), ESearchCase::CaseSensitive));
 	EXPECT_EQ(Lines[2], Id + TEXT(", --responseStr:{\"code\":0}"));
 	EXPECT_EQ(Lines[3], FString(TEXT("Response IsValid:true")));
@@ -136,7 +140,7 @@ TEST_F(HttpRequestTest, StartLineOfEasyIsAlwaysWrittenThatOfFormOnlyWithPrintLog
 	Request->DoRequestEasy(TEXT("tok"), Url(FDevService::FaceFilePath), TEXT("a"), KelDM_HttpVerb::GET, false);
 	ASSERT_TRUE(WaitForOutcomes(1));
 	Request->DoRequestForm(TEXT("text/plain"), TEXT("tok"), Url(FDevService::FaceFilePath), TEXT("b"),
-						   KelDM_HttpVerb::GET, false);
+	                       KelDM_HttpVerb::GET, false);
 	ASSERT_TRUE(WaitForOutcomes(2));
 	Settle();
 
@@ -152,7 +156,7 @@ TEST_F(HttpRequestTest, FailingDoRequestPrintsTheEarlierCallsUrlAndContent)
 {
 	const auto Request = MakeRequest();
 	Request->DoRequestEasy(TEXT("tok"), Url(FDevService::FaceFilePath), TEXT("first body"), KelDM_HttpVerb::POST,
-						   false);
+	                       false);
 	ASSERT_TRUE(WaitForOutcomes(1));
 	Capture.Clear();
 
@@ -183,7 +187,7 @@ TEST_F(HttpRequestTest, DoRequestFormSendsApplicationAsContentTypeAndTheBodyUnch
 	const FString Application = TEXT("application/x-www-form-urlencoded; charset=GBK");
 	const FString Content = KelTest::Utf8("a=1&b=\xC3\xA9");
 	Request->DoRequestForm(Application, KelTest::Utf8(Token), Url(FDevService::BodyFilePath), Content,
-						   KelDM_HttpVerb::POST, true, 5);
+	                       KelDM_HttpVerb::POST, true, 5);
 	ASSERT_TRUE(WaitForOutcomes(1));
 	Settle();
 
@@ -196,8 +200,8 @@ TEST_F(HttpRequestTest, DoRequestFormSendsApplicationAsContentTypeAndTheBodyUnch
 	ASSERT_EQ(Outcomes.size(), 1u);
 	EXPECT_TRUE(Outcomes[0].bRet);
 	EXPECT_EQ(Outcomes[0].Text, KelTest::Utf8(FDevService::DefaultBodyDocument()));
-	EXPECT_EQ(KelDMLines()[0], Id(Request.Get()) + TEXT(", ProcessRequest, inURL:") +
-								   Url(FDevService::BodyFilePath) + TEXT(", content:") + Content);
+	EXPECT_EQ(KelDMLines()[0], Id(Request.Get()) + TEXT(", ProcessRequest, inURL:") + Url(FDevService::BodyFilePath) +
+	                               TEXT(", content:") + Content);
 }
 
 TEST_F(HttpRequestTest, DoRequestSendsThePostBodyBytesAsTheyAre)
@@ -226,8 +230,8 @@ TEST_F(HttpRequestTest, DoRequestTestTrimsTheUrlAndSendsTheUtf8TextNotTheBytes)
 	const auto Request = MakeRequest();
 	const FString Spaced = FString(TEXT(" \t")) + Url(FDevService::FaceFilePath) + TEXT(" \r\n");
 	const float Timeout = 5.0f;
-	Request->DoRequestTest(Spaced, KelDM_HttpVerb::POST, Bytes("bytes are replaced"), TEXT("{\"utf8\":true}"),
-						   Timeout, false);
+	Request->DoRequestTest(Spaced, KelDM_HttpVerb::POST, Bytes("bytes are replaced"), TEXT("{\"utf8\":true}"), Timeout,
+	                       false);
 	ASSERT_TRUE(WaitForOutcomes(1));
 	// The same URL through DoRequestEasy goes out with its white space.
 	Request->DoRequestEasy(TEXT("tok"), Spaced, TEXT("{}"), KelDM_HttpVerb::POST, false);
@@ -243,6 +247,25 @@ TEST_F(HttpRequestTest, DoRequestTestTrimsTheUrlAndSendsTheUtf8TextNotTheBytes)
 	EXPECT_TRUE(Outcomes[0].bRet);
 	EXPECT_FALSE(Outcomes[1].bRet);
 	EXPECT_EQ(Outcomes[1].Text, FString(TEXT("request error, response code:0")));
+}
+
+TEST_F(HttpRequestTest, DoRequestTimesOutAfterFiveSecondsDoRequestTestAfterItsOwn)
+{
+	Service.SetFault("/slow", FDevFault::Delay(8000));
+	const auto Request = MakeRequest();
+	Request->DoRequest(Url("/slow"), Bytes("{}"), false);
+	const float Short = 0.5f;
+	Request->DoRequestTest(Url("/slow"), KelDM_HttpVerb::GET, {}, FString(), Short, false);
+	ASSERT_TRUE(WaitForOutcomes(1));
+	// The short one first; the other only once its 5 s have passed.
+	EXPECT_EQ(Outcomes.size(), 1u);
+	ASSERT_TRUE(WaitForOutcomes(2));
+	for (const FRequestOutcome& Outcome : Outcomes)
+	{
+		EXPECT_FALSE(Outcome.bRet);
+		EXPECT_EQ(Outcome.Text, FString(TEXT("request error, response code:0")));
+	}
+	EXPECT_EQ(Service.GetRequestCount("/slow"), 2u);
 }
 
 TEST_F(HttpRequestTest, AnAnswerEchoingTheSentTokenIsPrintedWithoutIt)
@@ -289,7 +312,7 @@ TEST_P(HttpRequestOutcomeTest, OneCompletionOnTheGameThreadWithItsOutcome)
 		Case.Arrange(Service);
 	const auto Request = MakeRequest();
 	Request->DoRequestEasy(TEXT("tok"), Case.bClosed ? ClosedUrl("/probe") : Url("/probe"), TEXT("{}"),
-						   KelDM_HttpVerb::POST, true, Case.Timeout);
+	                       KelDM_HttpVerb::POST, true, Case.Timeout);
 	ASSERT_TRUE(WaitForOutcomes(1));
 	Settle();
 
@@ -301,26 +324,25 @@ TEST_P(HttpRequestOutcomeTest, OneCompletionOnTheGameThreadWithItsOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Faults, HttpRequestOutcomeTest,
-	::testing::Values(
-		FOutcomeCase{"Ok", nullptr, false, 5, true},
-		// Any completed status counts as success here.
-		FOutcomeCase{"NotFound", [](FDevService& S) { S.SetFault("/probe", FDevFault::WithStatus(404, "gone")); },
-					 false, 5, true, "gone"},
-		FOutcomeCase{"ServerError",
-					 [](FDevService& S) { S.SetFault("/probe", FDevFault::WithStatus(500, "broken")); }, false, 5,
-					 true, "broken"},
-		FOutcomeCase{"Chunked", [](FDevService& S) { S.SetFault("/probe", FDevFault::Chunked()); }, false, 5, true},
-		FOutcomeCase{"Unreachable", nullptr, true, 5, false, "request error, response code:0"},
-		FOutcomeCase{"TimedOut", [](FDevService& S) { S.SetFault("/probe", FDevFault::Delay(4000)); }, false, 1,
-					 false, "request error, response code:0"},
-		FOutcomeCase{"ResetMidBody", [](FDevService& S) { S.SetFault("/probe", FDevFault::ResetMidBody()); },
-					 false, 5, false, "request error, response code:0"},
-		FOutcomeCase{"ShortBody", [](FDevService& S) { S.SetFault("/probe", FDevFault::ShortBody()); }, false, 5,
-					 false, "request error, response code:0"},
-		FOutcomeCase{"BadChunking", [](FDevService& S) { S.SetFault("/probe", FDevFault::BadChunking()); }, false,
-					 5, false, "request error, response code:0"}),
-	[](const ::testing::TestParamInfo<FOutcomeCase>& Info) { return std::string(Info.param.Name); });
+    Faults, HttpRequestOutcomeTest,
+    ::testing::Values(
+        FOutcomeCase{"Ok", nullptr, false, 5, true},
+        // Any completed status counts as success here.
+        FOutcomeCase{"NotFound", [](FDevService& S) { S.SetFault("/probe", FDevFault::WithStatus(404, "gone")); },
+                     false, 5, true, "gone"},
+        FOutcomeCase{"ServerError", [](FDevService& S) { S.SetFault("/probe", FDevFault::WithStatus(500, "broken")); },
+                     false, 5, true, "broken"},
+        FOutcomeCase{"Chunked", [](FDevService& S) { S.SetFault("/probe", FDevFault::Chunked()); }, false, 5, true},
+        FOutcomeCase{"Unreachable", nullptr, true, 5, false, "request error, response code:0"},
+        FOutcomeCase{"TimedOut", [](FDevService& S) { S.SetFault("/probe", FDevFault::Delay(4000)); }, false, 1, false,
+                     "request error, response code:0"},
+        FOutcomeCase{"ResetMidBody", [](FDevService& S) { S.SetFault("/probe", FDevFault::ResetMidBody()); }, false, 5,
+                     false, "request error, response code:0"},
+        FOutcomeCase{"ShortBody", [](FDevService& S) { S.SetFault("/probe", FDevFault::ShortBody()); }, false, 5, false,
+                     "request error, response code:0"},
+        FOutcomeCase{"BadChunking", [](FDevService& S) { S.SetFault("/probe", FDevFault::BadChunking()); }, false, 5,
+                     false, "request error, response code:0"}),
+    [](const ::testing::TestParamInfo<FOutcomeCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(HttpRequestTest, InvalidUtf8AnswerArrivesDecodedWithReplacementCharacters)
 {

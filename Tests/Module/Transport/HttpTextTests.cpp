@@ -33,31 +33,33 @@ TEST_P(BlankAccessTokensTest, LeavesNoTokenAndKeepsTheKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Cases, BlankAccessTokensTest,
-	::testing::Values(
-		FBlankCase{"Answer", R"({"code":0,"data":{"access_token":"SeCrEtToKeN","expires":7200}})",
-				   R"({"code":0,"data":{"access_token":"","expires":7200}})"},
-		FBlankCase{"PrettyAnswerIsCondensed", "{\r\n\t\"code\": 0,\r\n\t\"data\":\r\n\t{\r\n\t\t\"access_token\": "
-											  "\"SeCrEtToKeN\"\r\n\t}\r\n}",
-				   R"({"code":0,"data":{"access_token":""}})"},
-		// The escaped forms of the token are blanked as well as the plain one.
-		FBlankCase{"EscapedValue", R"({"data":{"access_token":"SeCrEt\u0054oKeN\/x"}})",
-				   R"({"data":{"access_token":""}})"},
-		FBlankCase{"EscapedKeyAndOtherCase", R"({"data":{"Access\u005fToken":"SeCrEtToKeN"}})",
-				   R"({"data":{"Access_Token":""}})"},
-		FBlankCase{"InArrays", R"([{"access_token":"SeCrEtToKeN"},[{"access_token":"SeCrEtToKeN"}]])",
-				   R"([{"access_token":""},[{"access_token":""}]])"},
-		FBlankCase{"NonStringValueKept", R"({"access_token":7})", nullptr},
-		FBlankCase{"NoToken", R"({"code":1,"msg":"sign error"})", nullptr},
-		FBlankCase{"NotJson", "<html>access denied</html>", nullptr},
-		// Text that is no JSON is blanked in place, layout kept.
-		FBlankCase{"Truncated", "{\"data\": {\"access_token\" : \"SeCrEtToKeN\", \"x\": [", "{\"data\": "
-																						   "{\"access_token\" : \"\", "
-																						   "\"x\": ["},
-		FBlankCase{"TruncatedInsideValue", "{\"access_token\":\"SeCrEt\\\"ToKeN", "{\"access_token\":\""},
-		FBlankCase{"TwoInBrokenText", "x \"ACCESS_TOKEN\":\"SeCrEtToKeN\" y \"access_token\":\"SeCrEtToKeN\"",
-				   "x \"ACCESS_TOKEN\":\"\" y \"access_token\":\"\""}),
-	[](const ::testing::TestParamInfo<FBlankCase>& Info) { return std::string(Info.param.Name); });
+    Cases, BlankAccessTokensTest,
+    ::testing::Values(FBlankCase{"Answer", R"({"code":0,"data":{"access_token":"SeCrEtToKeN","expires":7200}})",
+                                 R"({"code":0,"data":{"access_token":"","expires":7200}})"},
+                      FBlankCase{"PrettyAnswerIsCondensed",
+                                 "{\r\n\t\"code\": 0,\r\n\t\"data\":\r\n\t{\r\n\t\t\"access_token\": "
+                                 "\"SeCrEtToKeN\"\r\n\t}\r\n}",
+                                 R"({"code":0,"data":{"access_token":""}})"},
+                      // The escaped forms of the token are blanked as well as the plain one.
+                      FBlankCase{"EscapedValue", R"({"data":{"access_token":"SeCrEt\u0054oKeN\/x"}})",
+                                 R"({"data":{"access_token":""}})"},
+                      FBlankCase{"EscapedKeyAndOtherCase", R"({"data":{"Access\u005fToken":"SeCrEtToKeN"}})",
+                                 R"({"data":{"Access_Token":""}})"},
+                      FBlankCase{"InArrays", R"([{"access_token":"SeCrEtToKeN"},[{"access_token":"SeCrEtToKeN"}]])",
+                                 R"([{"access_token":""},[{"access_token":""}]])"},
+                      FBlankCase{"NonStringValueKept", R"({"access_token":7})", nullptr},
+                      FBlankCase{"NoToken", R"({"code":1,"msg":"sign error"})", nullptr},
+                      FBlankCase{"NotJson", "<html>access denied</html>", nullptr},
+                      // Text that is no JSON is blanked in place, layout kept.
+                      FBlankCase{"Truncated", "{\"data\": {\"access_token\" : \"SeCrEtToKeN\", \"x\": [",
+                                 "{\"data\": "
+                                 "{\"access_token\" : \"\", "
+                                 "\"x\": ["},
+                      FBlankCase{"TruncatedInsideValue", "{\"access_token\":\"SeCrEt\\\"ToKeN", "{\"access_token\":\""},
+                      FBlankCase{"TwoInBrokenText",
+                                 "x \"ACCESS_TOKEN\":\"SeCrEtToKeN\" y \"access_token\":\"SeCrEtToKeN\"",
+                                 "x \"ACCESS_TOKEN\":\"\" y \"access_token\":\"\""}),
+    [](const ::testing::TestParamInfo<FBlankCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(BlankValueTest, RemovesEveryOccurrenceCaseSensitively)
 {

@@ -9,6 +9,7 @@
 #include "KelDM_TTSHttpDownload.h"
 #include "TransportFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -65,7 +66,7 @@ TEST_F(LifetimeTest, TokenRequestPinsAndUnpinsLikeAnyOther)
 	const TWeakObjectPtr<UKelDM_HttpRequest> Weak(Raw);
 	Raw->OnGetAppTokenCompleted.AddLambda([this](bool, const FString&) { ++Calls; });
 	Raw->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret), KelDM_HttpVerb::GET,
-					 true);
+	                 true);
 	ASSERT_TRUE(WaitForArrivals(1));
 	CollectGarbage();
 	ASSERT_TRUE(Weak.IsValid());
@@ -73,7 +74,7 @@ TEST_F(LifetimeTest, TokenRequestPinsAndUnpinsLikeAnyOther)
 	EXPECT_FALSE(Weak->IsRooted());
 
 	Weak->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(Secret), KelDM_HttpVerb::GET,
-					  true);
+	                  true);
 	ASSERT_TRUE(WaitForArrivals(2));
 	CollectGarbage();
 	EXPECT_FALSE(Weak.IsValid());
@@ -95,8 +96,8 @@ TEST_F(LifetimeTest, DownloadAndSpeechObjectsCollectedMidFlightCompleteSilently)
 	// First round: pinned, they survive a collection.
 	const std::string SavePath = WorkDir / "face.json";
 	Download->DoDownload(Url(FDevService::FaceFilePath), true, KelTest::Utf8(SavePath));
-	Speech->DoRequest(Url(FDevService::SpeechPath), TEXT("t"), TEXT("v"), TEXT("1"), TEXT("2"), TEXT("3"), TEXT("g"),
-					  0, true);
+	Speech->DoRequest(Url(FDevService::SpeechPath), TEXT("t"), TEXT("v"), TEXT("1"), TEXT("2"), TEXT("3"), TEXT("g"), 0,
+	                  true);
 	ASSERT_TRUE(WaitForArrivals(2));
 	CollectGarbage();
 	ASSERT_TRUE(WeakDownload.IsValid() && WeakSpeech.IsValid());
@@ -106,7 +107,7 @@ TEST_F(LifetimeTest, DownloadAndSpeechObjectsCollectedMidFlightCompleteSilently)
 	// Second round: unpinned, collected in flight; nothing is called or saved.
 	WeakDownload->DoDownload(Url(FDevService::FaceFilePath), true, KelTest::Utf8(SavePath));
 	WeakSpeech->DoRequest(Url(FDevService::SpeechPath), TEXT("t"), TEXT("v"), TEXT("1"), TEXT("2"), TEXT("3"),
-						  TEXT("g"), 0, true);
+	                      TEXT("g"), 0, true);
 	ASSERT_TRUE(WaitForArrivals(4));
 	CollectGarbage();
 	EXPECT_FALSE(WeakDownload.IsValid());
@@ -122,9 +123,9 @@ TEST_F(LifetimeTest, CombinedDownloadStaysPinnedUntilTheLastOfItsThree)
 	UKelDM_TTSHttpDownload* Raw = UKelDM_TTSHttpDownload::CreateTTSHttpDownload();
 	const TWeakObjectPtr<UKelDM_TTSHttpDownload> Weak(Raw);
 	Raw->OnCompleted.AddLambda([this](bool, const TArray<uint8>&, bool, const FString&, bool, const FString&)
-							   { ++Calls; });
+	                           { ++Calls; });
 	Raw->DoDownload(Url(FDevService::AudioFilePath), Url(FDevService::FaceFilePath), Url(FDevService::BodyFilePath),
-					true);
+	                true);
 	// Two of three have completed; the pin still holds.
 	ASSERT_TRUE(Pump([&] { return DiagnosticLines().size() >= 5; }));
 	CollectGarbage();
@@ -143,28 +144,48 @@ TEST_F(LifetimeTest, AListenerThatDropsTheLastReferenceAndCollectsDoesNotPullThe
 	auto Held = std::make_unique<TStrongObjectPtr<UKelDM_HttpRequest>>(UKelDM_HttpRequest::CreateHttpRequest());
 	const TWeakObjectPtr<UKelDM_HttpRequest> Weak(Held->Get());
 	(*Held)->OnCompleted.AddLambda(
-		[&](bool, const FString&)
-		{
-			++Calls;
-			Held.reset();
-			CollectGarbage();
-		});
+	    [&](bool, const FString&)
+	    {
+		    ++Calls;
+		    Held.reset();
+		    CollectGarbage();
+	    });
 	(*Held)->DoRequestEasy(TEXT("tok"), Url(FDevService::FaceFilePath), TEXT("{}"), KelDM_HttpVerb::POST, true);
 
 	auto HeldSet =
-		std::make_unique<TStrongObjectPtr<UKelDM_TTSHttpDownload>>(UKelDM_TTSHttpDownload::CreateTTSHttpDownload());
+	    std::make_unique<TStrongObjectPtr<UKelDM_TTSHttpDownload>>(UKelDM_TTSHttpDownload::CreateTTSHttpDownload());
 	(*HeldSet)->OnCompleted.AddLambda(
-		[&](bool, const TArray<uint8>&, bool, const FString&, bool, const FString&)
-		{
-			++Calls;
-			HeldSet.reset();
-			CollectGarbage();
-		});
+	    [&](bool, const TArray<uint8>&, bool, const FString&, bool, const FString&)
+	    {
+		    ++Calls;
+		    HeldSet.reset();
+		    CollectGarbage();
+	    });
 	(*HeldSet)->DoDownload(Url(FDevService::AudioFilePath), FString(), Url("/missing"), true);
 
-	ASSERT_TRUE(Pump([&] { return Calls == 2; }));
+	auto HeldSpeech =
+	    std::make_unique<TStrongObjectPtr<UKelDM_HttpRequest_TTS>>(UKelDM_HttpRequest_TTS::CreateHttpRequest_TTS());
+	(*HeldSpeech)
+	    ->OnCompleted.AddLambda(
+	        [&](bool, const FString&, const FString&, const FString&)
+	        {
+		        ++Calls;
+		        HeldSpeech.reset();
+		        CollectGarbage();
+	        });
+	Service.SetFault(FDevService::SpeechPath, FDevFault::Delay(300));
+	(*HeldSpeech)
+	    ->DoRequest(Url(FDevService::SpeechPath), TEXT("t"), TEXT("v"), TEXT("1"), TEXT("2"), TEXT("3"), TEXT("g"), 0,
+	                true);
+
+	ASSERT_TRUE(Pump([&] { return Calls == 3; }));
 	Settle();
-	EXPECT_EQ(KelDMLines().back(), KelTest::Utf8(FDevService::DefaultFaceDocument()));
+	const std::vector<FString> Lines = KelDMLines();
+	// The speech object's lines, written after its listener had collected.
+	ASSERT_GE(Lines.size(), 5u);
+	EXPECT_EQ(Lines[Lines.size() - 5], FString(TEXT("Response IsValid:true")));
+	EXPECT_TRUE(std::find(Lines.begin(), Lines.end(), KelTest::Utf8(FDevService::DefaultFaceDocument())) !=
+	            Lines.end());
 	EXPECT_EQ(DiagnosticLines().back(), "download error, mBodyUrl:" + Url("/missing").ToUtf8());
 	CollectGarbage();
 	EXPECT_FALSE(Weak.IsValid());

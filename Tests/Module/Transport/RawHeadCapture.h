@@ -31,7 +31,7 @@ public:
 		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 		socklen_t Length = sizeof(Address);
 		if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&Address), Length) != 0 ||
-			::listen(Listener, 8) != 0 || ::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
+		    ::listen(Listener, 8) != 0 || ::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
 			return;
 		Port = ntohs(Address.sin_port);
 		Thread = std::thread([this] { Serve(); });

@@ -29,14 +29,14 @@ protected:
 	{
 		TStrongObjectPtr<UKelDM_TTSHttpDownload> Object(UKelDM_TTSHttpDownload::CreateTTSHttpDownload());
 		Object->OnCompleted.AddLambda(
-			[this](bool bAudio, const TArray<uint8>& Audio, bool bFace, const FString& Face, bool bBody,
-				   const FString& Body)
-			{
-				Outcomes.push_back({bAudio,
-									std::string(reinterpret_cast<const char*>(Audio.GetData()), size_t(Audio.Num())),
-									bFace, Face, bBody, Body, IsInGameThread()});
-				FileLinesAtBroadcast = DiagnosticLines().size();
-			});
+		    [this](bool bAudio, const TArray<uint8>& Audio, bool bFace, const FString& Face, bool bBody,
+		           const FString& Body)
+		    {
+			    Outcomes.push_back({bAudio,
+			                        std::string(reinterpret_cast<const char*>(Audio.GetData()), size_t(Audio.Num())),
+			                        bFace, Face, bBody, Body, IsInGameThread()});
+			    FileLinesAtBroadcast = DiagnosticLines().size();
+		    });
 		return Object;
 	}
 
@@ -135,8 +135,8 @@ TEST_F(TTSHttpDownloadTest, ThreeEmptyUrlsGiveOneOutcomeWithThreeFailures)
 	const std::vector<std::string> Lines = DiagnosticLines();
 	ASSERT_EQ(Lines.size(), 10u);
 	EXPECT_THAT(std::vector<std::string>(Lines.begin() + 6, Lines.end()),
-				ElementsAre("some files cannot be downloaded", "download error, mAudioUrl:", "download error, mFaceUrl:",
-							"download error, mBodyUrl:"));
+	            ElementsAre("some files cannot be downloaded",
+	                        "download error, mAudioUrl:", "download error, mFaceUrl:", "download error, mBodyUrl:"));
 }
 
 TEST_F(TTSHttpDownloadTest, ContentGoesByKindWhateverTheContentType)
@@ -208,13 +208,13 @@ TEST_P(TTSHttpDownloadFaultTest, OnlyTheFaultyEntryFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Faults, TTSHttpDownloadFaultTest,
-	::testing::Values(
-		FSetFaultCase{"AudioServerError", FDevService::AudioFilePath, [] { return FDevFault::HtmlErrorPage(500); }},
-		FSetFaultCase{"FaceResetMidBody", FDevService::FaceFilePath, [] { return FDevFault::ResetMidBody(); }},
-		FSetFaultCase{"BodyShortBody", FDevService::BodyFilePath, [] { return FDevFault::ShortBody(); }},
-		FSetFaultCase{"FaceBadChunking", FDevService::FaceFilePath, [] { return FDevFault::BadChunking(); }},
-		// Each download's own time-out is 5 s.
-		FSetFaultCase{"BodyTimedOut", FDevService::BodyFilePath, [] { return FDevFault::Delay(8000); }}),
-	[](const ::testing::TestParamInfo<FSetFaultCase>& Info) { return std::string(Info.param.Name); });
+    Faults, TTSHttpDownloadFaultTest,
+    ::testing::Values(
+        FSetFaultCase{"AudioServerError", FDevService::AudioFilePath, [] { return FDevFault::HtmlErrorPage(500); }},
+        FSetFaultCase{"FaceResetMidBody", FDevService::FaceFilePath, [] { return FDevFault::ResetMidBody(); }},
+        FSetFaultCase{"BodyShortBody", FDevService::BodyFilePath, [] { return FDevFault::ShortBody(); }},
+        FSetFaultCase{"FaceBadChunking", FDevService::FaceFilePath, [] { return FDevFault::BadChunking(); }},
+        // Each download's own time-out is 5 s.
+        FSetFaultCase{"BodyTimedOut", FDevService::BodyFilePath, [] { return FDevFault::Delay(8000); }}),
+    [](const ::testing::TestParamInfo<FSetFaultCase>& Info) { return std::string(Info.param.Name); });
 } // namespace

@@ -1,7 +1,7 @@
 #include "KelDM_HttpCommon.h"
 
-#include "Json/Json.h"
 #include "KelDM_Log.h"
+#include "Json/Json.h"
 
 namespace KelDM_Http
 {
@@ -17,7 +17,7 @@ bool BlankInObject(FJsonObject& Object)
 	for (auto& Member : Object.Values)
 	{
 		if (Member.Value && Member.Value->Type == EJson::String &&
-			Member.Key.Equals(AccessTokenKey, ESearchCase::IgnoreCase))
+		    Member.Key.Equals(AccessTokenKey, ESearchCase::IgnoreCase))
 		{
 			Member.Value = MakeShared<FJsonValueString>(FString());
 			bChanged = true;
@@ -160,7 +160,7 @@ FString PercentEncode(const std::string& Bytes)
 	{
 		const unsigned char C = static_cast<unsigned char>(Raw);
 		const bool bUnreserved = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') ||
-								 C == '-' || C == '.' || C == '_' || C == '~';
+		                         C == '-' || C == '.' || C == '_' || C == '~';
 		if (bUnreserved)
 		{
 			Out.push_back(char16_t(C));

@@ -26,7 +26,7 @@ void UKelDM_HttpDownload::DoDownload(const FString inURL, bool inNeedSave, FStri
 }
 
 void UKelDM_HttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-											 bool bConnectedSuccessfully)
+                                             bool bConnectedSuccessfully)
 {
 	const TStrongObjectPtr<UKelDM_HttpDownload> KeepAlive(this);
 	RemoveFromRoot();
@@ -37,7 +37,7 @@ void UKelDM_HttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespo
 	if (!KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully))
 	{
 		OnCompleted.Broadcast(
-			false, FString(TEXT("error, response code:")).AppendInt(KelDM_Http::ResponseCode(Response)), NoBytes);
+		    false, FString(TEXT("error, response code:")).AppendInt(KelDM_Http::ResponseCode(Response)), NoBytes);
 		return;
 	}
 
@@ -62,7 +62,7 @@ FString UKelDM_HttpDownload::SaveBody(const TArray<uint8>& Bytes) const
 	FPaths::Split(SavePath, Directory, BaseName, Extension);
 	// Without a directory part the file goes to the working directory.
 	if (!Directory.IsEmpty() && !PlatformFile.DirectoryExists(*Directory) &&
-		!PlatformFile.CreateDirectoryTree(*Directory))
+	    !PlatformFile.CreateDirectoryTree(*Directory))
 	{
 		return FString(TEXT("error, cannot create directory:")) + Directory;
 	}

@@ -1,10 +1,10 @@
 #include "KelDM_HttpRequest.h"
 
 #include "Http/HttpModule.h"
-#include "Json/Json.h"
 #include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
 #include "Sha1.h"
+#include "Json/Json.h"
 
 UKelDM_HttpRequest* UKelDM_HttpRequest::CreateHttpRequest()
 {
@@ -27,7 +27,7 @@ void UKelDM_HttpRequest::DoRequest(const FString& inURL, const TArray<uint8>& in
 }
 
 void UKelDM_HttpRequest::DoRequestEasy(const FString& token, const FString& inURL, const FString& content,
-									   KelDM_HttpVerb verb, bool printLog, int32 timeout)
+                                       KelDM_HttpVerb verb, bool printLog, int32 timeout)
 {
 	mPrintLog = printLog;
 	mUrl = inURL;
@@ -39,14 +39,14 @@ void UKelDM_HttpRequest::DoRequestEasy(const FString& token, const FString& inUR
 	Request->SetURL(inURL);
 	Request->SetContentAsString(content);
 	Request->SetTimeout(float(timeout));
-	KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(),
-										   inURL, content));
+	KelDM_Log::printString(
+	    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(), inURL, content));
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
 	Request->ProcessRequest();
 }
 
 void UKelDM_HttpRequest::DoRequestForm(const FString& Application, const FString& token, const FString& inURL,
-									   const FString& content, KelDM_HttpVerb verb, bool printLog, int32 timeout)
+                                       const FString& content, KelDM_HttpVerb verb, bool printLog, int32 timeout)
 {
 	mPrintLog = printLog;
 	mUrl = inURL;
@@ -61,14 +61,14 @@ void UKelDM_HttpRequest::DoRequestForm(const FString& Application, const FString
 	if (printLog)
 	{
 		KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"),
-											   GetUniqueID(), inURL, content));
+		                                       GetUniqueID(), inURL, content));
 	}
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
 	Request->ProcessRequest();
 }
 
 void UKelDM_HttpRequest::DoRequestTest(const FString& inURL, KelDM_HttpVerb verb, const TArray<uint8>& contentBytes,
-									   const FString& contentUtf8, const float& timeoutInSecond, bool inShowDebug)
+                                       const FString& contentUtf8, const float& timeoutInSecond, bool inShowDebug)
 {
 	mPrintLog = inShowDebug;
 	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
@@ -84,7 +84,7 @@ void UKelDM_HttpRequest::DoRequestTest(const FString& inURL, KelDM_HttpVerb verb
 }
 
 void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid, const FString& secret,
-									 KelDM_HttpVerb verb, bool printLog, int32 timeout)
+                                     KelDM_HttpVerb verb, bool printLog, int32 timeout)
 {
 	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 	Request->SetVerb(KelDM_Http::VerbText(verb));
@@ -97,8 +97,8 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 
 	// The signature covers the raw values; the query carries them encoded.
 	const FString QueryHead = FString(TEXT("?appid=")) + KelDM_Http::PercentEncode(AppId) + TEXT("&secret=");
-	const FString QueryTail = FString(TEXT("&timestamp=")) + FString::FromUtf8(Timestamp) + TEXT("&sign=") +
-							  FString::FromUtf8(Sign);
+	const FString QueryTail =
+	    FString(TEXT("&timestamp=")) + FString::FromUtf8(Timestamp) + TEXT("&sign=") + FString::FromUtf8(Sign);
 	// What is kept and printed never holds the secret's value.
 	mContent = inURL + QueryHead + QueryTail;
 	KelDM_Log::printString(FString(TEXT("mContent:")) + mContent);
@@ -107,7 +107,7 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 	if (printLog)
 	{
 		KelDM_Log::printString(
-			FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s"), GetUniqueID(), mContent));
+		    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s"), GetUniqueID(), mContent));
 	}
 
 	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
@@ -118,7 +118,7 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 }
 
 void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-											bool bConnectedSuccessfully)
+                                            bool bConnectedSuccessfully)
 {
 	// A listener may drop the last reference and collect; finish first.
 	const TStrongObjectPtr<UKelDM_HttpRequest> KeepAlive(this);
@@ -141,7 +141,7 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
-												   KelDM_Http::BlankValue(Body, SentToken)));
+			                                       KelDM_Http::BlankValue(Body, SentToken)));
 		}
 	}
 	else
@@ -150,7 +150,7 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(
-				FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
+			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
 			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, mUrl));
 			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mContent:%s"), Id, mContent));
 		}
@@ -158,11 +158,11 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 
 	if (mPrintLog)
 		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code,
-									   KelDM_Http::BlankValue(Body, SentToken));
+		                               KelDM_Http::BlankValue(Body, SentToken));
 }
 
 void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-													bool bConnectedSuccessfully)
+                                                    bool bConnectedSuccessfully)
 {
 	const TStrongObjectPtr<UKelDM_HttpRequest> KeepAlive(this);
 	const uint32 Id = GetUniqueID();
@@ -170,7 +170,7 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 	{
 		const double Elapsed = Request ? double(Request->GetElapsedTime()) : 0.0;
 		KelDM_Log::printString(
-			FString::Printf(TEXT("uniqueId:0x%02X, OnRequestCompleted, elapsedTime:%lf"), Id, Elapsed));
+		    FString::Printf(TEXT("uniqueId:0x%02X, OnRequestCompleted, elapsedTime:%lf"), Id, Elapsed));
 	}
 
 	RemoveFromRoot();
@@ -186,7 +186,7 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 		TSharedPtr<FJsonObject> Root;
 		int32 ServiceCode = -1;
 		if (FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Body), Root) &&
-			Root->TryGetNumberField(TEXT("code"), ServiceCode) && ServiceCode == 0)
+		    Root->TryGetNumberField(TEXT("code"), ServiceCode) && ServiceCode == 0)
 		{
 			bResult = true;
 			const TSharedPtr<FJsonObject>* Data = nullptr;
@@ -196,9 +196,8 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 		OnGetAppTokenCompleted.Broadcast(bResult, Token.IsEmpty() ? Body : Token);
 		if (mPrintLog)
 		{
-			KelDM_Log::printString(
-				FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
-								KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token)));
+			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
+			                                       KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token)));
 		}
 	}
 	else
@@ -207,12 +206,12 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(
-				FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
+			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
 			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, mUrl));
 		}
 	}
 
 	if (mPrintLog)
 		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code,
-									   KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token));
+		                               KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token));
 }

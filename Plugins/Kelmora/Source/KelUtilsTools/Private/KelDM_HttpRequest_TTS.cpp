@@ -14,12 +14,12 @@ UKelDM_HttpRequest_TTS* UKelDM_HttpRequest_TTS::CreateHttpRequest_TTS()
 }
 
 void UKelDM_HttpRequest_TTS::DoRequest(FString url, FString text, FString voiceName, FString speed, FString volume,
-									   FString pitch, FString gender, int32 tag, bool inShowDebug)
+                                       FString pitch, FString gender, int32 tag, bool inShowDebug)
 {
 	ShowDebug = inShowDebug;
 	// UTF-8 up to a first NUL, as StringToByteArray encodes.
 	const std::string Document =
-		KelUtf8UpToNul(UKelDM_BpFuncLib::TTS_ParamsToJson(text, voiceName, speed, volume, pitch, gender, tag));
+	    KelUtf8UpToNul(UKelDM_BpFuncLib::TTS_ParamsToJson(text, voiceName, speed, volume, pitch, gender, tag));
 	const TArray<uint8> Body(reinterpret_cast<const uint8*>(Document.data()), int32(Document.size()));
 	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
@@ -32,7 +32,7 @@ void UKelDM_HttpRequest_TTS::DoRequest(FString url, FString text, FString voiceN
 }
 
 void UKelDM_HttpRequest_TTS::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-												bool bConnectedSuccessfully)
+                                                bool bConnectedSuccessfully)
 {
 	const TStrongObjectPtr<UKelDM_HttpRequest_TTS> KeepAlive(this);
 	RemoveFromRoot();
@@ -42,7 +42,7 @@ void UKelDM_HttpRequest_TTS::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 	const FString Body = KelDM_Http::ResponseText(Response);
 	FString Audio, Face, BodyUrl;
 	if (KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully) &&
-		KelDM_Documents::ReadSpeechAnswer(Body, Audio, Face, BodyUrl))
+	    KelDM_Documents::ReadSpeechAnswer(Body, Audio, Face, BodyUrl))
 	{
 		OnCompleted.Broadcast(true, Audio, Face, BodyUrl);
 	}
@@ -55,6 +55,6 @@ void UKelDM_HttpRequest_TTS::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 	// The success text of a successful answer is "true", which is then the
 	// transport's flag as well.
 	if (ShowDebug)
-		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully,
-									   KelDM_Http::ResponseCode(Response), Body);
+		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, KelDM_Http::ResponseCode(Response),
+		                               Body);
 }

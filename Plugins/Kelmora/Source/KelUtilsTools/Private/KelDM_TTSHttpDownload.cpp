@@ -23,8 +23,7 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 	if (!mDownloadItems.IsEmpty())
 	{
 		KelDM_Log::printString(FString::Printf(
-			TEXT("uniqueId:0x%02X, DoDownload refused: this object already serves a set of downloads"),
-			GetUniqueID()));
+		    TEXT("uniqueId:0x%02X, DoDownload refused: this object already serves a set of downloads"), GetUniqueID()));
 		return;
 	}
 
@@ -59,7 +58,7 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 }
 
 void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-												bool bConnectedSuccessfully)
+                                                bool bConnectedSuccessfully)
 {
 	const TStrongObjectPtr<UKelDM_TTSHttpDownload> KeepAlive(this);
 

@@ -47,7 +47,7 @@
 #include "Objects/Object.h"
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_ThreeParams(FOnDownloadCompleted, bool, requestRet, FString, responseStr,
-											   const TArray<uint8>&, responseBytes);
+                                               const TArray<uint8>&, responseBytes);
 
 UCLASS(BlueprintType, Category = "KelDM_Functions|UtilsTools")
 class KELUTILSTOOLS_API UKelDM_HttpDownload : public UObject

@@ -113,19 +113,19 @@ public:
 
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	void DoRequestEasy(const FString& token, const FString& inURL, const FString& content, KelDM_HttpVerb verb,
-					   bool printLog = true, int32 timeout = 5);
+	                   bool printLog = true, int32 timeout = 5);
 
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	void DoRequestForm(const FString& Application, const FString& token, const FString& inURL, const FString& content,
-					   KelDM_HttpVerb verb, bool printLog = true, int32 timeout = 5);
+	                   KelDM_HttpVerb verb, bool printLog = true, int32 timeout = 5);
 
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	void DoRequestTest(const FString& inURL, KelDM_HttpVerb verb, const TArray<uint8>& contentBytes,
-					   const FString& contentUtf8, const float& timeoutInSecond, bool inShowDebug);
+	                   const FString& contentUtf8, const float& timeoutInSecond, bool inShowDebug);
 
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	void GetAppToken(const FString& inURL, const FString& appid, const FString& secret, KelDM_HttpVerb verb,
-					 bool printLog = true, int32 timeout = 5);
+	                 bool printLog = true, int32 timeout = 5);
 
 	// The URL of the last DoRequestEasy, DoRequestForm or GetAppToken.
 	const FString& GetLastUrl() const { return mUrl; }

@@ -36,7 +36,7 @@
 #include "Objects/Object.h"
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(FOnRequestTTSCompleted, bool, result, const FString&, audioUrl,
-											  const FString&, faceUrl, const FString&, bodyUrl);
+                                              const FString&, faceUrl, const FString&, bodyUrl);
 
 UCLASS(BlueprintType, Category = "KelDM_Functions|UtilsTools")
 class KELUTILSTOOLS_API UKelDM_HttpRequest_TTS : public UObject
@@ -56,7 +56,7 @@ public:
 
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	void DoRequest(FString url, FString text, FString voiceName, FString speed, FString volume, FString pitch,
-				   FString gender, int32 tag, bool inShowDebug);
+	               FString gender, int32 tag, bool inShowDebug);
 
 private:
 	void OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);

@@ -45,9 +45,9 @@
 #include "KelUtilsTools.h"
 #include "Objects/Object.h"
 
-DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(FOnTtsDownloadCompleted, bool, audioRet, const TArray<uint8>&,
-											 audioBytes, bool, faceRet, const FString&, faceJson, bool, bodyRet,
-											 const FString&, bodyJson);
+DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(FOnTtsDownloadCompleted, bool, audioRet, const TArray<uint8>&, audioBytes,
+                                             bool, faceRet, const FString&, faceJson, bool, bodyRet, const FString&,
+                                             bodyJson);
 
 // One download of the set and what it brought.
 struct FKelTTSDownloadItem
