@@ -30,8 +30,8 @@ TEST_F(KelDMLogFile, AppendsStampedUtf8LinesInCallOrder)
 	UKelDM_BpFuncLib::WriteLog(KelTest::Utf8("caf\xC3\xA9 \xE6\x98\x9F"));
 	UKelDM_BpFuncLib::WriteLog(TEXT("second in the same millisecond"));
 	EXPECT_EQ(FileText(), "[2023-08-24 09:04:42.075] \n"
-						  "[2023-08-24 09:04:42.075] caf\xC3\xA9 \xE6\x98\x9F\n"
-						  "[2023-08-24 09:04:42.075] second in the same millisecond\n");
+	                      "[2023-08-24 09:04:42.075] caf\xC3\xA9 \xE6\x98\x9F\n"
+	                      "[2023-08-24 09:04:42.075] second in the same millisecond\n");
 }
 
 TEST_F(KelDMLogFile, ReleaseThenWriteReopensInAppendMode)
@@ -68,16 +68,16 @@ TEST(KelDMLogPrint, FormatsEachLineUnderKelDMAtWarning)
 	KelDM_Log::printTransform(TEXT("t"), T);
 	KelDM_Log::printTransform(TEXT("a"), TEXT("b"), FTransform(), TEXT("c"), FTransform());
 	const TArray<FString> Expected = {
-		TEXT("plain"),
-		TEXT("ResponseCode:[200]"),
-		TEXT(":[-3]"),
-		TEXT("f:[0.500000]"),
-		TEXT("v:[1.000000, -2.500000, 0.000000]"),
-		TEXT("q(wxyz):[1.000000, 0.000000, 0.000000, 0.000000]"),
-		TEXT("t, pos:[1.000000, 2.000000, 3.000000], quat:[1.000000, 0.000000, 0.000000, 0.000000], euler:[0.000000, "
-			 "0.000000, 0.000000], scale:[1.000000, 1.000000, 2.000000]"),
-		TEXT("a, b:{rot:[0.000000, 0.000000, 0.000000], quat:[1.000000, 0.000000, 0.000000, 0.000000]}, "
-			 "c:{rot:[0.000000, 0.000000, 0.000000], quat:[1.000000, 0.000000, 0.000000, 0.000000]}"),
+	    TEXT("plain"),
+	    TEXT("ResponseCode:[200]"),
+	    TEXT(":[-3]"),
+	    TEXT("f:[0.500000]"),
+	    TEXT("v:[1.000000, -2.500000, 0.000000]"),
+	    TEXT("q(wxyz):[1.000000, 0.000000, 0.000000, 0.000000]"),
+	    TEXT("t, pos:[1.000000, 2.000000, 3.000000], quat:[1.000000, 0.000000, 0.000000, 0.000000], euler:[0.000000, "
+	         "0.000000, 0.000000], scale:[1.000000, 1.000000, 2.000000]"),
+	    TEXT("a, b:{rot:[0.000000, 0.000000, 0.000000], quat:[1.000000, 0.000000, 0.000000, 0.000000]}, "
+	         "c:{rot:[0.000000, 0.000000, 0.000000], quat:[1.000000, 0.000000, 0.000000, 0.000000]}"),
 	};
 	EXPECT_EQ(Capture.Texts(TEXT("KelDM")), Expected);
 	for (const FCapturedLogLine& Line : Capture.Lines())
@@ -117,10 +117,10 @@ TEST(KelDMLogPrint, SkeletonListsEveryBoneWithItsParent)
 	Mesh.SetBones({FName(TEXT("pelvis")), FName(TEXT("spine_01")), FName(TEXT("thigh_l"))}, {INDEX_NONE, 0, 0});
 	KelDM_Log::printSkeleton(&Mesh);
 	const TArray<FString> Expected = {
-		TEXT("---------------------------"),
-		TEXT("0, pelvis --> None"),
-		TEXT("1, spine_01 --> pelvis"),
-		TEXT("2, thigh_l --> pelvis"),
+	    TEXT("---------------------------"),
+	    TEXT("0, pelvis --> None"),
+	    TEXT("1, spine_01 --> pelvis"),
+	    TEXT("2, thigh_l --> pelvis"),
 	};
 	EXPECT_EQ(Capture.Texts(TEXT("KelDM")), Expected);
 }

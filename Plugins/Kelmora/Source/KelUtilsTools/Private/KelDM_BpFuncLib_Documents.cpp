@@ -9,6 +9,7 @@
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
 
+#include "Core/HostSettings.h"
 #include "Json/Json.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ bool HasMotionSuccessCode(const FJsonObject& Root)
 
 // Stores Object's string member Field into Out when Object exists; a missing
 // member stores the empty string.
-void ReadUrlInto(const TSharedPtr<FJsonObject>& Object, const TCHAR* Field, FString& Out)
+void ReadStringInto(const TSharedPtr<FJsonObject>& Object, const TCHAR* Field, FString& Out)
 {
 	if (Object.IsValid())
 		Out = Object->GetStringField(Field);
@@ -66,6 +67,26 @@ void WriteLimits(FDocumentWriter& Writer, bool bFixedHips)
 } // namespace
 
 // ---- Endpoint record ----
+
+FKelAPIConfig::FKelAPIConfig()
+{
+	const FHostSettings& Settings = FHostSettings::Get();
+	const FString HostEN = TEXT("https://") + Settings.ServiceHost_EN_US;
+	const FString HostCN = TEXT("https://") + Settings.ServiceHost_ZH_CN;
+	TokenAPI_EN_US = HostEN + TEXT("/users/getAppToken");
+	TokenAPI_ZH_CN = HostCN + TEXT("/users/getAppToken");
+	TextBroadcastMotionAPI_EN_US = HostEN + TEXT("/v3.0/api/textBroadcastMotion");
+	TextBroadcastMotionAPI_ZH_CN = HostCN + TEXT("/v3.0/api/textBroadcastMotion");
+	VoiceBroadcastMotionAPI_EN_US = HostEN + TEXT("/v3.1/api/voiceBroadcastMotion");
+	VoiceBroadcastMotionAPI_ZH_CN = HostCN + TEXT("/v3.1/api/voiceBroadcastMotion");
+	// The EN_US region has no answer-collection endpoint.
+	AnswerCollectAPI_ZH_CN = HostCN + TEXT("/v3.0/api/AnswerCollectMotion");
+}
+
+FKelAPIConfig KelDM_Documents::MakeDefaultAPIConfig()
+{
+	return FKelAPIConfig();
+}
 
 FString UKelDM_BpFuncLib::SwitchUrl(const FString& audio, const FString& text, const FString& answer, int32 type)
 {
@@ -263,15 +284,15 @@ bool UKelDM_BpFuncLib::ParseJsonTmp(FString jsonStr, FString inAudioStr, KelJson
 		audioUrl = inAudioStr;
 		break;
 	case KelJsonDataType::TextBroadcast:
-		ReadUrlInto(Data->GetObjectField(TEXT("ttsSynthesizeData")), TEXT("audio_url"), audioUrl);
+		ReadStringInto(Data->GetObjectField(TEXT("ttsSynthesizeData")), TEXT("audio_url"), audioUrl);
 		break;
 	default:
-		ReadUrlInto(Data->GetObjectField(TEXT("answerDmeasyData")), TEXT("answer"), text);
-		ReadUrlInto(Data->GetObjectField(TEXT("ttsSynthesizeData")), TEXT("audio_url"), audioUrl);
+		ReadStringInto(Data->GetObjectField(TEXT("answerDmeasyData")), TEXT("answer"), text);
+		ReadStringInto(Data->GetObjectField(TEXT("ttsSynthesizeData")), TEXT("audio_url"), audioUrl);
 		break;
 	}
-	ReadUrlInto(Data->GetObjectField(TEXT("allfaceData")), TEXT("oss_url"), faceUrl);
-	ReadUrlInto(Data->GetObjectField(TEXT("motionFusionedData")), TEXT("oss_url"), bodyUrl);
+	ReadStringInto(Data->GetObjectField(TEXT("allfaceData")), TEXT("oss_url"), faceUrl);
+	ReadStringInto(Data->GetObjectField(TEXT("motionFusionedData")), TEXT("oss_url"), bodyUrl);
 	return true;
 }
 

@@ -12,9 +12,16 @@
 //    non-object "data") stores the empty string. The result is true.
 // The function keeps no state and may be called from any thread; it writes
 // no log lines of its own (the JSON layer warns about missing members).
+//
+// MakeDefaultAPIConfig returns a default-constructed FKelAPIConfig. The
+// record itself is not exported from the module's library; native code
+// outside it (the script registry, tests) makes a default record through
+// this. The URLs are built from FHostSettings::Get() at the call, so a
+// change of the service hosts shows in records made after it.
 #pragma once
 
 #include "Core/CoreMinimal.h"
+#include "KelDM_BpFuncLib.h"
 
 namespace KelDM_Documents
 {
@@ -22,4 +29,6 @@ namespace KelDM_Documents
 inline constexpr int32 SpeechSuccessCode = 200;
 
 bool ReadSpeechAnswer(const FString& Text, FString& Audio, FString& Face, FString& Body);
+
+KELUTILSTOOLS_API FKelAPIConfig MakeDefaultAPIConfig();
 } // namespace KelDM_Documents
