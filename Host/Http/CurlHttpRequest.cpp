@@ -134,7 +134,8 @@ bool FCurlHttpRequest::BuildSpec(FHttpTransferSpec& Spec) const
 	{
 		if (Name.Equals(TEXT("access_token"), ESearchCase::IgnoreCase))
 			Spec.bCarriesAccessToken = true;
-		Spec.HeaderLines.push_back(Value.IsEmpty() ? HeaderText(Name) + ";" : HeaderText(Name) + ": " + HeaderText(Value));
+		Spec.HeaderLines.push_back(Value.IsEmpty() ? HeaderText(Name) + ";"
+		                                           : HeaderText(Name) + ": " + HeaderText(Value));
 	}
 	const float Timeout = GetTimeout();
 	Spec.TimeoutSeconds = Timeout > 0.0f ? double(Timeout) : 0.0;

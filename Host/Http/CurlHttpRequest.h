@@ -35,8 +35,8 @@ class FCurlHttpResponse final : public IHttpResponse
 {
 public:
 	FCurlHttpResponse(FString InURL, int32 InResponseCode, FHttpHeaderList InHeaders, TArray<uint8> InContent)
-		: URL(std::move(InURL)), ResponseCode(InResponseCode), Headers(std::move(InHeaders)),
-		  Content(std::move(InContent))
+	    : URL(std::move(InURL)), ResponseCode(InResponseCode), Headers(std::move(InHeaders)),
+	      Content(std::move(InContent))
 	{
 	}
 

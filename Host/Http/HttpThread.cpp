@@ -28,8 +28,9 @@ double SecondsSince(std::chrono::steady_clock::time_point Start)
 
 bool EqualsIgnoreCase(std::string_view A, std::string_view B)
 {
-	return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-	                                          [](char X, char Y) { return std::tolower(uint8(X)) == std::tolower(uint8(Y)); });
+	return A.size() == B.size() &&
+	       std::equal(A.begin(), A.end(), B.begin(),
+	                  [](char X, char Y) { return std::tolower(uint8(X)) == std::tolower(uint8(Y)); });
 }
 
 std::string_view Trim(std::string_view S)
@@ -69,7 +70,8 @@ FOrigin OriginOf(const std::string& Url)
 			if (curl_url_get(Parsed, Which, &Text, Flags) == CURLUE_OK && Text)
 			{
 				Out = Text;
-				std::transform(Out.begin(), Out.end(), Out.begin(), [](char C) { return char(std::tolower(uint8(C))); });
+				std::transform(Out.begin(), Out.end(), Out.begin(),
+				               [](char C) { return char(std::tolower(uint8(C))); });
 			}
 			curl_free(Text);
 		};
@@ -420,8 +422,8 @@ bool FHttpThread::FollowRedirect(FHttpTransfer& T, CURLcode& InOutCode)
 	T.LastActivity = std::chrono::steady_clock::now();
 	curl_easy_setopt(T.Easy, CURLOPT_URL, T.CurrentUrl.c_str());
 
-	const bool bToGet = (Status == 303 && T.Spec.Verb != "HEAD") ||
-	                    ((Status == 301 || Status == 302) && T.Spec.Verb == "POST");
+	const bool bToGet =
+	    (Status == 303 && T.Spec.Verb != "HEAD") || ((Status == 301 || Status == 302) && T.Spec.Verb == "POST");
 	if (bToGet)
 	{
 		curl_easy_setopt(T.Easy, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -469,11 +471,9 @@ void FHttpThread::End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode C
 		// Neither the URL's path nor its query goes to the log: they may hold secrets.
 		const FString Origin(OriginOf(T.CurrentUrl).ToString().c_str());
 		if (T.bStalled)
-			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: no data for %.1f s"), *Origin,
-			       T.Spec.StallSeconds);
+			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: no data for %.1f s"), *Origin, T.Spec.StallSeconds);
 		else
-			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: %s"), *Origin,
-			       *FString(curl_easy_strerror(Code)));
+			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: %s"), *Origin, *FString(curl_easy_strerror(Code)));
 	}
 	T.ResponseHeaders.clear();
 	T.ResponseBody.Native().clear();
@@ -535,11 +535,12 @@ void FHttpManager::Start(std::shared_ptr<FHttpTransfer> Transfer, bool bStartabl
 	if (!bStartable)
 	{
 		std::shared_ptr<FHttpTransfer> Failed = std::move(Transfer);
-		FEngineLoop::Get().EnqueueGameThreadTask([Failed]() mutable
-		                                         {
-			                                         FHttpTransferResult Result;
-			                                         FHttpManager::Get().Deliver(Failed, Result);
-		                                         });
+		FEngineLoop::Get().EnqueueGameThreadTask(
+		    [Failed]() mutable
+		    {
+			    FHttpTransferResult Result;
+			    FHttpManager::Get().Deliver(Failed, Result);
+		    });
 		return;
 	}
 	if (!Thread)
@@ -571,9 +572,8 @@ void FHttpManager::Shutdown()
 
 void FHttpManager::PostCompletion(std::shared_ptr<FHttpTransfer> Transfer, FHttpTransferResult&& Result)
 {
-	FEngineLoop::Get().EnqueueGameThreadTask(
-	    [Transfer = std::move(Transfer), Result = std::move(Result)]() mutable
-	    { FHttpManager::Get().Deliver(Transfer, Result); });
+	FEngineLoop::Get().EnqueueGameThreadTask([Transfer = std::move(Transfer), Result = std::move(Result)]() mutable
+	                                         { FHttpManager::Get().Deliver(Transfer, Result); });
 }
 
 void FHttpManager::PostProgress(std::shared_ptr<FHttpTransfer> Transfer)

@@ -28,10 +28,10 @@
 #include "Core/Delegates.h"
 #include "Http/IHttpBase.h"
 
-DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr /*Request*/,
-							 FHttpResponsePtr /*Response*/, bool /*bConnectedSuccessfully*/);
+DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr /*Request*/, FHttpResponsePtr /*Response*/,
+                             bool /*bConnectedSuccessfully*/);
 DECLARE_DELEGATE_ThreeParams(FHttpRequestProgressDelegate, FHttpRequestPtr /*Request*/, int32 /*BytesSent*/,
-							 int32 /*BytesReceived*/);
+                             int32 /*BytesReceived*/);
 
 class HOST_API IHttpRequest : public IHttpBase
 {

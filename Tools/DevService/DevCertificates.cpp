@@ -53,19 +53,19 @@ FCert MakeCertificate(EVP_PKEY* Key, const char* CommonName, X509* Issuer, EVP_P
 	X509_gmtime_adj(X509_getm_notAfter(Cert.get()), 2 * 24 * 3600);
 	X509_set_pubkey(Cert.get(), Key);
 	X509_NAME* Name = X509_get_subject_name(Cert.get());
-	X509_NAME_add_entry_by_txt(Name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Kel development"),
-	                           -1, -1, 0);
-	X509_NAME_add_entry_by_txt(Name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(CommonName), -1, -1,
-	                           0);
+	X509_NAME_add_entry_by_txt(Name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Kel development"), -1,
+	                           -1, 0);
+	X509_NAME_add_entry_by_txt(Name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(CommonName), -1, -1, 0);
 	X509_set_issuer_name(Cert.get(), Issuer ? X509_get_subject_name(Issuer) : Name);
 
 	X509* Signer = Issuer ? Issuer : Cert.get();
 	const bool bCa = Issuer == nullptr;
-	bool bOk = AddExtension(Cert.get(), Signer, NID_basic_constraints, bCa ? "critical,CA:TRUE" : "critical,CA:FALSE") &&
-	           AddExtension(Cert.get(), Signer, NID_key_usage,
-	                        bCa ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment") &&
-	           AddExtension(Cert.get(), Signer, NID_subject_key_identifier, "hash") &&
-	           AddExtension(Cert.get(), Signer, NID_authority_key_identifier, "keyid:always");
+	bool bOk =
+	    AddExtension(Cert.get(), Signer, NID_basic_constraints, bCa ? "critical,CA:TRUE" : "critical,CA:FALSE") &&
+	    AddExtension(Cert.get(), Signer, NID_key_usage,
+	                 bCa ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment") &&
+	    AddExtension(Cert.get(), Signer, NID_subject_key_identifier, "hash") &&
+	    AddExtension(Cert.get(), Signer, NID_authority_key_identifier, "keyid:always");
 	if (bOk && !bCa)
 		bOk = AddExtension(Cert.get(), Signer, NID_ext_key_usage, "serverAuth") &&
 		      (AltNames.empty() || AddExtension(Cert.get(), Signer, NID_subject_alt_name, AltNames));
@@ -96,8 +96,12 @@ FDevCertificates MakeDevCertificates(const std::string& Dir, const std::vector<s
 	for (const std::string& Name : Names)
 	{
 		unsigned char Address[16];
-		const bool bIp = inet_pton(AF_INET, Name.c_str(), Address) == 1 || inet_pton(AF_INET6, Name.c_str(), Address) == 1;
-		AltNames += (AltNames.empty() ? "" : ",") + std::string(bIp ? "IP:" : "DNS:") + Name;
+		const bool bIp =
+		    inet_pton(AF_INET, Name.c_str(), Address) == 1 || inet_pton(AF_INET6, Name.c_str(), Address) == 1;
+		if (!AltNames.empty())
+			AltNames += ',';
+		AltNames += bIp ? "IP:" : "DNS:";
+		AltNames += Name;
 	}
 	const FCert Ca = MakeCertificate(CaKey.get(), "Kel development test CA", nullptr, nullptr, {});
 	if (!Ca)

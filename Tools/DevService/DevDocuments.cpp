@@ -82,8 +82,8 @@ std::string FDevService::DefaultBodyDocument()
 			const double Half = 0.05 * double(Frame + Bone) / 2.0;
 			if (Frame)
 				Doc += ",";
-			Doc += "{\"x\":0.000000,\"y\":" + Number(std::sin(Half)) + ",\"z\":0.000000,\"w\":" +
-			       Number(std::cos(Half)) + "}";
+			Doc += "{\"x\":0.000000,\"y\":" + Number(std::sin(Half)) +
+			       ",\"z\":0.000000,\"w\":" + Number(std::cos(Half)) + "}";
 		}
 		Doc += "]}";
 	}

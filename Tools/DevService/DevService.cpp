@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace
@@ -307,6 +308,8 @@ struct FDevService::FImpl
 	std::map<std::string, FFile> Files;
 	std::map<std::string, FFaultEntry> Faults;
 	std::vector<FDevRequest> Requests;
+	// Peer ports of the connections requests came on (for the shutdown).
+	std::set<int> ClientPorts;
 
 	explicit FImpl(FDevServiceConfig InConfig);
 	~FImpl();
@@ -358,6 +361,7 @@ FDevService::FImpl::FImpl(FDevServiceConfig InConfig) : Config(std::move(InConfi
 	Server->new_task_queue = [] { return new FThreadPerConnectionQueue; };
 	Server->set_tcp_nodelay(true);
 	Server->set_keep_alive_max_count(1000);
+	Server->set_keep_alive_timeout(2);
 	const auto Handler = [this](const httplib::Request& Req, httplib::Response& Res) { Handle(Req, Res); };
 	Server->Get(".*", Handler);
 	Server->Post(".*", Handler);
@@ -396,12 +400,20 @@ FDevService::FImpl::~FImpl()
 	Changed.notify_all();
 	if (!ListenThread.joinable())
 		return;
+	// The library's stop only works once its loop runs.
+	while (!Server->is_running() && !bListenEnded.load())
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	Server->stop();
 	// Connections idling in keep-alive would hold their threads until the
-	// keep-alive time-out: close them from our side.
+	// keep-alive time-out: end them from our side.
 	while (!bListenEnded.load())
 	{
-		DevSockets::ShutdownAcceptedConnections(Port);
+		std::set<int> Ports;
+		{
+			std::lock_guard Lock(Mutex);
+			Ports = ClientPorts;
+		}
+		DevSockets::ShutdownAcceptedConnections(Port, Ports);
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 	ListenThread.join();
@@ -423,6 +435,7 @@ void FDevService::FImpl::Handle(const httplib::Request& Req, httplib::Response& 
 	{
 		std::lock_guard Lock(Mutex);
 		Requests.push_back(Record);
+		ClientPorts.insert(Req.remote_port);
 		++Arrivals;
 		if (const auto It = Faults.find(Record.Path); It != Faults.end())
 			Entry = It->second;
@@ -543,8 +556,7 @@ FAnswer FDevService::FImpl::AnswerSpeech(const FDevRequest& Request) const
 	        {}};
 }
 
-void FDevService::FImpl::Send(const httplib::Request& Req, httplib::Response& Res, FAnswer&& A,
-                              const FDevFault& Fault)
+void FDevService::FImpl::Send(const httplib::Request& Req, httplib::Response& Res, FAnswer&& A, const FDevFault& Fault)
 {
 	Res.status = A.Status;
 	for (const auto& [Name, Value] : A.Headers)
@@ -575,8 +587,8 @@ void FDevService::FImpl::Send(const httplib::Request& Req, httplib::Response& Re
 		break;
 	case EDevBodyMode::StallMidBody:
 		Res.set_content_provider(Size, Type.c_str(),
-		                         [this, Data, Half, StallMs = Fault.StallMs, bStalled = false](
-		                             size_t Offset, size_t, httplib::DataSink& Sink) mutable
+		                         [this, Data, Half, StallMs = Fault.StallMs,
+		                          bStalled = false](size_t Offset, size_t, httplib::DataSink& Sink) mutable
 		                         {
 			                         if (Offset < Half)
 				                         return Sink.write(Data->data() + Offset, Half - Offset);
@@ -599,15 +611,15 @@ void FDevService::FImpl::Send(const httplib::Request& Req, httplib::Response& Re
 		                         });
 		break;
 	case EDevBodyMode::ResetMidBody:
-		Res.set_content_provider(std::max<size_t>(Size, 1), Type.c_str(),
-		                         [Data, Half, Local = Req.local_port, Remote = Req.remote_port](
-		                             size_t, size_t, httplib::DataSink& Sink)
-		                         {
-			                         if (Half > 0)
-				                         Sink.write(Data->data(), Half);
-			                         DevSockets::ResetConnection(Local, Remote);
-			                         return false;
-		                         });
+		Res.set_content_provider(
+		    std::max<size_t>(Size, 1), Type.c_str(),
+		    [Data, Half, Local = Req.local_port, Remote = Req.remote_port](size_t, size_t, httplib::DataSink& Sink)
+		    {
+			    if (Half > 0)
+				    Sink.write(Data->data(), Half);
+			    DevSockets::ResetConnection(Local, Remote);
+			    return false;
+		    });
 		break;
 	case EDevBodyMode::BadChunking:
 		Res.set_header("Transfer-Encoding", "chunked");
@@ -639,12 +651,30 @@ FDevService::FDevService(FDevServiceConfig InConfig) : Impl(std::make_unique<FIm
 
 FDevService::~FDevService() = default;
 
-bool FDevService::IsRunning() const { return Impl->bRunning; }
-int FDevService::GetPort() const { return Impl->Port; }
-bool FDevService::IsHttps() const { return Impl->IsHttps(); }
-const FDevServiceConfig& FDevService::GetConfig() const { return Impl->Config; }
-std::string FDevService::BaseUrl() const { return Impl->Url(""); }
-std::string FDevService::Url(std::string_view PathAndQuery) const { return Impl->Url(PathAndQuery); }
+bool FDevService::IsRunning() const
+{
+	return Impl->bRunning;
+}
+int FDevService::GetPort() const
+{
+	return Impl->Port;
+}
+bool FDevService::IsHttps() const
+{
+	return Impl->IsHttps();
+}
+const FDevServiceConfig& FDevService::GetConfig() const
+{
+	return Impl->Config;
+}
+std::string FDevService::BaseUrl() const
+{
+	return Impl->Url("");
+}
+std::string FDevService::Url(std::string_view PathAndQuery) const
+{
+	return Impl->Url(PathAndQuery);
+}
 
 void FDevService::SetFile(const std::string& Path, std::string Bytes, std::string ContentType)
 {

@@ -24,10 +24,10 @@ int PortOf(const sockaddr_storage& Address)
 	return -1;
 }
 
-// Calls Visit(fd) for every connected TCP socket of the process whose local
-// port is LocalPort and (when RemotePort >= 0) whose peer port is RemotePort.
-// Stops when Visit returns true.
-bool ForEachConnection(int LocalPort, int RemotePort, const std::function<bool(int)>& Visit)
+// Calls Visit(fd) for every connected socket of the process whose local port
+// is LocalPort and whose peer port PeerMatches. Stops when Visit returns true.
+bool ForEachConnection(int LocalPort, const std::function<bool(int)>& PeerMatches,
+                       const std::function<bool(int)>& Visit)
 {
 	DIR* Dir = ::opendir("/proc/self/fd");
 	if (!Dir)
@@ -50,7 +50,7 @@ bool ForEachConnection(int LocalPort, int RemotePort, const std::function<bool(i
 			continue;
 		if (::getpeername(int(Fd), reinterpret_cast<sockaddr*>(&Peer), &PeerLength) != 0)
 			continue; // the listening socket, or not connected
-		if (RemotePort >= 0 && PortOf(Peer) != RemotePort)
+		if (!PeerMatches(PortOf(Peer)))
 			continue;
 		if (Visit(int(Fd)))
 		{
@@ -69,33 +69,34 @@ void DevSockets::WidenBacklog(int ListeningSocket)
 		::listen(ListeningSocket, 1024);
 }
 
-void DevSockets::ShutdownAcceptedConnections(int Port)
+void DevSockets::ShutdownAcceptedConnections(int Port, const std::set<int>& ClientPorts)
 {
-	if (Port <= 0)
+	if (Port <= 0 || ClientPorts.empty())
 		return;
-	ForEachConnection(Port, -1,
-	                  [](int Fd)
-	                  {
-		                  ::shutdown(Fd, SHUT_RDWR);
-		                  return false;
-	                  });
+	ForEachConnection(
+	    Port, [&](int PeerPort) { return ClientPorts.count(PeerPort) > 0; },
+	    [](int Fd)
+	    {
+		    ::shutdown(Fd, SHUT_RDWR);
+		    return false;
+	    });
 }
 
 bool DevSockets::ResetConnection(int LocalPort, int RemotePort)
 {
-	return ForEachConnection(LocalPort, RemotePort,
-	                         [](int Fd)
-	                         {
-		                         const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-		                         int Unsent = 0;
-		                         while (::ioctl(Fd, SIOCOUTQ, &Unsent) == 0 && Unsent > 0 &&
-		                                std::chrono::steady_clock::now() < Deadline)
-			                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		                         // Disconnecting a connected TCP socket sends a reset and keeps the
-		                         // descriptor, which stays the server library's to close.
-		                         sockaddr Unspecified{};
-		                         Unspecified.sa_family = AF_UNSPEC;
-		                         ::connect(Fd, &Unspecified, sizeof Unspecified);
-		                         return true;
-	                         });
+	return ForEachConnection(
+	    LocalPort, [RemotePort](int PeerPort) { return PeerPort == RemotePort; },
+	    [](int Fd)
+	    {
+		    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+		    int Unsent = 0;
+		    while (::ioctl(Fd, SIOCOUTQ, &Unsent) == 0 && Unsent > 0 && std::chrono::steady_clock::now() < Deadline)
+			    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		    // Disconnecting a connected TCP socket sends a reset and keeps the
+		    // descriptor, which stays the server library's to close.
+		    sockaddr Unspecified{};
+		    Unspecified.sa_family = AF_UNSPEC;
+		    ::connect(Fd, &Unspecified, sizeof Unspecified);
+		    return true;
+	    });
 }

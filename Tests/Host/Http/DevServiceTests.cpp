@@ -63,9 +63,9 @@ TEST_F(DevService, TokenEndpointChecksTheSignature)
 	};
 	std::vector<FHttpOutcomeRef> Outcomes;
 	for (const auto& Case : Cases)
-		Outcomes.push_back(Fetch(Service.Url(std::string(FDevService::TokenPath) + "?appid=" + Case.AppId +
-		                                     "&secret=" + Config.AppSecret + "&timestamp=" + Case.Timestamp +
-		                                     "&sign=" + Case.Sign)));
+		Outcomes.push_back(
+		    Fetch(Service.Url(std::string(FDevService::TokenPath) + "?appid=" + Case.AppId +
+		                      "&secret=" + Config.AppSecret + "&timestamp=" + Case.Timestamp + "&sign=" + Case.Sign)));
 	ASSERT_TRUE(TickUntilComplete(Outcomes));
 	for (size_t I = 0; I < std::size(Cases); ++I)
 	{
@@ -85,8 +85,8 @@ TEST_F(DevService, MotionEndpointsNeedTheTokenAndAnObjectBody)
 {
 	ASSERT_TRUE(Service.IsRunning());
 	const TCHAR* Token = TEXT("kel-dev-token");
-	for (const char* Path : {FDevService::TextBroadcastPath, FDevService::VoiceBroadcastPath,
-	                         FDevService::AnswerCollectPath})
+	for (const char* Path :
+	     {FDevService::TextBroadcastPath, FDevService::VoiceBroadcastPath, FDevService::AnswerCollectPath})
 	{
 		SCOPED_TRACE(Path);
 		const FHttpOutcomeRef NoToken = Post(Path, "{}", nullptr);

@@ -112,7 +112,9 @@ TEST_F(HttpLayer, GetSendsNoBodyAndOtherVerbsSendTheirs)
 		const TCHAR* Verb;
 		const char* Method;
 		const char* Body;
-	} Cases[] = {{TEXT("GET"), "GET", ""}, {TEXT("put"), "PUT", "payload"}, {TEXT("DELETE"), "DELETE", "payload"},
+	} Cases[] = {{TEXT("GET"), "GET", ""},
+	             {TEXT("put"), "PUT", "payload"},
+	             {TEXT("DELETE"), "DELETE", "payload"},
 	             {TEXT(""), "GET", ""}};
 	std::vector<FHttpOutcomeRef> Outcomes;
 	for (const auto& Case : Cases)
@@ -127,8 +129,9 @@ TEST_F(HttpLayer, GetSendsNoBodyAndOtherVerbsSendTheirs)
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Method);
-		const auto It = std::find_if(Seen.begin(), Seen.end(),
-		                             [&](const FDevRequest& R) { return R.Method == Case.Method && R.Body == Case.Body; });
+		const auto It =
+		    std::find_if(Seen.begin(), Seen.end(),
+		                 [&](const FDevRequest& R) { return R.Method == Case.Method && R.Body == Case.Body; });
 		ASSERT_NE(It, Seen.end());
 		Seen.erase(It);
 	}
@@ -156,8 +159,9 @@ TEST_F(HttpLayer, EveryFaultEndsInExactlyOneCompletion)
 	};
 	std::vector<FCase> Cases;
 	auto Add = [&](const char* Name, FDevFault Fault, bool bSucceeds, int32 Code, std::string Body,
-	               float Timeout = 0.0f, std::string Url = {})
-	{ Cases.push_back({Name, std::move(Fault), bSucceeds, Code, std::move(Body), Timeout, std::move(Url)}); };
+	               float Timeout = 0.0f, std::string Url = {}) {
+		Cases.push_back({Name, std::move(Fault), bSucceeds, Code, std::move(Body), Timeout, std::move(Url)});
+	};
 	Add("404 with a body", FDevFault::WithStatus(404, "no such page"), true, 404, "no such page");
 	Add("HTML error page", FDevFault::HtmlErrorPage(502), true, 502, *FDevFault::HtmlErrorPage(502).Body);
 	Add("chunked body", FDevFault::Chunked(), true, 200, File);
@@ -200,8 +204,8 @@ TEST_F(HttpLayer, EveryFaultEndsInExactlyOneCompletion)
 		if (Case.bSucceeds && O.Response)
 		{
 			EXPECT_EQ(O.Response->GetResponseCode(), Case.Code);
-			EXPECT_TRUE(O.Body() == Case.Body) << "body of " << O.Body().size() << " bytes, expected "
-			                                   << Case.Body.size();
+			EXPECT_TRUE(O.Body() == Case.Body)
+			    << "body of " << O.Body().size() << " bytes, expected " << Case.Body.size();
 		}
 	}
 	// Ill-formed bytes decode to replacement characters, the rest unchanged.
