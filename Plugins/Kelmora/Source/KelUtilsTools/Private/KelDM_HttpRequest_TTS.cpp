@@ -4,7 +4,6 @@
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
 #include "KelDM_HttpCommon.h"
-#include "Sha1.h"
 
 UKelDM_HttpRequest_TTS* UKelDM_HttpRequest_TTS::CreateHttpRequest_TTS()
 {
@@ -17,10 +16,8 @@ void UKelDM_HttpRequest_TTS::DoRequest(FString url, FString text, FString voiceN
                                        FString pitch, FString gender, int32 tag, bool inShowDebug)
 {
 	ShowDebug = inShowDebug;
-	// UTF-8 up to a first NUL, as StringToByteArray encodes.
-	const std::string Document =
-	    KelUtf8UpToNul(UKelDM_BpFuncLib::TTS_ParamsToJson(text, voiceName, speed, volume, pitch, gender, tag));
-	const TArray<uint8> Body(reinterpret_cast<const uint8*>(Document.data()), int32(Document.size()));
+	const TArray<uint8> Body = UKelDM_BpFuncLib::StringToByteArray(
+	    UKelDM_BpFuncLib::TTS_ParamsToJson(text, voiceName, speed, volume, pitch, gender, tag));
 	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
 	Request->SetVerb(TEXT("POST"));
