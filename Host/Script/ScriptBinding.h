@@ -47,6 +47,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 // One parameter of a registered function.
 struct FScriptParamSpec
@@ -215,7 +216,7 @@ template <typename Arg> constexpr bool IsOutputParam()
 	return std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>;
 }
 
-template <typename... Args> TArray<FScriptParam> MakeParams(std::initializer_list<FScriptParamSpec> Specs)
+template <typename... Args> TArray<FScriptParam> MakeParams(const std::vector<FScriptParamSpec>& Specs)
 {
 	checkf(Specs.size() == sizeof...(Args), "script function registered with a wrong number of parameter specs");
 	const FScriptType Types[] = {TypeOf<Args>()..., FScriptType()};
@@ -281,7 +282,7 @@ public:
 
 	// A static function. Category null: the class's category.
 	template <typename Ret, typename... Args>
-	FScriptFunction& Static(const char* Name, Ret (*Function)(Args...), std::initializer_list<FScriptParamSpec> Params,
+	FScriptFunction& Static(const char* Name, Ret (*Function)(Args...), const std::vector<FScriptParamSpec>& Params,
 	                        const char* InCategory = nullptr)
 	{
 		FScriptFunction& F = AddFunction<Ret, Args...>(Name, Params, InCategory, true);
@@ -303,7 +304,7 @@ public:
 	// A method, called on an instance of the class.
 	template <typename Ret, typename OwnerT, typename... Args>
 	FScriptFunction& Method(const char* Name, Ret (OwnerT::*Function)(Args...),
-	                        std::initializer_list<FScriptParamSpec> Params, const char* InCategory = nullptr)
+	                        const std::vector<FScriptParamSpec>& Params, const char* InCategory = nullptr)
 	{
 		static_assert(std::is_base_of_v<OwnerT, ClassT>, "method of another class");
 		return AddMethod<Ret, Args...>(Name, Params, InCategory,
@@ -312,7 +313,7 @@ public:
 	}
 	template <typename Ret, typename OwnerT, typename... Args>
 	FScriptFunction& Method(const char* Name, Ret (OwnerT::*Function)(Args...) const,
-	                        std::initializer_list<FScriptParamSpec> Params, const char* InCategory = nullptr)
+	                        const std::vector<FScriptParamSpec>& Params, const char* InCategory = nullptr)
 	{
 		static_assert(std::is_base_of_v<OwnerT, ClassT>, "method of another class");
 		return AddMethod<Ret, Args...>(Name, Params, InCategory,
@@ -363,7 +364,7 @@ public:
 
 private:
 	template <typename Ret, typename... Args, typename InvokeT>
-	FScriptFunction& AddMethod(const char* Name, std::initializer_list<FScriptParamSpec> Params, const char* InCategory,
+	FScriptFunction& AddMethod(const char* Name, const std::vector<FScriptParamSpec>& Params, const char* InCategory,
 	                           InvokeT Invoke)
 	{
 		FScriptFunction& F = AddFunction<Ret, Args...>(Name, Params, InCategory, false);
@@ -385,8 +386,8 @@ private:
 	}
 
 	template <typename Ret, typename... Args>
-	FScriptFunction& AddFunction(const char* Name, std::initializer_list<FScriptParamSpec> Params,
-	                             const char* InCategory, bool bStatic)
+	FScriptFunction& AddFunction(const char* Name, const std::vector<FScriptParamSpec>& Params, const char* InCategory,
+	                             bool bStatic)
 	{
 		checkf(!Class.FindFunction(FString(Name)), "script function registered twice");
 		auto Function = std::make_unique<FScriptFunction>();
