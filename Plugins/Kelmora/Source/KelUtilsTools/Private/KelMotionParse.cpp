@@ -1,0 +1,1503 @@
+#include "KelMotionParse.h"
+
+#include "Core/Map.h"
+#include "KelBodyData.h"
+#include "KelDM_CoordinateTools.h"
+#include "KelFaceData.h"
+#include "KelHuman_Skeleton.h"
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+namespace od = simdjson::ondemand;
+
+// Motion documents run at 30 frames per second.
+constexpr double FrameSeconds = 0.03333333333333333;
+// Rotation keys this close in time are one key.
+constexpr float KeyTolerance = 0.0001f;
+// Squared sizes below this (1e-8 as a float) normalise to the identity.
+constexpr double MinSquaredSize = double(1e-8f);
+// Deepest nesting of non-empty arrays and objects the engine's reader
+// accepts (an empty one may lie one level deeper: its reader counts a level
+// only for a container that holds something).
+constexpr int32 MaxNesting = 1023;
+// Slots of the face records: the whole-motion and array forms, the stream.
+constexpr int32 FaceSlots = 51;
+constexpr int32 FaceStreamSlots = 52;
+constexpr size_t Padding = simdjson::SIMDJSON_PADDING;
+
+// ---------------------------------------------------------------------------
+// Text: a per-thread buffer holding the document as UTF-8 with the padding
+// the parser reads past the end.
+
+struct FText
+{
+	const char* Data = nullptr;
+	size_t Length = 0;
+};
+
+class FTextBuffer
+{
+public:
+	// Room for Length bytes plus padding; the content is not kept.
+	char* Reserve(size_t Length)
+	{
+		if (Length + Padding > Capacity)
+		{
+			Data.reset();
+			Capacity = Length + Padding;
+			Data.reset(new char[Capacity]);
+		}
+		return Data.get();
+	}
+	// Room for Length bytes plus padding, keeping the first Keep bytes.
+	char* Grow(size_t Keep, size_t Length)
+	{
+		if (Length + Padding > Capacity)
+		{
+			std::unique_ptr<char[]> Bigger(new char[Length + Padding]);
+			std::memcpy(Bigger.get(), Data.get(), Keep);
+			Data = std::move(Bigger);
+			Capacity = Length + Padding;
+		}
+		return Data.get();
+	}
+
+private:
+	std::unique_ptr<char[]> Data;
+	size_t Capacity = 0;
+};
+
+FTextBuffer& ThreadText()
+{
+	thread_local FTextBuffer Buffer;
+	return Buffer;
+}
+
+FText PadUtf8(std::string_view Utf8)
+{
+	if (Utf8.starts_with("\xEF\xBB\xBF"))
+		Utf8.remove_prefix(3);
+	char* Out = ThreadText().Reserve(Utf8.size());
+	if (!Utf8.empty())
+		std::memcpy(Out, Utf8.data(), Utf8.size());
+	std::memset(Out + Utf8.size(), 0, Padding);
+	return FText{Out, Utf8.size()};
+}
+
+// Length of the run of code units below 0x80 at the start of Chars.
+size_t AsciiRun16(const char16_t* Chars, size_t Num)
+{
+	size_t I = 0;
+#if defined(__SSE2__)
+	const __m128i High = _mm_set1_epi16(short(0xFF80));
+	for (; I + 16 <= Num; I += 16)
+	{
+		const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I));
+		const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I + 8));
+		const __m128i Any = _mm_and_si128(_mm_or_si128(A, B), High);
+		if (_mm_movemask_epi8(_mm_cmpeq_epi16(Any, _mm_setzero_si128())) != 0xFFFF)
+			break;
+	}
+#endif
+	while (I < Num && Chars[I] < 0x80)
+		++I;
+	return I;
+}
+
+void NarrowAscii16(char* Out, const char16_t* Chars, size_t Num)
+{
+	size_t I = 0;
+#if defined(__SSE2__)
+	for (; I + 16 <= Num; I += 16)
+	{
+		const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I));
+		const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I + 8));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm_packus_epi16(A, B));
+	}
+#endif
+	for (; I < Num; ++I)
+		Out[I] = char(Chars[I]);
+}
+
+// The engine text as UTF-8 (as the engine's reader encodes it: a lone
+// surrogate becomes U+FFFD), without a leading byte order mark. The buffer
+// is sized for ASCII first and grown once, to the exact length, at the
+// first other character.
+FText PadUtf16(const FString& Text)
+{
+	const char16_t* Chars = *Text;
+	size_t Num = size_t(Text.Len());
+	if (Num > 0 && Chars[0] == 0xFEFF)
+	{
+		++Chars;
+		--Num;
+	}
+	FTextBuffer& Buffer = ThreadText();
+	char* Out = Buffer.Reserve(Num);
+	size_t Length = 0;
+	bool bExact = false;
+	size_t I = 0;
+	while (I < Num)
+	{
+		const size_t Run = AsciiRun16(Chars + I, Num - I);
+		NarrowAscii16(Out + Length, Chars + I, Run);
+		Length += Run;
+		I += Run;
+		if (I >= Num)
+			break;
+		if (!bExact)
+		{
+			Out = Buffer.Grow(Length, Length + StringConv::Utf8Length(Chars + I, Num - I));
+			bExact = true;
+		}
+		uint32 C = Chars[I++];
+		if (C >= 0xD800 && C <= 0xDFFF)
+		{
+			if (C <= 0xDBFF && I < Num && Chars[I] >= 0xDC00 && Chars[I] <= 0xDFFF)
+				C = 0x10000 + ((C - 0xD800) << 10) + (uint32(Chars[I++]) - 0xDC00);
+			else
+				C = 0xFFFD;
+		}
+		char* D = Out + Length;
+		if (C < 0x800)
+		{
+			D[0] = char(0xC0 | (C >> 6));
+			D[1] = char(0x80 | (C & 0x3F));
+			Length += 2;
+		}
+		else if (C < 0x10000)
+		{
+			D[0] = char(0xE0 | (C >> 12));
+			D[1] = char(0x80 | ((C >> 6) & 0x3F));
+			D[2] = char(0x80 | (C & 0x3F));
+			Length += 3;
+		}
+		else
+		{
+			D[0] = char(0xF0 | (C >> 18));
+			D[1] = char(0x80 | ((C >> 12) & 0x3F));
+			D[2] = char(0x80 | ((C >> 6) & 0x3F));
+			D[3] = char(0x80 | (C & 0x3F));
+			Length += 4;
+		}
+	}
+	std::memset(Out + Length, 0, Padding);
+	return FText{Out, Length};
+}
+
+// ---------------------------------------------------------------------------
+// Reading values with the engine's object-model semantics. Every function
+// returns false when the text is malformed; the caller then stops and
+// refuses the document. Depth counts the arrays and objects around a value.
+
+inline char FoldAscii(char C)
+{
+	return (C >= 'A' && C <= 'Z') ? char(C + 32) : C;
+}
+
+// Key equals Lower (a lower-case literal), ASCII letters compared ignoring case.
+inline bool KeyIs(std::string_view Key, std::string_view Lower)
+{
+	if (Key.size() != Lower.size())
+		return false;
+	for (size_t I = 0; I < Key.size(); ++I)
+		if (FoldAscii(Key[I]) != Lower[I])
+			return false;
+	return true;
+}
+
+// The field's name, unescaped. Names without a backslash are used in place
+// (the parser's first stage has checked their bytes).
+inline bool ReadKey(od::field& Field, std::string_view& Out)
+{
+	const char* Raw = Field.key().raw();
+	const char* P = Raw;
+	while (*P != '"' && *P != '\\')
+		++P;
+	if (*P == '"')
+	{
+		Out = std::string_view(Raw, size_t(P - Raw));
+		return true;
+	}
+	return Field.unescaped_key().get(Out) == simdjson::SUCCESS;
+}
+
+bool SkipValue(od::value& Value, int32 Depth);
+
+// The engine's reader turns integers of more than 19 digits into the
+// nearest double (the vectorised parser alone refuses them).
+bool IsLongInteger(std::string_view Token)
+{
+	size_t I = (!Token.empty() && Token[0] == '-') ? 1 : 0;
+	const size_t Digits = I;
+	while (I < Token.size() && Token[I] >= '0' && Token[I] <= '9')
+		++I;
+	return I == Token.size() && I - Digits > 19;
+}
+
+// The number token read as the engine's reader reads it in a document: by
+// the vectorised parser's document form (which accepts some numbers the
+// On-Demand form refuses, e.g. exponents of more than 19 digits), with long
+// integers widened. The slow path: only numbers the fast form refuses.
+bool ReadNumberAsDocument(std::string_view Token, double& Out)
+{
+	while (!Token.empty() && (Token.back() == ' ' || Token.back() == '\t' || Token.back() == '\n' ||
+	                          Token.back() == '\r'))
+		Token.remove_suffix(1);
+	thread_local simdjson::dom::parser Parser;
+	std::string Padded(Token);
+	if (IsLongInteger(Token))
+		Padded += ".0";
+	const size_t Length = Padded.size();
+	Padded.resize(Length + Padding, '\0');
+	simdjson::dom::element Element;
+	if (Parser.parse(Padded.data(), Length, false).get(Element) != simdjson::SUCCESS)
+		return false;
+	switch (Element.type())
+	{
+	case simdjson::dom::element_type::INT64:
+		Out = double(Element.get_int64().value_unsafe());
+		return true;
+	case simdjson::dom::element_type::UINT64:
+		Out = double(Element.get_uint64().value_unsafe());
+		return true;
+	case simdjson::dom::element_type::DOUBLE:
+		Out = Element.get_double().value_unsafe();
+		return true;
+	default:
+		return false;
+	}
+}
+
+// A value known to be a number token.
+inline bool ReadNumberToken(od::value& Value, double& Out)
+{
+	if (Value.get_double().get(Out) == simdjson::SUCCESS)
+	{
+		// An integer is read as an integer first: "-0" gives +0.
+		if (Out == 0.0 && std::signbit(Out))
+		{
+			const std::string_view Token = Value.raw_json_token();
+			if (Token.find_first_of(".eE") == std::string_view::npos)
+				Out = 0.0;
+		}
+		return true;
+	}
+	return ReadNumberAsDocument(Value.raw_json_token(), Out);
+}
+
+// A value read as a number: a number gives itself, any other kind 0.
+inline bool ReadNumber(od::value& Value, int32 Depth, double& Out)
+{
+	od::json_type Type;
+	if (Value.type().get(Type) != simdjson::SUCCESS)
+		return false;
+	if (Type == od::json_type::number)
+		return ReadNumberToken(Value, Out);
+	Out = 0.0;
+	return SkipValue(Value, Depth);
+}
+
+// Checks a value and everything in it, reading nothing.
+bool SkipValue(od::value& Value, int32 Depth)
+{
+	od::json_type Type;
+	if (Value.type().get(Type) != simdjson::SUCCESS)
+		return false;
+	switch (Type)
+	{
+	case od::json_type::array:
+	{
+		od::array Array;
+		if (Value.get_array().get(Array) != simdjson::SUCCESS)
+			return false;
+		for (auto Item : Array)
+		{
+			if (Depth >= MaxNesting)
+				return false;
+			od::value Element;
+			if (Item.get(Element) != simdjson::SUCCESS || !SkipValue(Element, Depth + 1))
+				return false;
+		}
+		return true;
+	}
+	case od::json_type::object:
+	{
+		od::object Object;
+		if (Value.get_object().get(Object) != simdjson::SUCCESS)
+			return false;
+		for (auto Item : Object)
+		{
+			if (Depth >= MaxNesting)
+				return false;
+			od::field Field;
+			std::string_view Key;
+			if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) || !SkipValue(Field.value(), Depth + 1))
+				return false;
+		}
+		return true;
+	}
+	case od::json_type::number:
+	{
+		double Number;
+		return ReadNumberToken(Value, Number);
+	}
+	case od::json_type::string:
+	{
+		std::string_view String;
+		return Value.get_string().get(String) == simdjson::SUCCESS;
+	}
+	case od::json_type::boolean:
+	{
+		bool Bool;
+		return Value.get_bool().get(Bool) == simdjson::SUCCESS;
+	}
+	case od::json_type::null:
+	{
+		bool bNull = false;
+		return Value.is_null().get(bNull) == simdjson::SUCCESS && bNull;
+	}
+	}
+	return false;
+}
+
+// Calls Visit(Element) for each element of an array value (Depth: the
+// array's own depth, so elements are at Depth + 1).
+template <typename FVisit> bool ForEachElement(od::value& Value, int32 Depth, FVisit&& Visit)
+{
+	od::array Array;
+	if (Value.get_array().get(Array) != simdjson::SUCCESS)
+		return false;
+	for (auto Item : Array)
+	{
+		if (Depth >= MaxNesting)
+			return false;
+		od::value Element;
+		if (Item.get(Element) != simdjson::SUCCESS || !Visit(Element))
+			return false;
+	}
+	return true;
+}
+
+// Calls Visit(Key, Value) for each member of an object value.
+template <typename FVisit> bool ForEachMember(od::value& Value, int32 Depth, FVisit&& Visit)
+{
+	od::object Object;
+	if (Value.get_object().get(Object) != simdjson::SUCCESS)
+		return false;
+	for (auto Item : Object)
+	{
+		if (Depth >= MaxNesting)
+			return false;
+		od::field Field;
+		std::string_view Key;
+		if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) || !Visit(Key, Field.value()))
+			return false;
+	}
+	return true;
+}
+
+inline bool KindOf(od::value& Value, od::json_type& Type)
+{
+	return Value.type().get(Type) == simdjson::SUCCESS;
+}
+
+// A string value as the engine reads one: another kind gives "".
+bool ReadString(od::value& Value, int32 Depth, FString& Out)
+{
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::string)
+	{
+		Out.Reset();
+		return SkipValue(Value, Depth);
+	}
+	std::string_view Text;
+	if (Value.get_string().get(Text) != simdjson::SUCCESS)
+		return false;
+	Out = FString::FromUtf8(Text);
+	return true;
+}
+
+// TryGetNumberField into uint64: a number whose truncation lies in
+// [0, 2^64).
+bool ReadFrameIndex(od::value& Value, int32 Depth, bool& bHas, uint64& Out)
+{
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	bHas = false;
+	if (Type != od::json_type::number)
+		return SkipValue(Value, Depth);
+	double Number = 0.0;
+	if (!ReadNumberToken(Value, Number))
+		return false;
+	const double Truncated = std::trunc(Number);
+	if (Truncated >= 0.0 && Truncated < 18446744073709551616.0)
+	{
+		bHas = true;
+		Out = uint64(Truncated);
+	}
+	return true;
+}
+
+// A document whose root is of kind Root, walked by Walk(RootValue); true
+// only when the text is well-formed through to its end.
+enum class ERoot
+{
+	Object,
+	Array
+};
+
+od::parser& ThreadParser()
+{
+	// Its depth bound stays above ours, which the walk enforces itself.
+	thread_local od::parser Parser;
+	thread_local const bool bReady = Parser.allocate(4096, MaxNesting + 8) == simdjson::SUCCESS;
+	(void)bReady;
+	return Parser;
+}
+
+template <typename FWalk> bool WalkDocument(const FText& Text, ERoot Root, FWalk&& Walk)
+{
+	od::document Document;
+	if (ThreadParser().iterate(Text.Data, Text.Length, Text.Length + Padding).get(Document) != simdjson::SUCCESS)
+		return false;
+	od::json_type Type;
+	if (Document.type().get(Type) != simdjson::SUCCESS)
+		return false;
+	if (Type != (Root == ERoot::Object ? od::json_type::object : od::json_type::array))
+		return false;
+	od::value Value;
+	if (Document.get_value().get(Value) != simdjson::SUCCESS)
+		return false;
+	if (!Walk(Value))
+		return false;
+	// Nothing but whitespace may follow the root.
+	const char* Location = nullptr;
+	return Document.current_location().get(Location) == simdjson::OUT_OF_BOUNDS;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions shared by the body forms.
+
+inline TQuat<double> RotationOf(double X, double Y, double Z, double W)
+{
+	const float Fx = float(X), Fy = float(Y), Fz = float(Z), Fw = float(W);
+	if (!std::isfinite(Fx) || !std::isfinite(Fy) || !std::isfinite(Fz) || !std::isfinite(Fw))
+		return TQuat<double>::Identity;
+	const TQuat<double> Q = KelDM_CoordinateTools::ConvertUnityRot(Fx, Fy, Fz, Fw);
+	const double S = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
+	if (S >= MinSquaredSize)
+	{
+		const double Root = std::sqrt(S);
+		return TQuat<double>(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
+	}
+	return TQuat<double>::Identity;
+}
+
+inline double FiniteOrZero(double V)
+{
+	return std::isfinite(V) ? V : 0.0;
+}
+
+inline FVector PositionOf(double X, double Y, double Z)
+{
+	const FVector P = KelDM_CoordinateTools::ConvertUnityPos(float(X), float(Y), float(Z));
+	return FVector(FiniteOrZero(P.X), FiniteOrZero(P.Y), FiniteOrZero(P.Z));
+}
+
+inline float FrameTime(int64 Frame)
+{
+	return float(double(Frame) * FrameSeconds);
+}
+
+// Reads an object of numbers named by single letters ("x", "y", "z", "w")
+// into Out[0..Count); any other value reads as all missing (zeros).
+template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&Out)[Count])
+{
+	for (double& V : Out)
+		V = 0.0;
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::object)
+		return SkipValue(Value, Depth);
+	return ForEachMember(Value, Depth,
+	                     [&](std::string_view Key, od::value& Member)
+	                     {
+		                     if (Key.size() == 1)
+		                     {
+			                     const char C = FoldAscii(Key[0]);
+			                     const int32 Slot = C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
+			                     if (Slot >= 0 && Slot < Count)
+				                     return ReadNumber(Member, Depth + 1, Out[Slot]);
+		                     }
+		                     return SkipValue(Member, Depth + 1);
+	                     });
+}
+
+// Elements [0, Count) of an array value as numbers (another kind of element
+// reads 0); the number of elements, all of them checked, goes to Num. A
+// value that is not an array gives Num = 0.
+template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, double (&Out)[Count], int32& Num)
+{
+	Num = 0;
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Value, Depth);
+	return ForEachElement(Value, Depth,
+	                      [&](od::value& Element)
+	                      {
+		                      const int32 Index = Num++;
+		                      if (Index < Count)
+			                      return ReadNumber(Element, Depth + 1, Out[Index]);
+		                      return SkipValue(Element, Depth + 1);
+	                      });
+}
+
+// ---------------------------------------------------------------------------
+// Body, whole form.
+
+// "rotas" of one bone into its rotation list and curve.
+bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve,
+               int32& ReserveHint)
+{
+	Rotations.Reset();
+	Curve.Keys.Reset();
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Value, Depth);
+	if (ReserveHint < 0)
+	{
+		// The first bone's frame count sizes every bone's arrays.
+		size_t Count = 0;
+		if (Value.count_elements().get(Count) != simdjson::SUCCESS)
+			return false;
+		ReserveHint = int32(Count);
+	}
+	Rotations.Reserve(ReserveHint);
+	Curve.Keys.Reserve(ReserveHint);
+	int32 Frame = 0;
+	return ForEachElement(Value, Depth,
+	                      [&](od::value& Element)
+	                      {
+		                      double Q[4];
+		                      if (!ReadLetters(Element, Depth + 1, Q))
+			                      return false;
+		                      const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+		                      Rotations.Add(Rotation);
+		                      Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
+		                      return true;
+	                      });
+}
+
+bool ReadBone(od::value& Value, int32 Depth, FKelBodyData& R, int32& ReserveHint)
+{
+	FString& Name = R.names.Emplace_GetRef();
+	TArray<TQuat<double>>& Rotations = R.frameRotations.Emplace_GetRef();
+	FKelQuatCurve& Curve = R.curves.Emplace_GetRef();
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::object)
+		return SkipValue(Value, Depth);
+	return ForEachMember(Value, Depth,
+	                     [&](std::string_view Key, od::value& Member)
+	                     {
+		                     if (KeyIs(Key, "name"))
+			                     return ReadString(Member, Depth + 1, Name);
+		                     if (KeyIs(Key, "rotas"))
+			                     return ReadRotas(Member, Depth + 1, Rotations, Curve, ReserveHint);
+		                     return SkipValue(Member, Depth + 1);
+	                     });
+}
+
+bool ReadHipsPositions(od::value& Value, int32 Depth, FKelBodyData& R, bool bInitPos)
+{
+	R.hipsPosCurve = FVectorCurve();
+	R.hipsInitPos = FVector(0.0, 0.0, 0.0);
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Value, Depth);
+	int32 Frame = 0;
+	return ForEachElement(Value, Depth,
+	                      [&](od::value& Element)
+	                      {
+		                      double P[3];
+		                      if (!ReadLetters(Element, Depth + 1, P))
+			                      return false;
+		                      const FVector Position = PositionOf(P[0], P[1], P[2]);
+		                      if (bInitPos && Frame == 0)
+			                      R.hipsInitPos = Position;
+		                      R.hipsPosCurve.UpdateOrAddKey(Position, FrameTime(Frame++));
+		                      return true;
+	                      });
+}
+
+bool ReadBodyWhole(const FText& Text, FKelBodyData& R, bool bInitPos)
+{
+	int32 ReserveHint = -1;
+	return WalkDocument(
+	    Text, ERoot::Object,
+	    [&](od::value& Root)
+	    {
+		    return ForEachMember(
+		        Root, 0,
+		        [&](std::string_view Key, od::value& Member)
+		        {
+			        if (KeyIs(Key, "totaltime"))
+			        {
+				        double Total = 0.0;
+				        if (!ReadNumber(Member, 1, Total))
+					        return false;
+				        R.totalTime = float(Total);
+				        return true;
+			        }
+			        if (KeyIs(Key, "curves"))
+			        {
+				        R.names.Reset();
+				        R.frameRotations.Reset();
+				        R.curves.Reset();
+				        od::json_type Type;
+				        if (!KindOf(Member, Type))
+					        return false;
+				        if (Type != od::json_type::array)
+					        return SkipValue(Member, 1);
+				        return ForEachElement(Member, 1, [&](od::value& Bone)
+				                              { return ReadBone(Bone, 2, R, ReserveHint); });
+			        }
+			        if (KeyIs(Key, "hips"))
+			        {
+				        R.hipsPosCurve = FVectorCurve();
+				        R.hipsInitPos = FVector(0.0, 0.0, 0.0);
+				        od::json_type Type;
+				        if (!KindOf(Member, Type))
+					        return false;
+				        if (Type != od::json_type::object)
+					        return SkipValue(Member, 1);
+				        return ForEachMember(Member, 1,
+				                             [&](std::string_view HipsKey, od::value& HipsMember)
+				                             {
+					                             if (KeyIs(HipsKey, "pos"))
+						                             return ReadHipsPositions(HipsMember, 2, R, bInitPos);
+					                             return SkipValue(HipsMember, 2);
+				                             });
+			        }
+			        return SkipValue(Member, 1);
+		        });
+	    });
+}
+
+void BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
+{
+	FKelBodyData R;
+	if (!ReadBodyWhole(Text, R, bInitPos))
+		return;
+	const float Total = R.totalTime;
+	bodyData = std::move(R);
+	if (totalTime)
+		*totalTime = Total;
+}
+
+// ---------------------------------------------------------------------------
+// Body, frame form.
+
+// The bones to read, looked up by the member names of "rot": each distinct
+// name (ignoring ASCII case) once, in an open-addressed table of folded
+// UTF-8 names.
+class FBoneLookup
+{
+public:
+	// Rebuilds the table unless Bones is the list it was built from.
+	void Prepare(const TArray<FString>& Bones)
+	{
+		if (bBuilt && Bones == Source)
+			return;
+		Source = Bones;
+		bBuilt = true;
+		SlotsGeneration = ~uint64(0);
+		Folded.clear();
+		Starts.clear();
+		Ends.clear();
+		UniqueOf.assign(size_t(Bones.Num()), -1);
+		size_t Size = 16;
+		while (Size < size_t(Bones.Num()) * 2)
+			Size *= 2;
+		Table.assign(Size, -1);
+		std::string Utf8;
+		for (int32 I = 0; I < Bones.Num(); ++I)
+		{
+			const FString& Name = Bones[I];
+			// A name holding a lone surrogate can match no member name.
+			if (HasLoneSurrogate(Name))
+				continue;
+			Utf8.clear();
+			StringConv::AppendUtf16(Utf8, *Name, size_t(Name.Len()));
+			for (char& C : Utf8)
+				C = FoldAscii(C);
+			const int32 Found = FindFolded(Utf8, false);
+			if (Found >= 0)
+			{
+				UniqueOf[size_t(I)] = Found;
+				continue;
+			}
+			const int32 Id = int32(Starts.size());
+			Starts.push_back(uint32(Folded.size()));
+			Folded += Utf8;
+			Ends.resize(Starts.size());
+			Ends[size_t(Id)] = uint32(Folded.size());
+			Insert(Id);
+			UniqueOf[size_t(I)] = Id;
+		}
+		Stamps.assign(Starts.size(), 0);
+		Rotations.assign(Starts.size(), TQuat<double>::Identity);
+	}
+
+	// The distinct bone a member name stands for, or -1.
+	int32 Find(std::string_view Key) const { return FindFolded(Key, true); }
+
+	int32 NumBones() const { return Source.Num(); }
+	int32 NumDistinct() const { return int32(Starts.size()); }
+	int32 DistinctOf(int32 Bone) const { return UniqueOf[size_t(Bone)]; }
+	const FString& Name(int32 Bone) const { return Source[Bone]; }
+
+	// Per-frame data of the distinct bones: valid while Stamps[i] == Stamp.
+	uint64 Stamp = 0;
+	std::vector<uint64> Stamps;
+	std::vector<TQuat<double>> Rotations;
+
+	// Accumulation slots of the bones, valid for one accumulation generation.
+	std::vector<int32> Slots;
+	uint64 SlotsGeneration = ~uint64(0);
+
+private:
+	static bool HasLoneSurrogate(const FString& Name)
+	{
+		const char16_t* C = *Name;
+		const int32 Num = Name.Len();
+		for (int32 I = 0; I < Num; ++I)
+		{
+			if (C[I] >= 0xD800 && C[I] <= 0xDBFF && I + 1 < Num && C[I + 1] >= 0xDC00 && C[I + 1] <= 0xDFFF)
+				++I;
+			else if (C[I] >= 0xD800 && C[I] <= 0xDFFF)
+				return true;
+		}
+		return false;
+	}
+	static uint32 Hash(std::string_view Key, bool bFold)
+	{
+		uint32 H = 2166136261u;
+		for (const char C : Key)
+			H = (H ^ uint8(bFold ? FoldAscii(C) : C)) * 16777619u;
+		return H;
+	}
+	int32 FindFolded(std::string_view Key, bool bFold) const
+	{
+		const size_t Mask = Table.size() - 1;
+		for (size_t At = Hash(Key, bFold) & Mask;; At = (At + 1) & Mask)
+		{
+			const int32 Id = Table[At];
+			if (Id < 0)
+				return -1;
+			const std::string_view Stored(Folded.data() + Starts[size_t(Id)], Ends[size_t(Id)] - Starts[size_t(Id)]);
+			if (Stored.size() == Key.size() && (bFold ? KeyIs(Key, Stored) : Key == Stored))
+				return Id;
+		}
+	}
+	void Insert(int32 Id)
+	{
+		const std::string_view Stored(Folded.data() + Starts[size_t(Id)], Ends[size_t(Id)] - Starts[size_t(Id)]);
+		const size_t Mask = Table.size() - 1;
+		size_t At = Hash(Stored, false) & Mask;
+		while (Table[At] >= 0)
+			At = (At + 1) & Mask;
+		Table[At] = Id;
+	}
+
+	TArray<FString> Source;
+	bool bBuilt = false;
+	std::string Folded;
+	std::vector<uint32> Starts;
+	std::vector<uint32> Ends;
+	std::vector<int32> UniqueOf;
+	std::vector<int32> Table;
+};
+
+// What one frame document says, before it is applied.
+struct FBodyFrame
+{
+	bool bHasIndex = false;
+	uint64 Index = 0;
+	bool bHasPos = false;
+	double Pos[3] = {0.0, 0.0, 0.0};
+};
+
+// The accumulation of frame documents (module-wide for the stream, private
+// for the array form): per bone in order of first appearance, its
+// rotations and curve; names compare ignoring case.
+struct FBodyAccumulation
+{
+	double TotalTime = 0.0;
+	TArray<FString> Names;
+	TArray<TArray<TQuat<double>>> Rotations;
+	TArray<FKelQuatCurve> Curves;
+	FVectorCurve HipsPosCurve;
+	TMap<FString, int32> Index;
+	uint64 Generation = 0;
+	// Frames expected, for reserving each bone's arrays.
+	int32 ReserveHint = 0;
+
+	void Reset()
+	{
+		TotalTime = 0.0;
+		Names.Empty();
+		Rotations.Empty();
+		Curves.Empty();
+		HipsPosCurve = FVectorCurve();
+		Index.Empty();
+		++Generation;
+	}
+
+	int32 FindOrAdd(const FString& Name)
+	{
+		if (const int32* Found = Index.Find(Name))
+			return *Found;
+		const int32 Slot = Names.Add(Name);
+		Rotations.Emplace_GetRef().Reserve(ReserveHint);
+		Curves.Emplace_GetRef().Keys.Reserve(ReserveHint);
+		Index.Add(Name, Slot);
+		return Slot;
+	}
+};
+
+// Reads one frame document (an object value) into Frame and Bones' per-frame
+// rotations.
+bool ReadBodyFrame(od::value& Value, int32 Depth, FBoneLookup& Bones, FBodyFrame& Frame)
+{
+	Frame = FBodyFrame();
+	// Per-frame rotations carry the stamp of the "rot" they came from; a new
+	// stamp for the frame and for each "rot" leaves only the last "rot"'s
+	// bones current (a later "rot" replaces an earlier one as a whole).
+	++Bones.Stamp;
+	return ForEachMember(
+	    Value, Depth,
+	    [&](std::string_view Key, od::value& Member)
+	    {
+		    if (KeyIs(Key, "frameindex"))
+			    return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
+		    if (KeyIs(Key, "pos"))
+		    {
+			    Frame.bHasPos = false;
+			    od::json_type Type;
+			    if (!KindOf(Member, Type))
+				    return false;
+			    if (Type != od::json_type::object)
+				    return SkipValue(Member, Depth + 1);
+			    return ForEachMember(Member, Depth + 1,
+			                         [&](std::string_view PosKey, od::value& PosMember)
+			                         {
+				                         if (!KeyIs(PosKey, "hips"))
+					                         return SkipValue(PosMember, Depth + 2);
+				                         int32 Num = 0;
+				                         if (!ReadNumberArray(PosMember, Depth + 2, Frame.Pos, Num))
+					                         return false;
+				                         Frame.bHasPos = Num >= 3;
+				                         return true;
+			                         });
+		    }
+		    if (KeyIs(Key, "rot"))
+		    {
+			    const uint64 RotStamp = ++Bones.Stamp;
+			    od::json_type Type;
+			    if (!KindOf(Member, Type))
+				    return false;
+			    if (Type != od::json_type::object)
+				    return SkipValue(Member, Depth + 1);
+			    return ForEachMember(Member, Depth + 1,
+			                         [&](std::string_view Bone, od::value& RotMember)
+			                         {
+				                         const int32 Id = Bones.Find(Bone);
+				                         if (Id < 0)
+					                         return SkipValue(RotMember, Depth + 2);
+				                         double Q[4];
+				                         int32 Num = 0;
+				                         if (!ReadNumberArray(RotMember, Depth + 2, Q, Num))
+					                         return false;
+				                         if (Num >= 4)
+				                         {
+					                         Bones.Stamps[size_t(Id)] = RotStamp;
+					                         Bones.Rotations[size_t(Id)] = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+				                         }
+				                         else
+					                         Bones.Stamps[size_t(Id)] = 0;
+				                         return true;
+			                         });
+		    }
+		    return SkipValue(Member, Depth + 1);
+	    });
+}
+
+void ApplyBodyFrame(const FBodyFrame& Frame, FBoneLookup& Bones, FBodyAccumulation& A)
+{
+	if (!Frame.bHasIndex || Frame.Index == 0)
+		return;
+	const double T = double(Frame.Index - 1) * FrameSeconds;
+	const float Tf = float(T);
+	if (Frame.bHasPos)
+		A.HipsPosCurve.UpdateOrAddKey(PositionOf(Frame.Pos[0], Frame.Pos[1], Frame.Pos[2]), Tf);
+	if (Bones.SlotsGeneration != A.Generation)
+	{
+		Bones.Slots.resize(size_t(Bones.NumBones()));
+		for (int32 I = 0; I < Bones.NumBones(); ++I)
+			Bones.Slots[size_t(I)] = A.FindOrAdd(Bones.Name(I));
+		Bones.SlotsGeneration = A.Generation;
+	}
+	const uint64 Stamp = Bones.Stamp;
+	for (int32 I = 0; I < Bones.NumBones(); ++I)
+	{
+		const int32 Id = Bones.DistinctOf(I);
+		if (Id < 0 || Bones.Stamps[size_t(Id)] != Stamp)
+			continue;
+		const TQuat<double>& Q = Bones.Rotations[size_t(Id)];
+		const int32 Slot = Bones.Slots[size_t(I)];
+		A.Curves[Slot].UpdateOrAddKey(Tf, Q, KeyTolerance);
+		if (T > A.TotalTime)
+			A.TotalTime = T;
+		A.Rotations[Slot].Add(Q);
+	}
+}
+
+void BuildBodyRecord(FBodyAccumulation&& A, FKelBodyData& R)
+{
+	R.names = std::move(A.Names);
+	R.frameRotations = std::move(A.Rotations);
+	R.curves = std::move(A.Curves);
+	R.hipsPosCurve = std::move(A.HipsPosCurve);
+	R.totalTime = float(A.TotalTime);
+}
+
+void BuildBodyRecordCopy(const FBodyAccumulation& A, FKelBodyData& R)
+{
+	R.names = A.Names;
+	R.frameRotations = A.Rotations;
+	R.curves = A.Curves;
+	R.hipsPosCurve = A.HipsPosCurve;
+	R.totalTime = float(A.TotalTime);
+}
+
+// ---------------------------------------------------------------------------
+// Face forms.
+
+const TArray<FString>& FaceCurveNames()
+{
+	static const TArray<FString> Names = KelHuman_Skeleton().faceCurveNames;
+	return Names;
+}
+
+void MakeFaceSlots(FKelFaceData& R, int32 Slots, int32 ReserveHint)
+{
+	R.frameValues.SetNum(Slots);
+	R.curves.SetNum(Slots);
+	for (int32 I = 0; I < Slots; ++I)
+	{
+		R.frameValues[I].Reserve(ReserveHint);
+		R.curves[I].FloatCurve.Keys.Reserve(ReserveHint);
+	}
+}
+
+// Whole-motion weight: the percent value narrowed, times 0.01 in single
+// precision, clamped to [0, 1] (NaN gives 0).
+inline float WholeWeight(double V)
+{
+	float W = float(V) * 0.01f;
+	if (!(W >= 0.0f))
+		W = 0.0f;
+	else if (W >= 1.0f)
+		W = 1.0f;
+	return W;
+}
+
+// Frame-document weight: scaled and clamped in double, then narrowed.
+inline float FrameWeight(double V)
+{
+	const double D = V * 0.01;
+	const double W = D >= 0.0 ? (D < 1.0 ? D : 1.0) : 0.0;
+	return float(W);
+}
+
+bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
+{
+	return WalkDocument(Text, ERoot::Array,
+	                    [&](od::value& Root)
+	                    {
+		                    size_t Count = 0;
+		                    if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+			                    return false;
+		                    if (bNames)
+			                    R.names = FaceCurveNames();
+		                    MakeFaceSlots(R, FaceSlots, int32(Count));
+		                    int32 Frame = 0;
+		                    const bool bOk = ForEachElement(
+		                        Root, 0,
+		                        [&](od::value& Values)
+		                        {
+			                        const float T = FrameTime(Frame++);
+			                        od::json_type Type;
+			                        if (!KindOf(Values, Type))
+				                        return false;
+			                        if (Type != od::json_type::array)
+				                        return SkipValue(Values, 1);
+			                        int32 J = 0;
+			                        return ForEachElement(Values, 1,
+			                                              [&](od::value& Element)
+			                                              {
+				                                              const int32 Slot = J++;
+				                                              if (Slot >= FaceSlots)
+					                                              return SkipValue(Element, 2);
+				                                              double V = 0.0;
+				                                              if (!ReadNumber(Element, 2, V))
+					                                              return false;
+				                                              const float W = WholeWeight(V);
+				                                              R.frameValues[Slot].Add(W);
+				                                              R.curves[Slot].UpdateOrAddKey(W, T);
+				                                              return true;
+			                                              });
+		                        });
+		                    R.totalTime = float(double(Frame) * FrameSeconds);
+		                    return bOk;
+	                    });
+}
+
+void FaceWhole(const FText& Text, FKelFaceData& faceData, float* totalTime, bool bNames)
+{
+	FKelFaceData R;
+	if (!ReadFaceWhole(Text, R, bNames))
+		return;
+	const float Total = R.totalTime;
+	faceData = std::move(R);
+	if (totalTime)
+		*totalTime = Total;
+}
+
+// One face frame document: its index and its first MaxSlots "bs" values.
+struct FFaceFrame
+{
+	bool bHasIndex = false;
+	uint64 Index = 0;
+	int32 NumValues = 0;
+	double Values[FaceStreamSlots] = {};
+};
+
+bool ReadFaceFrame(od::value& Value, int32 Depth, int32 MaxSlots, FFaceFrame& Frame)
+{
+	Frame.bHasIndex = false;
+	Frame.NumValues = 0;
+	return ForEachMember(Value, Depth,
+	                     [&](std::string_view Key, od::value& Member)
+	                     {
+		                     if (KeyIs(Key, "frameindex"))
+			                     return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
+		                     if (KeyIs(Key, "bs"))
+		                     {
+			                     Frame.NumValues = 0;
+			                     od::json_type Type;
+			                     if (!KindOf(Member, Type))
+				                     return false;
+			                     if (Type != od::json_type::array)
+				                     return SkipValue(Member, Depth + 1);
+			                     return ForEachElement(Member, Depth + 1,
+			                                           [&](od::value& Element)
+			                                           {
+				                                           if (Frame.NumValues >= MaxSlots)
+					                                           return SkipValue(Element, Depth + 2);
+				                                           return ReadNumber(Element, Depth + 2,
+				                                                             Frame.Values[Frame.NumValues++]);
+			                                           });
+		                     }
+		                     return SkipValue(Member, Depth + 1);
+	                     });
+}
+
+// Adds a frame to slots; returns false when the frame is ignored.
+bool ApplyFaceFrame(const FFaceFrame& Frame, TArray<TArray<float>>& Values, TArray<FFloatCurve>& Curves, double& T)
+{
+	if (!Frame.bHasIndex || Frame.Index == 0)
+		return false;
+	T = double(Frame.Index - 1) * FrameSeconds;
+	const float Tf = float(T);
+	const int32 Num = FMath::Min(Frame.NumValues, Values.Num());
+	for (int32 I = 0; I < Num; ++I)
+	{
+		const float W = FrameWeight(Frame.Values[I]);
+		Values[I].Add(W);
+		Curves[I].UpdateOrAddKey(W, Tf);
+	}
+	return true;
+}
+
+bool ReadFaceControlRig(const FText& Text, FKelFaceData& R)
+{
+	// "curve_data" is read against the names of the last "curve_names"; when
+	// a "curve_names" follows a "curve_data", a second pass reads the data.
+	od::document Document;
+	if (ThreadParser().iterate(Text.Data, Text.Length, Text.Length + Padding).get(Document) != simdjson::SUCCESS)
+		return false;
+	od::json_type Type;
+	if (Document.type().get(Type) != simdjson::SUCCESS || Type != od::json_type::object)
+		return false;
+	bool bNamesAfterData = false;
+	bool bSeenData = false;
+	int32 NumFrames = 0;
+	auto ReadData = [&](od::value& Member, bool bStore)
+	{
+		NumFrames = 0;
+		for (TArray<float>& Values : R.frameValues)
+			Values.Reset();
+		for (FFloatCurve& Curve : R.curves)
+			Curve.FloatCurve.Keys.Reset();
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Member, 1);
+		return ForEachElement(Member, 1,
+		                      [&](od::value& Values)
+		                      {
+			                      const float T = FrameTime(NumFrames++);
+			                      od::json_type FrameType;
+			                      if (!KindOf(Values, FrameType))
+				                      return false;
+			                      if (FrameType != od::json_type::array)
+				                      return SkipValue(Values, 2);
+			                      int32 J = 0;
+			                      return ForEachElement(Values, 2,
+			                                            [&](od::value& Element)
+			                                            {
+				                                            const int32 Slot = J++;
+				                                            if (!bStore || Slot >= R.names.Num())
+					                                            return SkipValue(Element, 3);
+				                                            double V = 0.0;
+				                                            if (!ReadNumber(Element, 3, V))
+					                                            return false;
+				                                            const float F = float(V);
+				                                            const float Value = std::isfinite(F) ? F : 0.0f;
+				                                            R.frameValues[Slot].Add(Value);
+				                                            R.curves[Slot].UpdateOrAddKey(Value, T);
+				                                            return true;
+			                                            });
+		                      });
+	};
+	auto Walk = [&](bool bSecondPass)
+	{
+		od::value Root;
+		if (Document.get_value().get(Root) != simdjson::SUCCESS)
+			return false;
+		return ForEachMember(Root, 0,
+		                     [&](std::string_view Key, od::value& Member)
+		                     {
+			                     if (KeyIs(Key, "curve_names") && !bSecondPass)
+			                     {
+				                     bNamesAfterData = bSeenData;
+				                     R.names.Reset();
+				                     if (!KindOf(Member, Type))
+					                     return false;
+				                     const bool bOk =
+				                         Type != od::json_type::array
+				                             ? SkipValue(Member, 1)
+				                             : ForEachElement(Member, 1, [&](od::value& Name)
+				                                              { return ReadString(Name, 2, R.names.Emplace_GetRef()); });
+				                     R.frameValues.SetNum(R.names.Num());
+				                     R.curves.SetNum(R.names.Num());
+				                     return bOk;
+			                     }
+			                     if (KeyIs(Key, "curve_data"))
+			                     {
+				                     bSeenData = true;
+				                     return ReadData(Member, true);
+			                     }
+			                     return SkipValue(Member, 1);
+		                     });
+	};
+	if (!Walk(false))
+		return false;
+	const char* Location = nullptr;
+	if (Document.current_location().get(Location) != simdjson::OUT_OF_BOUNDS)
+		return false;
+	if (bNamesAfterData)
+	{
+		// Slots changed after the data was read: read it again.
+		Document.rewind();
+		if (!Walk(true))
+			return false;
+	}
+	R.totalTime = float(double(NumFrames) * FrameSeconds);
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Module-wide accumulations of the streamed forms: made empty when the
+// library loads, destroyed when it unloads; game thread only.
+
+FBodyAccumulation GBodyV2;
+FBoneLookup GBodyV2Bones;
+
+TArray<TArray<float>> GFaceV2FrameValues;
+TArray<FFloatCurve> GFaceV2Curves;
+double GFaceV2TotalTime = 0.0;
+
+// ---------------------------------------------------------------------------
+// The entry points on padded text.
+
+void BodyV2(const FText& Text, const TArray<FString>& Bones)
+{
+	GBodyV2Bones.Prepare(Bones);
+	FBodyFrame Frame;
+	if (!WalkDocument(Text, ERoot::Object,
+	                  [&](od::value& Root) { return ReadBodyFrame(Root, 0, GBodyV2Bones, Frame); }))
+		return;
+	ApplyBodyFrame(Frame, GBodyV2Bones, GBodyV2);
+}
+
+void BodyV2Response(const FText& Text, const TArray<FString>& Bones, FKelBodyData& outBodyData, float& outTotalTime)
+{
+	FKelBodyData R;
+	{
+		FBoneLookup Lookup;
+		Lookup.Prepare(Bones);
+		FBodyAccumulation A;
+		FBodyFrame Frame;
+		const bool bOk = WalkDocument(Text, ERoot::Array,
+		                              [&](od::value& Root)
+		                              {
+			                              size_t Count = 0;
+			                              if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+				                              return false;
+			                              A.ReserveHint = int32(Count);
+			                              return ForEachElement(Root, 0,
+			                                                    [&](od::value& Element)
+			                                                    {
+				                                                    od::json_type Type;
+				                                                    if (!KindOf(Element, Type))
+					                                                    return false;
+				                                                    if (Type != od::json_type::object)
+					                                                    return SkipValue(Element, 1);
+				                                                    if (!ReadBodyFrame(Element, 1, Lookup, Frame))
+					                                                    return false;
+				                                                    ApplyBodyFrame(Frame, Lookup, A);
+				                                                    return true;
+			                                                    });
+		                              });
+		if (bOk)
+			BuildBodyRecord(std::move(A), R);
+	}
+	outTotalTime = R.totalTime;
+	outBodyData = std::move(R);
+}
+
+void FaceV2(const FText& Text)
+{
+	FFaceFrame Frame;
+	if (!WalkDocument(Text, ERoot::Object,
+	                  [&](od::value& Root) { return ReadFaceFrame(Root, 0, FaceStreamSlots, Frame); }))
+		return;
+	double T = 0.0;
+	if (ApplyFaceFrame(Frame, GFaceV2FrameValues, GFaceV2Curves, T) && T > GFaceV2TotalTime)
+		GFaceV2TotalTime = T;
+}
+
+void FaceV2Response(const FText& Text, FKelFaceData& outBodyData, float& outTotalTime)
+{
+	FKelFaceData R;
+	float F = 0.0f;
+	FFaceFrame Frame;
+	const bool bOk = WalkDocument(Text, ERoot::Array,
+	                              [&](od::value& Root)
+	                              {
+		                              size_t Count = 0;
+		                              if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+			                              return false;
+		                              MakeFaceSlots(R, FaceSlots, int32(Count));
+		                              return ForEachElement(Root, 0,
+		                                                    [&](od::value& Element)
+		                                                    {
+			                                                    od::json_type Type;
+			                                                    if (!KindOf(Element, Type))
+				                                                    return false;
+			                                                    if (Type != od::json_type::object)
+				                                                    return SkipValue(Element, 1);
+			                                                    if (!ReadFaceFrame(Element, 1, FaceSlots, Frame))
+				                                                    return false;
+			                                                    double T = 0.0;
+			                                                    if (ApplyFaceFrame(Frame, R.frameValues, R.curves, T))
+				                                                    F = float(FMath::Max(double(F), T));
+			                                                    return true;
+		                                                    });
+	                              });
+	if (!bOk)
+	{
+		R = FKelFaceData();
+		MakeFaceSlots(R, FaceSlots, 0);
+		F = 0.0f;
+	}
+	R.totalTime = F;
+	outTotalTime = F;
+	outBodyData = std::move(R);
+}
+
+void FaceControlRig(const FText& Text, FKelFaceData& faceData)
+{
+	FKelFaceData R;
+	if (!ReadFaceControlRig(Text, R))
+		return;
+	faceData = std::move(R);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+namespace KelMotion
+{
+void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData)
+{
+	if (!jsonStr.IsEmpty())
+		BodyWhole(PadUtf16(jsonStr), bodyData, nullptr, true);
+}
+void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData)
+{
+	if (!Utf8.empty())
+		BodyWhole(PadUtf8(Utf8), bodyData, nullptr, true);
+}
+void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime)
+{
+	if (!jsonStr.IsEmpty())
+		BodyWhole(PadUtf16(jsonStr), bodyData, &totalTime, false);
+}
+void ParseJsonToBodydataRecommend(std::string_view Utf8, FKelBodyData& bodyData, float& totalTime)
+{
+	if (!Utf8.empty())
+		BodyWhole(PadUtf8(Utf8), bodyData, &totalTime, false);
+}
+
+void BeginParseJsonToBodydataV2()
+{
+	GBodyV2.Reset();
+}
+void ParseJsonToBodydataV2(const FString& jsonStr, const TArray<FString>& SkeletonNoHand)
+{
+	if (!jsonStr.IsEmpty())
+		BodyV2(PadUtf16(jsonStr), SkeletonNoHand);
+}
+void ParseJsonToBodydataV2(std::string_view Utf8, const TArray<FString>& SkeletonNoHand)
+{
+	if (!Utf8.empty())
+		BodyV2(PadUtf8(Utf8), SkeletonNoHand);
+}
+void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime)
+{
+	FKelBodyData R;
+	BuildBodyRecordCopy(GBodyV2, R);
+	outTotalTime = R.totalTime;
+	outBodyData = std::move(R);
+}
+void ParseJsonToBodydataV2Response(const FString& jsonStr, const TArray<FString>& SkeletonNoHand,
+                                   FKelBodyData& outBodyData, float& outTotalTime)
+{
+	if (!jsonStr.IsEmpty())
+		BodyV2Response(PadUtf16(jsonStr), SkeletonNoHand, outBodyData, outTotalTime);
+}
+void ParseJsonToBodydataV2Response(std::string_view Utf8, const TArray<FString>& SkeletonNoHand,
+                                   FKelBodyData& outBodyData, float& outTotalTime)
+{
+	if (!Utf8.empty())
+		BodyV2Response(PadUtf8(Utf8), SkeletonNoHand, outBodyData, outTotalTime);
+}
+
+void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData)
+{
+	if (!jsonStr.IsEmpty())
+		FaceWhole(PadUtf16(jsonStr), faceData, nullptr, true);
+}
+void ParseJsonToFacedata(std::string_view Utf8, FKelFaceData& faceData)
+{
+	if (!Utf8.empty())
+		FaceWhole(PadUtf8(Utf8), faceData, nullptr, true);
+}
+void ParseJsonToFacedataRecommend(const FString& jsonStr, FKelFaceData& faceData, float& totalTime)
+{
+	if (!jsonStr.IsEmpty())
+		FaceWhole(PadUtf16(jsonStr), faceData, &totalTime, false);
+}
+void ParseJsonToFacedataRecommend(std::string_view Utf8, FKelFaceData& faceData, float& totalTime)
+{
+	if (!Utf8.empty())
+		FaceWhole(PadUtf8(Utf8), faceData, &totalTime, false);
+}
+
+void BeginParseJsonToFacedataV2()
+{
+	GFaceV2FrameValues.Empty();
+	GFaceV2Curves.Empty();
+	GFaceV2FrameValues.SetNum(FaceStreamSlots);
+	GFaceV2Curves.SetNum(FaceStreamSlots);
+	GFaceV2TotalTime = 0.0;
+}
+void ParseJsonToFacedataV2(const FString& jsonStr)
+{
+	if (!jsonStr.IsEmpty())
+		FaceV2(PadUtf16(jsonStr));
+}
+void ParseJsonToFacedataV2(std::string_view Utf8)
+{
+	if (!Utf8.empty())
+		FaceV2(PadUtf8(Utf8));
+}
+void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime)
+{
+	FKelFaceData R;
+	R.curves = GFaceV2Curves;
+	R.frameValues = GFaceV2FrameValues;
+	R.totalTime = float(GFaceV2TotalTime);
+	outTotalTime = R.totalTime;
+	outBodyData = std::move(R);
+}
+void ParseJsonToFacedataV2Response(const FString& jsonStr, FKelFaceData& outBodyData, float& outTotalTime)
+{
+	if (!jsonStr.IsEmpty())
+		FaceV2Response(PadUtf16(jsonStr), outBodyData, outTotalTime);
+}
+void ParseJsonToFacedataV2Response(std::string_view Utf8, FKelFaceData& outBodyData, float& outTotalTime)
+{
+	if (!Utf8.empty())
+		FaceV2Response(PadUtf8(Utf8), outBodyData, outTotalTime);
+}
+void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData)
+{
+	if (!jsonStr.IsEmpty())
+		FaceControlRig(PadUtf16(jsonStr), faceData);
+}
+void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData)
+{
+	if (!Utf8.empty())
+		FaceControlRig(PadUtf8(Utf8), faceData);
+}
+} // namespace KelMotion

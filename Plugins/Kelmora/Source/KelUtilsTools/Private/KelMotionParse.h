@@ -1,0 +1,93 @@
+// KelMotion: the motion document parsers behind UKelDM_BpFuncLib's thirteen
+// motion functions, with native entry points on UTF-8 bytes beside the
+// engine-text ones.
+//
+// Each function has the behaviour of the library function of the same name
+// (the library's functions forward here); the UTF-8 forms take the bytes a
+// download object already holds and skip the round trip through 16-bit
+// text. Both forms give identical records for the same document.
+//
+// Reading. Documents are read with simdjson's On-Demand API straight into
+// the record, with the semantics of the engine's JSON object model:
+//  - Text is accepted or refused exactly as FJsonSerializer does (RFC 8259,
+//    well-formed UTF-8, nothing but whitespace around the root, nesting of
+//    at most 1024 arrays and objects, every number within a double's range;
+//    a leading byte order mark is dropped). Every value of a document is
+//    checked before anything is written, so a refused document leaves the
+//    outputs and the module-wide accumulations untouched (or gives the
+//    empty record of the array forms).
+//  - Member names are matched ignoring ASCII letter case, and of a name
+//    given twice (in any spelling) the later value counts.
+//  - A missing member, or a member of another kind, reads as the neutral
+//    value: 0, the empty string, an empty array. The engine's object model
+//    also writes a Warning line under LogJson for each such member; this
+//    path writes none.
+//  - Choices where the document breaks the expected shape (both this path
+//    and the object-model path follow them):
+//     . an element of "curves", "rotas" or "pos" that is not an object reads
+//       as an object with every member missing; a "Hips" that is not an
+//       object gives no position track;
+//     . frame documents: a "frameIndex" of 0 is ignored like a missing one;
+//       a "pos" without a "Hips" array of at least three elements gives no
+//       position key; a listed bone missing from "rot", or whose value is
+//       not an array of at least four elements, gets nothing in that frame
+//       (no key, no rotation, no raise of the total time) but keeps its
+//       place in names with an empty rotation list and an empty curve;
+//     . an element of a frame array that is not an object is skipped;
+//     . a rotation with a component that is not finite after narrowing to
+//       float is the identity; a position component or a control-rig value
+//       that is not finite is 0.
+//
+// Speed and memory. Keys in ascending time take the curves' constant-time
+// append; record arrays are reserved from the document's sizes. The parser
+// and the text buffer are kept per thread and grow to the largest document
+// seen; nothing else outlives a call.
+//
+// Threads: the whole-document and array forms may run on several threads at
+// once with different outputs. The streamed forms (Begin, V2, End) share the
+// module-wide accumulation, which is not synchronised: game thread only.
+#pragma once
+
+#include "Core/Array.h"
+#include "Core/String.h"
+#include "KelUtilsTools.h"
+
+#include <string_view>
+
+struct FKelBodyData;
+struct FKelFaceData;
+
+namespace KelMotion
+{
+// ---- Body, whole form ----
+KELUTILSTOOLS_API void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData);
+KELUTILSTOOLS_API void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData);
+KELUTILSTOOLS_API void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime);
+KELUTILSTOOLS_API void ParseJsonToBodydataRecommend(std::string_view Utf8, FKelBodyData& bodyData, float& totalTime);
+
+// ---- Body, frame form ----
+KELUTILSTOOLS_API void BeginParseJsonToBodydataV2();
+KELUTILSTOOLS_API void ParseJsonToBodydataV2(const FString& jsonStr, const TArray<FString>& SkeletonNoHand);
+KELUTILSTOOLS_API void ParseJsonToBodydataV2(std::string_view Utf8, const TArray<FString>& SkeletonNoHand);
+KELUTILSTOOLS_API void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToBodydataV2Response(const FString& jsonStr, const TArray<FString>& SkeletonNoHand,
+                                                     FKelBodyData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToBodydataV2Response(std::string_view Utf8, const TArray<FString>& SkeletonNoHand,
+                                                     FKelBodyData& outBodyData, float& outTotalTime);
+
+// ---- Face ----
+KELUTILSTOOLS_API void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData);
+KELUTILSTOOLS_API void ParseJsonToFacedata(std::string_view Utf8, FKelFaceData& faceData);
+KELUTILSTOOLS_API void ParseJsonToFacedataRecommend(const FString& jsonStr, FKelFaceData& faceData, float& totalTime);
+KELUTILSTOOLS_API void ParseJsonToFacedataRecommend(std::string_view Utf8, FKelFaceData& faceData, float& totalTime);
+KELUTILSTOOLS_API void BeginParseJsonToFacedataV2();
+KELUTILSTOOLS_API void ParseJsonToFacedataV2(const FString& jsonStr);
+KELUTILSTOOLS_API void ParseJsonToFacedataV2(std::string_view Utf8);
+KELUTILSTOOLS_API void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(const FString& jsonStr, FKelFaceData& outBodyData,
+                                                     float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(std::string_view Utf8, FKelFaceData& outBodyData,
+                                                     float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData);
+KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData);
+} // namespace KelMotion

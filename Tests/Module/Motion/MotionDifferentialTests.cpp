@@ -1,0 +1,215 @@
+// The module's motion parsers against the reference object-model path on
+// generated documents (clean and irregular: missing members, other kinds,
+// letter-case variants, repeated keys, frames out of order and repeated),
+// on every document of the JSON conformance suite, on every prefix of small
+// documents and on deep nesting. Records must agree apart from id, numbers
+// bit for bit.
+#include "MotionTestUtil.h"
+
+#include "Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+using namespace KelMotionTest;
+
+namespace
+{
+struct FGenerated
+{
+	EForm Form;
+	std::string Text;
+};
+
+// One generated document of Form.
+std::string Generate(EForm Form, const KelMotionGen::FOptions& O)
+{
+	switch (Form)
+	{
+	case EForm::BodyWhole:
+	case EForm::BodyWholeRecommend:
+		return KelMotionGen::BodyWhole(O);
+	case EForm::BodyFrame:
+	{
+		const std::vector<std::string> Frames = KelMotionGen::BodyFrames(O);
+		return Frames.empty() ? std::string("{}") : Frames[Frames.size() / 2];
+	}
+	case EForm::BodyFrameArray:
+		return KelMotionGen::BodyFrameArray(O);
+	case EForm::FaceWhole:
+	case EForm::FaceWholeRecommend:
+		return KelMotionGen::FaceWhole(O);
+	case EForm::FaceFrame:
+	{
+		const std::vector<std::string> Frames = KelMotionGen::FaceFrames(O);
+		return Frames.empty() ? std::string("{}") : Frames[Frames.size() / 2];
+	}
+	case EForm::FaceFrameArray:
+		return KelMotionGen::FaceFrameArray(O);
+	case EForm::FaceControlRig:
+		return KelMotionGen::FaceControlRig(O);
+	}
+	return "";
+}
+
+// The bones to read: some of the service names, some in another letter
+// case, with a repeat, and a name no document has.
+TArray<FString> BonesFor(uint64 Seed)
+{
+	std::mt19937_64 Random(Seed);
+	TArray<FString> Bones;
+	const std::vector<std::string>& All = KelMotionGen::BoneNames();
+	const size_t Count = Random() % 30;
+	for (size_t I = 0; I < Count; ++I)
+	{
+		std::string Name = All[Random() % All.size()];
+		if (Random() % 4 == 0)
+			for (char& C : Name)
+				if (Random() % 2 && ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')))
+					C = char(C ^ 0x20);
+		Bones.Add(FString::FromUtf8(Name));
+	}
+	if (Random() % 3 == 0)
+		Bones.Add(TEXT("NoSuchBone"));
+	return Bones;
+}
+
+class MotionDifferential : public ::testing::Test
+{
+protected:
+	void SetUp() override { QuietJsonLog(); }
+};
+} // namespace
+
+TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
+{
+	int32 Accepted = 0, Runs = 0;
+	for (uint64 Seed = 1; Seed <= 120; ++Seed)
+	{
+		std::mt19937_64 Random(Seed);
+		KelMotionGen::FOptions O;
+		O.Seed = Seed;
+		O.Frames = int32(Random() % 40);
+		O.Bones = int32(Random() % 53);
+		const double Irregularity[] = {0.0, 0.02, 0.1, 0.3, 0.6};
+		O.Irregularity = Irregularity[Seed % 5];
+		O.bPretty = Seed % 7 == 0;
+		O.MinDigits = 1 + int32(Random() % 9);
+		const TArray<FString> Bones = BonesFor(Seed);
+		for (EForm Form : AllForms)
+		{
+			const std::string Text = Generate(Form, O);
+			ASSERT_TRUE(AllEntriesAgree(Form, Text, Bones)) << "seed " << Seed;
+			Accepted += KelMotionTest::Run(Form, EEntry::Engine, Text, Bones).Changed() ? 1 : 0;
+			++Runs;
+		}
+	}
+	// The documents are read, not refused wholesale.
+	EXPECT_GT(Accepted, Runs * 9 / 10);
+}
+
+TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)
+{
+	for (uint64 Seed = 1; Seed <= 30; ++Seed)
+	{
+		KelMotionGen::FOptions O;
+		O.Seed = Seed;
+		O.Frames = int32(Seed % 25);
+		O.Bones = int32(Seed * 7 % 53);
+		O.Irregularity = (Seed % 3) * 0.15;
+		const TArray<FString> Bones = BonesFor(Seed + 1000);
+
+		KelMotionReference::FReferenceStreams Reference;
+		UKelDM_BpFuncLib::BeginParseJsonToBodydataV2();
+		Reference.BeginParseJsonToBodydataV2();
+		int32 Index = 0;
+		for (const std::string& Frame : KelMotionGen::BodyFrames(O))
+		{
+			// Alternate the entry points within one stream.
+			if (Index++ % 2)
+				UKelDM_BpFuncLib::ParseJsonToBodydataV2(FString::FromUtf8(Frame), Bones);
+			else
+				KelMotion::ParseJsonToBodydataV2(std::string_view(Frame), Bones);
+			Reference.ParseJsonToBodydataV2(FString::FromUtf8(Frame), Bones);
+		}
+		FOutcome Fast, Slow;
+		UKelDM_BpFuncLib::EndParseJsonToBodydataV2(Fast.Body, Fast.TotalTime);
+		Reference.EndParseJsonToBodydataV2(Slow.Body, Slow.TotalTime);
+		ASSERT_EQ(Compare(Fast, Slow), "") << "body, seed " << Seed;
+
+		Fast.bBody = Slow.bBody = false;
+		UKelDM_BpFuncLib::BeginParseJsonToFacedataV2();
+		Reference.BeginParseJsonToFacedataV2();
+		for (const std::string& Frame : KelMotionGen::FaceFrames(O))
+		{
+			KelMotion::ParseJsonToFacedataV2(std::string_view(Frame));
+			Reference.ParseJsonToFacedataV2(FString::FromUtf8(Frame));
+		}
+		UKelDM_BpFuncLib::EndParseJsonToFacedataV2(Fast.Face, Fast.TotalTime);
+		Reference.EndParseJsonToFacedataV2(Slow.Face, Slow.TotalTime);
+		ASSERT_EQ(Compare(Fast, Slow), "") << "face, seed " << Seed;
+	}
+}
+
+// Acceptance and refusal follow the engine's reader on every conformance
+// document (valid, invalid and implementation-defined), in every form.
+TEST_F(MotionDifferential, ConformanceSuiteDocumentsAreTreatedAsTheEngineTreatsThem)
+{
+	const std::filesystem::path Folder = std::filesystem::path(KEL_SHARED_DATA_DIR) / "JSONTestSuite" / "test_parsing";
+	if (!std::filesystem::exists(Folder))
+		GTEST_SKIP() << "no conformance suite at " << Folder;
+	const TArray<FString> Bones = {TEXT("a"), TEXT("Hips")};
+	int32 Files = 0;
+	for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+	{
+		const std::string Text = KelTest::ReadFileBytes(Entry.path().string());
+		for (EForm Form : AllForms)
+			EXPECT_TRUE(AllEntriesAgree(Form, Text, Bones)) << Entry.path().filename();
+		++Files;
+	}
+	EXPECT_GT(Files, 300);
+}
+
+// Every prefix of a small document is malformed (apart from the whole) and
+// must be refused as the engine refuses it.
+TEST_F(MotionDifferential, EveryPrefixIsHandledLikeTheEngine)
+{
+	KelMotionGen::FOptions O;
+	O.Frames = 2;
+	O.Bones = 2;
+	O.Irregularity = 0.1;
+	O.bPretty = true;
+	const TArray<FString> Bones = {TEXT("Hips"), TEXT("LeftUpLeg")};
+	for (EForm Form : AllForms)
+	{
+		const std::string Text = Generate(Form, O);
+		for (size_t Length = 0; Length <= Text.size(); ++Length)
+			ASSERT_TRUE(AllEntriesAgree(Form, Text.substr(0, Length), Bones)) << "prefix of " << Length;
+	}
+}
+
+TEST_F(MotionDifferential, DeepNestingIsRefusedWithoutACrash)
+{
+	const TArray<FString> Bones = {TEXT("Hips")};
+	for (const size_t Depth : {size_t(1022), size_t(1023), size_t(1024), size_t(1025), size_t(100000)})
+	{
+		const std::string Arrays = std::string(Depth, '[') + std::string(Depth, ']');
+		std::string Objects;
+		for (size_t I = 0; I < Depth; ++I)
+			Objects += "{\"rot\":";
+		Objects += "1" + std::string(Depth, '}');
+		std::string EmptyInnermost;
+		for (size_t I = 1; I < Depth; ++I)
+			EmptyInnermost += "{\"bs\":";
+		EmptyInnermost += "{}" + std::string(Depth - 1, '}');
+		const std::string InMember = "{\"curves\":" + Arrays + ",\"bs\":" + Arrays + "}";
+		for (EForm Form : AllForms)
+			for (const std::string& Text : {Arrays, Objects, EmptyInnermost, InMember})
+				ASSERT_TRUE(AllEntriesAgree(Form, Text, Bones)) << "depth " << Depth;
+	}
+	// The deepest nesting of all is refused by both.
+	const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
+	EXPECT_FALSE(KelMotionTest::Run(EForm::FaceWhole, EEntry::Utf8, Deep, Bones).Changed());
+}

@@ -1,0 +1,61 @@
+// KelMotionGen: deterministic motion documents as the motion service writes
+// them, as UTF-8 text.
+//
+// The same options (Seed included) always give the same bytes. Motions are
+// smooth: every bone turns along a slowly varying unit quaternion, the hips
+// drift and sway, face values move between 0 and 100 percent. Numbers are
+// printed with 9 to 17 significant digits (chosen per number).
+//
+// Forms:
+//  - BodyWhole: {"totalTime", "curves": [{"name", "path", "rotas": [{x,y,z,w}]}],
+//    "Hips": {"name", "path", "pos": [{x,y,z}]}};
+//  - BodyFrames / BodyFrameArray: frame documents {"frameIndex" (from 1),
+//    "pos": {"Hips": [x,y,z]}, "rot": {bone: [x,y,z,w], ...}}, one per
+//    frame, or all of them in one array;
+//  - FaceWhole: [[51 percent values], ...];
+//  - FaceFrames / FaceFrameArray: {"frameIndex", "bs": [52 values]};
+//  - FaceControlRig: {"curve_names": [...], "curve_data": [[...], ...]}.
+//
+// With Irregularity above 0 the documents stay well-formed JSON but break
+// the expected shape at random places with that probability each: members
+// missing, of another kind, in another letter case or given twice; frames
+// out of order, repeated, without or with odd frame indices; arrays too
+// short or too long; bone names in another case. Such documents exercise
+// the parsers' neutral values and tie-breaks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KelMotionGen
+{
+struct FOptions
+{
+	uint64_t Seed = 1;
+	// Frames of the motion (30 per second).
+	int32_t Frames = 1800;
+	// Body bones: the first Bones names of BoneNames() (at most 52).
+	int32_t Bones = 52;
+	// Significant digits of printed numbers, chosen per number in [Min, Max].
+	int32_t MinDigits = 9;
+	int32_t MaxDigits = 17;
+	// Probability of a shape break at each place that allows one.
+	double Irregularity = 0.0;
+	// Blanks and line breaks between tokens.
+	bool bPretty = false;
+};
+
+// The 52 service bone names: the 22 body bones, then the 30 finger joints.
+const std::vector<std::string>& BoneNames();
+// The 22 body bone names (what callers pass as the bones to read).
+std::vector<std::string> BodyBoneNames();
+
+std::string BodyWhole(const FOptions& Options);
+std::vector<std::string> BodyFrames(const FOptions& Options);
+std::string BodyFrameArray(const FOptions& Options);
+std::string FaceWhole(const FOptions& Options);
+std::vector<std::string> FaceFrames(const FOptions& Options);
+std::string FaceFrameArray(const FOptions& Options);
+std::string FaceControlRig(const FOptions& Options);
+} // namespace KelMotionGen
