@@ -7,7 +7,10 @@
 // out unless marked ref), defaults (as the script editor shows them) and
 // script categories are the contract script code relies on. Registration
 // makes no object and touches no file.
+#include "KelActor_FPS.h"
+#include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
+#include "KelFaceData.h"
 #include "KelQuatCurve.h"
 #include "KelUtilsTools.h"
 #include "Script/ScriptBinding.h"
@@ -25,6 +28,7 @@ const char* const CatRecords = "Kelmora";
 
 void RegisterEnums(FScriptRegistration& Reg)
 {
+	Reg.Enum<EKELSkeletonType>("EKELSkeletonType", {{"DM", EKELSkeletonType::DM}, {"UE", EKELSkeletonType::UE}});
 	Reg.Enum<KelDM_PathType>("KelDM_PathType",
 	                         {{"Complete", KelDM_PathType::Complete}, {"Relative", KelDM_PathType::Relative}},
 	                         /*bBlueprintType=*/false);
@@ -51,6 +55,12 @@ void RegisterEnums(FScriptRegistration& Reg)
 
 void RegisterStructs(FScriptRegistration& Reg)
 {
+	Reg.Struct<FKelBodyData>("FKelBodyData")
+	    .Field("id", &FKelBodyData::id, CatRecords)
+	    .Field("totalTime", &FKelBodyData::totalTime, CatRecords);
+	Reg.Struct<FKelFaceData>("FKelFaceData")
+	    .Field("id", &FKelFaceData::id, CatRecords)
+	    .Field("totalTime", &FKelFaceData::totalTime, CatRecords);
 	Reg.Struct<FKelQuatCurve>("FKelQuatCurve", /*bBlueprintType=*/false);
 	Reg.Struct<FKelQuatCurveKey>("FKelQuatCurveKey", /*bBlueprintType=*/false);
 	Reg.Struct<FKelAPIConfig>("FKelAPIConfig")
@@ -68,16 +78,14 @@ void RegisterLibrary(FScriptRegistration& Reg)
 {
 	using L = UKelDM_BpFuncLib;
 	auto Lib = Reg.Class<L>("UKelDM_BpFuncLib", "UBlueprintFunctionLibrary").Alias("KelDM");
+	const FScriptParamSpec Json{"jsonStr"};
 
-	// ---- Request and response documents, signature, diagnostic log ----
-	// The fourteen settings both builders take after their text.
-	const std::vector<FScriptParamSpec> MotionSettings = {{"audio_format", "wav"},    {"tts_voice_name", "aixia"},
-	                                                      {"tts_speed", "50"},        {"tts_volume", "50"},
-	                                                      {"tts_fm", "50"},           {"face_type", "1"},
-	                                                      {"face_gender", "male"},    {"face_tag", "0"},
-	                                                      {"body_motion", "0"},       {"body_filter_window", "15"},
-	                                                      {"body_filter_order", "3"}, {"body_fixed_hips", "false"},
-	                                                      {"body_head_x_rot", "0"},   {"body_compress", "false"}};
+	// The fourteen settings both motion builders take after their text.
+	const std::vector<FScriptParamSpec> MotionSettings = {
+	    {"audio_format", "wav"}, {"tts_voice_name", "aixia"}, {"tts_speed", "50"},         {"tts_volume", "50"},
+	    {"tts_fm", "50"},        {"face_type", "1"},          {"face_gender", "male"},     {"face_tag", "0"},
+	    {"body_motion", "0"},    {"body_filter_window", "15"}, {"body_filter_order", "3"}, {"body_fixed_hips", "false"},
+	    {"body_head_x_rot", "0"}, {"body_compress", "false"}};
 	auto WithFirst = [&](const char* First)
 	{
 		std::vector<FScriptParamSpec> Specs{{First}};
@@ -85,6 +93,31 @@ void RegisterLibrary(FScriptRegistration& Reg)
 		return Specs;
 	};
 
+	// In the order of the library's table.
+	Lib.Static("BeginParseJsonToBodydataV2", &L::BeginParseJsonToBodydataV2, {}, CatUtils);
+	Lib.Static("BeginParseJsonToFacedataV2", &L::BeginParseJsonToFacedataV2, {}, CatUtils);
+	Lib.Static("CombinePath", &L::CombinePath, {{"dir"}, {"fileName"}}, CatUtils);
+	Lib.Static("CurThreadIsInGameThread", &L::CurThreadIsInGameThread, {}, CatUtils);
+	Lib.Static("CurThreadIsInRenderingThread", &L::CurThreadIsInRenderingThread, {}, CatUtils);
+	Lib.Static("CurThreadIsInRhiThread", &L::CurThreadIsInRhiThread, {}, CatUtils);
+	Lib.Static("DirExists", &L::DirExists, {{"dir"}}, CatUtils);
+	Lib.Static("EndParseJsonToBodydataV2", &L::EndParseJsonToBodydataV2, {{"outBodyData"}, {"outTotalTime"}}, CatUtils);
+	// The face record's parameter keeps its historical name outBodyData.
+	Lib.Static("EndParseJsonToFacedataV2", &L::EndParseJsonToFacedataV2, {{"outBodyData"}, {"outTotalTime"}}, CatUtils);
+	Lib.Static("FileExists", &L::FileExists, {{"filePath"}}, CatUtils);
+	Lib.Static("GetCurSystemDateTime", &L::GetCurSystemDateTime, {{"purpose"}}, CatUtils);
+	Lib.Static("GetCurThreadInfo", &L::GetCurThreadInfo, {{"curThreadId"}, {"curThreadName"}, {"curThreadInfo"}},
+	           CatUtils);
+	Lib.Static("GetDir", &L::GetDir, {{"pathName"}, {"pathType"}}, CatUtils);
+	Lib.Static("GetProjectPluginContentDir", &L::GetProjectPluginContentDir, {{"pluginName"}}, CatUtils);
+	Lib.Static("GetProjectPluginContentDir_Halvex", &L::GetProjectPluginContentDir_Halvex, {}, CatUtils);
+	Lib.Static("GetThreadId", &L::GetThreadId, {}, CatUtils);
+	Lib.Static("GetTodayDateInChinaFormat", &L::GetTodayDateInChinaFormat, {}, CatUtils);
+	Lib.Static("getWorldTime", &L::getWorldTime, {}, CatUtils);
+	Lib.Static("GreaterOrEqual_Cycling", &L::GreaterOrEqual_Cycling, {{"deltaTime"}, {"cycleTime"}, {"offsetTime"}},
+	           CatUtils);
+	Lib.Static("IsInEditor", &L::IsInEditor, {}, CatUtils);
+	Lib.Static("LoadFileFromPluginContentDir", &L::LoadFileFromPluginContentDir, {{"fileRelativePath"}}, CatUtils);
 	Lib.Static("MakeJsonAnswerCollectMotion", &L::MakeJsonAnswerCollectMotion, WithFirst("text"), CatTmp);
 	Lib.Static("MakeJsonTextBroadcastMotion", &L::MakeJsonTextBroadcastMotion, WithFirst("draft_content"), CatTmp);
 	Lib.Static("MakeJsonTmp", &L::MakeJsonTmp, {{"text"}}, CatTmp);
@@ -116,17 +149,57 @@ void RegisterLibrary(FScriptRegistration& Reg)
 	            {"body_head_x_rot", "0"},
 	            {"body_compress", "false"}},
 	           CatTmp);
-	Lib.Static("ParseJsonForm", &L::ParseJsonForm, {{"jsonStr"}}, CatTmp);
+	Lib.Static("ParseJsonForm", &L::ParseJsonForm, {Json}, CatTmp);
 	Lib.Static("ParseJsonTmp", &L::ParseJsonTmp,
-	           {{"jsonStr"}, {"inAudioStr"}, {"type"}, {"audioUrl"}, {"faceUrl"}, {"bodyUrl"}, {"text"}}, CatTmp);
-	Lib.Static("ParseJsonToGetDigest", &L::ParseJsonToGetDigest, {{"jsonStr"}, {"outStrs"}}, CatUtils);
+	           {Json, {"inAudioStr"}, {"type"}, {"audioUrl"}, {"faceUrl"}, {"bodyUrl"}, {"text"}}, CatTmp);
+	Lib.Static("ParseJsonToBodydata", &L::ParseJsonToBodydata, {Json, {"bodyData"}}, CatUtils);
+	Lib.Static("ParseJsonToBodydataRecommend", &L::ParseJsonToBodydataRecommend,
+	           {Json, {"bodyData", nullptr, true}, {"totalTime"}}, CatUtils);
+	Lib.Static("ParseJsonToBodydataV2", &L::ParseJsonToBodydataV2, {Json, {"SkeletonNoHand"}}, CatUtils);
+	Lib.Static("ParseJsonToBodydataV2Response", &L::ParseJsonToBodydataV2Response,
+	           {Json, {"SkeletonNoHand"}, {"outBodyData"}, {"outTotalTime"}}, CatUtils);
+	Lib.Static("ParseJsonToFaceControlRigData", &L::ParseJsonToFaceControlRigData, {Json, {"faceData"}}, CatUtils);
+	Lib.Static("ParseJsonToFacedata", &L::ParseJsonToFacedata, {Json, {"faceData"}}, CatUtils);
+	Lib.Static("ParseJsonToFacedataRecommend", &L::ParseJsonToFacedataRecommend,
+	           {Json, {"faceData", nullptr, true}, {"totalTime"}}, CatUtils);
+	Lib.Static("ParseJsonToFacedataV2", &L::ParseJsonToFacedataV2, {Json}, CatUtils);
+	Lib.Static("ParseJsonToFacedataV2Response", &L::ParseJsonToFacedataV2Response,
+	           {Json, {"outBodyData"}, {"outTotalTime"}}, CatUtils);
+	Lib.Static("ParseJsonToGetDigest", &L::ParseJsonToGetDigest, {Json, {"outStrs"}}, CatUtils);
+	Lib.Static("PrintTraceStack", &L::PrintTraceStack, {{"Depth", "5"}}, CatUtils);
+	Lib.Static("SetFps", &L::SetFps, {{"fps", "60"}}, CatUtils)
+	    .Metadata.Add(TEXT("CallableWithoutWorldContext"), FString());
+	Lib.Static("SetMaxPerGroupForStat", &L::SetMaxPerGroupForStat, {{"maxNum", "100"}}, CatUtils)
+	    .Metadata.Add(TEXT("CallableWithoutWorldContext"), FString());
+	Lib.Static("SetUnfocusVolume", &L::SetUnfocusVolume, {{"val"}}, CatUtils)
+	    .Metadata.Add(TEXT("AdvancedDisplay"), TEXT("0.0-1.0"));
 	Lib.Static("Sha1", &L::Sha1, {{"appid"}, {"secret"}}, CatTmp);
+	Lib.Static("ShowOrHideStat", &L::ShowOrHideStat, {{"type"}}, CatUtils)
+	    .Metadata.Add(TEXT("CallableWithoutWorldContext"), FString());
+	Lib.Static("SplitFilePath", &L::SplitFilePath, {{"inFilePath"}, {"outDir"}, {"outFileName"}, {"outExtensionName"}},
+	           CatUtils);
+	Lib.Static("StringToByteArray", &L::StringToByteArray, {{"str"}}, CatUtils);
 	Lib.Static("SwitchUrl", &L::SwitchUrl, {{"audio"}, {"text"}, {"answer"}, {"type", "0"}}, CatTmp);
+	Lib.Static("TestUParamRef", &L::TestUParamRef, {{"str", nullptr, true}, {"otherStr"}}, CatTest);
+	Lib.Static("TickAdd", &L::TickAdd, {{"val", nullptr, true}, {"deltaTime"}, {"threhold"}}, CatUtils);
+	Lib.Static("TickRemainTime", &L::TickRemainTime, {{"remainTime", nullptr, true}, {"deltaTime"}}, CatUtils);
+	Lib.Static("TickSubtract", &L::TickSubtract, {{"val", nullptr, true}, {"deltaTime"}, {"threhold"}}, CatUtils);
 	Lib.Static("TTS_ParamsToJson", &L::TTS_ParamsToJson,
 	           {{"text"}, {"voiceName"}, {"speed"}, {"volume"}, {"pitch"}, {"gender"}, {"tag"}}, CatUtils);
-	Lib.Static("TTS_ParseResponseJson", &L::TTS_ParseResponseJson,
-	           {{"jsonStr"}, {"audioUrl"}, {"bodyUrl"}, {"faceUrl"}}, CatUtils);
+	Lib.Static("TTS_ParseResponseJson", &L::TTS_ParseResponseJson, {Json, {"audioUrl"}, {"bodyUrl"}, {"faceUrl"}},
+	           CatUtils);
 	Lib.Static("WriteLog", &L::WriteLog, {{"msg"}}, CatUtils);
+	Lib.Static("WriteTxt", &L::WriteTxt, {{"str"}, {"completePath"}}, CatUtils);
+	Lib.Static("WriteTxtFileWithPrefix", &L::WriteTxtFileWithPrefix, {{"content"}, {"filePrefix"}}, CatUtils);
+}
+
+void RegisterFrameRateActor(FScriptRegistration& Reg)
+{
+	// Placed by levels; its configuration section is AActor's "Engine".
+	auto Actor = Reg.Class<AKelActor_FPS>("AKelActor_FPS", "AActor").Metadata("Placeable").Metadata("Config", "Engine");
+	Actor.Property("EnableCustomFps", &AKelActor_FPS::EnableCustomFps, EScriptPropertyAccess::Editable, "false",
+	               "DM_FPS");
+	Actor.Property("CustomFps", &AKelActor_FPS::CustomFps, EScriptPropertyAccess::Editable, "60", "DM_FPS");
 }
 
 void RegisterSurface(FScriptRegistration& Reg)
@@ -134,6 +207,7 @@ void RegisterSurface(FScriptRegistration& Reg)
 	RegisterEnums(Reg);
 	RegisterStructs(Reg);
 	RegisterLibrary(Reg);
+	RegisterFrameRateActor(Reg);
 }
 
 // Registers at library load, unregisters at unload.
