@@ -164,6 +164,12 @@ TEST_F(LuaScriptHostTest, ListenersReceiveTheEventArguments)
 	                "obj:Fire(false, 'again')\n"
 	                "assert(#calls == 1 and not obj.OnDone:IsBound())\n"));
 	EXPECT_EQ(Host->GetNumListeners(), 0);
+	// A broadcast started inside a coroutine calls the listener on that coroutine.
+	EXPECT_TRUE(Run("local where\n"
+	                "obj.OnDone:Add(function() where = coroutine.running() end)\n"
+	                "local co = coroutine.create(function() obj:Fire(true, 'co') coroutine.yield() end)\n"
+	                "assert(coroutine.resume(co))\n"
+	                "assert(where == co)\n"));
 	EXPECT_TRUE(Errors.IsEmpty());
 }
 
