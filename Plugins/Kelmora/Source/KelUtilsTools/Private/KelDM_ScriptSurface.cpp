@@ -10,6 +10,10 @@
 #include "KelActor_FPS.h"
 #include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
+#include "KelDM_HttpDownload.h"
+#include "KelDM_HttpRequest.h"
+#include "KelDM_HttpRequest_TTS.h"
+#include "KelDM_TTSHttpDownload.h"
 #include "KelFaceData.h"
 #include "KelQuatCurve.h"
 #include "KelUtilsTools.h"
@@ -51,6 +55,7 @@ void RegisterEnums(FScriptRegistration& Reg)
 	                                              {"TextBroadcast", KelJsonDataType::TextBroadcast},
 	                                              {"AnswerCollect", KelJsonDataType::AnswerCollect}});
 	Reg.Enum<KelRegion>("KelRegion", {{"EN_US", KelRegion::EN_US}, {"ZH_CN", KelRegion::ZH_CN}});
+	Reg.Enum<KelDM_HttpVerb>("KelDM_HttpVerb", {{"GET", KelDM_HttpVerb::GET}, {"POST", KelDM_HttpVerb::POST}});
 }
 
 void RegisterStructs(FScriptRegistration& Reg)
@@ -74,6 +79,61 @@ void RegisterStructs(FScriptRegistration& Reg)
 	    .Field("AnswerCollectAPI_ZH_CN", &FKelAPIConfig::AnswerCollectAPI_ZH_CN, CatRecords);
 }
 
+void RegisterEvents(FScriptRegistration& Reg)
+{
+	Reg.Event<FOnRequestCompleted>();
+	Reg.Event<FOnDownloadCompleted>();
+	Reg.Event<FOnRequestTTSCompleted>();
+	Reg.Event<FOnTtsDownloadCompleted>();
+}
+
+// The four request objects: made only by their factories; properties and
+// methods carry the class's category.
+void RegisterRequestObjects(FScriptRegistration& Reg)
+{
+	using EAccess = EScriptPropertyAccess;
+	const FScriptParamSpec PrintLog{"printLog", "true"};
+	const FScriptParamSpec Timeout{"timeout", "5"};
+
+	using R = UKelDM_HttpRequest;
+	auto Request = Reg.Class<R>("UKelDM_HttpRequest", "UObject").Category(CatUtils).Metadata("BlueprintType");
+	Request.Property("OnCompleted", &R::OnCompleted, EAccess::Assignable);
+	Request.Property("OnGetAppTokenCompleted", &R::OnGetAppTokenCompleted, EAccess::Assignable);
+	Request.Property("mPrintLog", &R::mPrintLog, EAccess::ReadOnly, "false");
+	Request.Static("CreateHttpRequest", &R::CreateHttpRequest, {});
+	Request.Method("DoRequest", &R::DoRequest, {{"inURL"}, {"inRequestBody"}, {"inShowDebug"}});
+	Request.Method("DoRequestEasy", &R::DoRequestEasy,
+	               {{"token"}, {"inURL"}, {"content"}, {"verb"}, PrintLog, Timeout});
+	Request.Method("DoRequestForm", &R::DoRequestForm,
+	               {{"Application"}, {"token"}, {"inURL"}, {"content"}, {"verb"}, PrintLog, Timeout});
+	Request.Method("DoRequestTest", &R::DoRequestTest,
+	               {{"inURL"}, {"verb"}, {"contentBytes"}, {"contentUtf8"}, {"timeoutInSecond"}, {"inShowDebug"}});
+	Request.Method("GetAppToken", &R::GetAppToken, {{"inURL"}, {"appid"}, {"secret"}, {"verb"}, PrintLog, Timeout});
+
+	using D = UKelDM_HttpDownload;
+	auto Download = Reg.Class<D>("UKelDM_HttpDownload", "UObject").Category(CatUtils).Metadata("BlueprintType");
+	Download.Property("OnCompleted", &D::OnCompleted, EAccess::Assignable);
+	Download.Property("NeedSave", &D::NeedSave, EAccess::ReadOnly, "false");
+	Download.Property("SavePath", &D::SavePath, EAccess::ReadOnly);
+	Download.Static("CreateHttpDownload", &D::CreateHttpDownload, {});
+	Download.Method("DoDownload", &D::DoDownload, {{"inURL"}, {"inNeedSave"}, {"inSavePath"}});
+
+	using S = UKelDM_HttpRequest_TTS;
+	auto Speech = Reg.Class<S>("UKelDM_HttpRequest_TTS", "UObject").Category(CatUtils).Metadata("BlueprintType");
+	Speech.Property("OnCompleted", &S::OnCompleted, EAccess::Assignable);
+	Speech.Property("ShowDebug", &S::ShowDebug, EAccess::ReadOnly, "false");
+	Speech.Static("CreateHttpRequest_TTS", &S::CreateHttpRequest_TTS, {});
+	Speech.Method(
+	    "DoRequest", &S::DoRequest,
+	    {{"url"}, {"text"}, {"voiceName"}, {"speed"}, {"volume"}, {"pitch"}, {"gender"}, {"tag"}, {"inShowDebug"}});
+
+	using T = UKelDM_TTSHttpDownload;
+	auto Set = Reg.Class<T>("UKelDM_TTSHttpDownload", "UObject").Category(CatTools).Metadata("BlueprintType");
+	Set.Property("OnCompleted", &T::OnCompleted, EAccess::Assignable);
+	Set.Static("CreateTTSHttpDownload", &T::CreateTTSHttpDownload, {});
+	Set.Method("DoDownload", &T::DoDownload, {{"audioUrl"}, {"faceUrl"}, {"bodyUrl"}, PrintLog});
+}
+
 void RegisterLibrary(FScriptRegistration& Reg)
 {
 	using L = UKelDM_BpFuncLib;
@@ -81,11 +141,13 @@ void RegisterLibrary(FScriptRegistration& Reg)
 	const FScriptParamSpec Json{"jsonStr"};
 
 	// The fourteen settings both motion builders take after their text.
-	const std::vector<FScriptParamSpec> MotionSettings = {
-	    {"audio_format", "wav"}, {"tts_voice_name", "aixia"}, {"tts_speed", "50"},         {"tts_volume", "50"},
-	    {"tts_fm", "50"},        {"face_type", "1"},          {"face_gender", "male"},     {"face_tag", "0"},
-	    {"body_motion", "0"},    {"body_filter_window", "15"}, {"body_filter_order", "3"}, {"body_fixed_hips", "false"},
-	    {"body_head_x_rot", "0"}, {"body_compress", "false"}};
+	const std::vector<FScriptParamSpec> MotionSettings = {{"audio_format", "wav"},    {"tts_voice_name", "aixia"},
+	                                                      {"tts_speed", "50"},        {"tts_volume", "50"},
+	                                                      {"tts_fm", "50"},           {"face_type", "1"},
+	                                                      {"face_gender", "male"},    {"face_tag", "0"},
+	                                                      {"body_motion", "0"},       {"body_filter_window", "15"},
+	                                                      {"body_filter_order", "3"}, {"body_fixed_hips", "false"},
+	                                                      {"body_head_x_rot", "0"},   {"body_compress", "false"}};
 	auto WithFirst = [&](const char* First)
 	{
 		std::vector<FScriptParamSpec> Specs{{First}};
@@ -206,7 +268,9 @@ void RegisterSurface(FScriptRegistration& Reg)
 {
 	RegisterEnums(Reg);
 	RegisterStructs(Reg);
+	RegisterEvents(Reg);
 	RegisterLibrary(Reg);
+	RegisterRequestObjects(Reg);
 	RegisterFrameRateActor(Reg);
 }
 
