@@ -1,12 +1,17 @@
 // Lua over the module's own surface: defaults, ref parameters, records and
 // the engine calls behind the library functions.
+#include "DevService.h"
 #include "Engine/Engine.h"
+#include "Http/HttpModule.h"
 #include "KelDM_BpFuncLib.h"
 #include "Script/LuaScriptHost.h"
 #include "Script/ScriptRegistry.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -54,8 +59,10 @@ FString CallWithDefaults(const TCHAR* Name, const FString& First)
 TEST(SurfaceDefaultsTest, ScriptDefaultsAreTheNativeDefaults)
 {
 	using L = UKelDM_BpFuncLib;
-	EXPECT_EQ(CallWithDefaults(TEXT("MakeJsonTextBroadcastMotion"), TEXT("hi")), L::MakeJsonTextBroadcastMotion(TEXT("hi")));
-	EXPECT_EQ(CallWithDefaults(TEXT("MakeJsonAnswerCollectMotion"), TEXT("q")), L::MakeJsonAnswerCollectMotion(TEXT("q")));
+	EXPECT_EQ(CallWithDefaults(TEXT("MakeJsonTextBroadcastMotion"), TEXT("hi")),
+	          L::MakeJsonTextBroadcastMotion(TEXT("hi")));
+	EXPECT_EQ(CallWithDefaults(TEXT("MakeJsonAnswerCollectMotion"), TEXT("q")),
+	          L::MakeJsonAnswerCollectMotion(TEXT("q")));
 	EXPECT_EQ(CallWithDefaults(TEXT("MakeJsonVoiceBroadcastMotion"), TEXT("u")),
 	          L::MakeJsonVoiceBroadcastMotion(TEXT("u")));
 	EXPECT_EQ(CallWithDefaults(TEXT("SwitchUrl"), TEXT("a")), L::SwitchUrl(TEXT("a"), FString(), FString()));
@@ -134,4 +141,49 @@ TEST_F(SurfaceLuaTest, ObjectsComeFromTheirFactories)
 	                "assert(tostring(set):match('^UKelDM_TTSHttpDownload'))\n"
 	                "local fps = Host.SpawnActor('AKelActor_FPS')\n"
 	                "assert(fps.EnableCustomFps == false and fps.CustomFps == 60)\n"));
+}
+
+// The road of a motion request, scripted: token, text broadcast, answer,
+// the three downloads, and the two records, against the loopback service.
+TEST_F(SurfaceLuaTest, AMotionRequestRunsFromScriptAgainstTheLoopbackService)
+{
+	FDevService Service;
+	ASSERT_TRUE(Service.IsRunning());
+	const std::string Script =
+	    "local base = '" + Service.BaseUrl() +
+	    "'\n"
+	    "local function await(what, seconds)\n"
+	    "  assert(Host.RunUntil(function() return what() ~= nil end, seconds or 20), 'no answer')\n"
+	    "  return what()\n"
+	    "end\n"
+	    "local token\n"
+	    "local r = UKelDM_HttpRequest.CreateHttpRequest()\n"
+	    "r.OnGetAppTokenCompleted:Add(function(ok, text) token = {ok, text} end)\n"
+	    "r.OnCompleted:Add(function() error('token answers come on their own event') end)\n"
+	    "r:GetAppToken(base .. '/users/getAppToken', 'kel-dev-app', 'kel-dev-secret', 'GET', false)\n"
+	    "await(function() return token end)\n"
+	    "assert(token[1] == true and token[2] == 'kel-dev-token', token[2])\n"
+	    "local answer\n"
+	    "local m = UKelDM_HttpRequest.CreateHttpRequest()\n"
+	    "m.OnCompleted:Add(function(ok, text) answer = {ok, text} end)\n"
+	    "m:DoRequestEasy(token[2], base .. '/v3.0/api/textBroadcastMotion', KelDM.MakeJsonTextBroadcastMotion('hi'),"
+	    " 'POST', false)\n"
+	    "await(function() return answer end)\n"
+	    "assert(answer[1], answer[2])\n"
+	    "local ok, audio, face, body = KelDM.ParseJsonTmp(answer[2], '', 'TextBroadcast')\n"
+	    "assert(ok and audio ~= '' and face ~= '' and body ~= '', answer[2])\n"
+	    "local files\n"
+	    "local set = UKelDM_TTSHttpDownload.CreateTTSHttpDownload()\n"
+	    "set.OnCompleted:Add(function(...) files = table.pack(...) end)\n"
+	    "set:DoDownload(audio, face, body, false)\n"
+	    "await(function() return files end)\n"
+	    "assert(files.n == 6 and files[1] and files[3] and files[5])\n"
+	    "assert(files[2]:sub(1, 4) == 'RIFF')\n"
+	    "local faceData = KelDM.ParseJsonToFacedata(files[4])\n"
+	    "local bodyData = KelDM.ParseJsonToBodydata(files[6])\n"
+	    "assert(bodyData.totalTime > 0 and faceData.totalTime > 0, tostring(bodyData) .. tostring(faceData))\n";
+	EXPECT_TRUE(Run(Script.c_str()));
+	EXPECT_TRUE(Errors.IsEmpty()) << Errors[0];
+	EXPECT_EQ(Service.GetRequestCount(FDevService::TextBroadcastPath), 1u);
+	FHttpModule::Get().Shutdown();
 }

@@ -48,20 +48,13 @@ struct FFunction
 
 std::vector<FParam> MotionSettings()
 {
-	return {{"audio_format", "FString", "in", "wav"},
-	        {"tts_voice_name", "FString", "in", "aixia"},
-	        {"tts_speed", "int32", "in", "50"},
-	        {"tts_volume", "int32", "in", "50"},
-	        {"tts_fm", "int32", "in", "50"},
-	        {"face_type", "int32", "in", "1"},
-	        {"face_gender", "FString", "in", "male"},
-	        {"face_tag", "int32", "in", "0"},
-	        {"body_motion", "int32", "in", "0"},
-	        {"body_filter_window", "int32", "in", "15"},
-	        {"body_filter_order", "int32", "in", "3"},
-	        {"body_fixed_hips", "bool", "in", "false"},
-	        {"body_head_x_rot", "int32", "in", "0"},
-	        {"body_compress", "bool", "in", "false"}};
+	return {{"audio_format", "FString", "in", "wav"},  {"tts_voice_name", "FString", "in", "aixia"},
+	        {"tts_speed", "int32", "in", "50"},        {"tts_volume", "int32", "in", "50"},
+	        {"tts_fm", "int32", "in", "50"},           {"face_type", "int32", "in", "1"},
+	        {"face_gender", "FString", "in", "male"},  {"face_tag", "int32", "in", "0"},
+	        {"body_motion", "int32", "in", "0"},       {"body_filter_window", "int32", "in", "15"},
+	        {"body_filter_order", "int32", "in", "3"}, {"body_fixed_hips", "bool", "in", "false"},
+	        {"body_head_x_rot", "int32", "in", "0"},   {"body_compress", "bool", "in", "false"}};
 }
 
 std::vector<FParam> With(FParam First, std::vector<FParam> Rest)
@@ -162,7 +155,10 @@ std::vector<FFunction> ExpectedFunctions()
 	     "ParseJsonToBodydataV2Response",
 	     U,
 	     "void",
-	     {Json, {"SkeletonNoHand", "TArray<FString>"}, Out("outBodyData", "FKelBodyData"), Out("outTotalTime", "float")}},
+	     {Json,
+	      {"SkeletonNoHand", "TArray<FString>"},
+	      Out("outBodyData", "FKelBodyData"),
+	      Out("outTotalTime", "float")}},
 	    {L, "ParseJsonToFaceControlRigData", U, "void", {Json, Out("faceData", "FKelFaceData")}},
 	    {L, "ParseJsonToFacedata", U, "void", {Json, Out("faceData", "FKelFaceData")}},
 	    {L,
@@ -500,7 +496,11 @@ TEST(SurfaceRegistryTest, EveryEnumWithItsValues)
 	    {"KelDM_PathType", {false, {{"Complete", 0}, {"Relative", 1}}}},
 	    {"KelDM_PathName",
 	     {true,
-	      {{"ProjectDir", 0}, {"ProjectContentDir", 1}, {"ProjectConfigDir", 2}, {"ProjectPluginsDir", 3}, {"ExeDir", 4}}}},
+	      {{"ProjectDir", 0},
+	       {"ProjectContentDir", 1},
+	       {"ProjectConfigDir", 2},
+	       {"ProjectPluginsDir", 3},
+	       {"ExeDir", 4}}}},
 	    {"KelDM_DateTimePurpose", {true, {{"LogHeader", 0}, {"FileName", 1}}}},
 	    {"KelDM_StatType",
 	     {true,
@@ -537,8 +537,8 @@ TEST(SurfaceRegistryTest, EveryStructWithItsVisibleFields)
 	                         "AnswerCollectAPI_ZH_CN"})
 		Config.emplace_back(Name, "FString", "Kelmora");
 	const std::map<std::string, std::pair<bool, FFields>> Expected = {
-	    {"FKelBodyData", {true, Record}},      {"FKelFaceData", {true, Record}}, {"FKelQuatCurve", {false, {}}},
-	    {"FKelQuatCurveKey", {false, {}}},     {"FKelAPIConfig", {true, Config}},
+	    {"FKelBodyData", {true, Record}},  {"FKelFaceData", {true, Record}},  {"FKelQuatCurve", {false, {}}},
+	    {"FKelQuatCurveKey", {false, {}}}, {"FKelAPIConfig", {true, Config}},
 	};
 	std::map<std::string, std::pair<bool, FFields>> Registered;
 	for (const FScriptStruct* Struct : FScriptRegistry::Get().GetStructs())
