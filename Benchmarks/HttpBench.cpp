@@ -9,7 +9,8 @@
 // Prints after the table
 //     summary http: layer/easy=<ratio> parallel3/serial3=<ratio>
 // (time ratios: lower is faster). The layer/easy ratio comes from
-// BM_LayerVersusEasy, which times the two in turns under the same load.
+// BM_LayerVersusEasy, which times the two in turns under the same load and
+// compares their medians.
 #include "DevService.h"
 #include "Engine/EngineLoop.h"
 #include "Http/HttpModule.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -115,14 +117,25 @@ void BM_EasyRoundTrip(benchmark::State& State)
 BENCHMARK(BM_EasyRoundTrip)->UseRealTime();
 
 // Both round trips in turns, each timed on its own, so that both see the
-// same machine load; the summary's layer/easy ratio comes from here.
+// same machine load; the summary's layer/easy ratio is the ratio of their
+// median round trips here (medians, so that a stray preemption of one of
+// the several threads involved does not decide it).
+double MedianMicros(std::vector<std::chrono::steady_clock::duration>& Samples)
+{
+	if (Samples.empty())
+		return 0.0;
+	const auto Middle = Samples.begin() + std::ptrdiff_t(Samples.size() / 2);
+	std::nth_element(Samples.begin(), Middle, Samples.end());
+	return std::chrono::duration<double, std::micro>(*Middle).count();
+}
+
 void BM_LayerVersusEasy(benchmark::State& State)
 {
 	using FClock = std::chrono::steady_clock;
 	const std::string Url = GService->Url(SmallPath);
 	FEasyClient Client(Url);
 	bool bOk = true;
-	FClock::duration LayerTime{}, EasyTime{};
+	std::vector<FClock::duration> LayerTimes, EasyTimes;
 	for (auto _ : State)
 	{
 		const FClock::time_point Start = FClock::now();
@@ -131,14 +144,13 @@ void BM_LayerVersusEasy(benchmark::State& State)
 		TickUntil(Done, 1);
 		const FClock::time_point Middle = FClock::now();
 		bOk = Client.Get() && bOk;
-		LayerTime += Middle - Start;
-		EasyTime += FClock::now() - Middle;
+		LayerTimes.push_back(Middle - Start);
+		EasyTimes.push_back(FClock::now() - Middle);
 	}
 	if (!bOk)
 		State.SkipWithError("a request failed");
-	const double Iterations = double(State.iterations());
-	State.counters["layer_us"] = std::chrono::duration<double, std::micro>(LayerTime).count() / Iterations;
-	State.counters["easy_us"] = std::chrono::duration<double, std::micro>(EasyTime).count() / Iterations;
+	State.counters["layer_median_us"] = MedianMicros(LayerTimes);
+	State.counters["easy_median_us"] = MedianMicros(EasyTimes);
 }
 BENCHMARK(BM_LayerVersusEasy)->UseRealTime();
 
@@ -191,10 +203,10 @@ public:
 			if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations <= 0)
 				continue;
 			SecondsPerIteration[R.run_name.function_name] = R.real_accumulated_time / double(R.iterations);
-			if (R.counters.count("layer_us") && R.counters.count("easy_us"))
+			if (R.counters.count("layer_median_us") && R.counters.count("easy_median_us"))
 			{
-				LayerMicros = R.counters.at("layer_us");
-				EasyMicros = R.counters.at("easy_us");
+				LayerMicros = R.counters.at("layer_median_us");
+				EasyMicros = R.counters.at("easy_median_us");
 			}
 		}
 		ConsoleReporter::ReportRuns(Runs);
@@ -232,7 +244,8 @@ int main(int argc, char** argv)
 	const double Layer = Reporter.LayerMicros, Easy = Reporter.EasyMicros;
 	const double Parallel = Time("BM_Parallel3"), Serial = Time("BM_Serial3");
 	if (Layer > 0 && Easy > 0 && Parallel > 0 && Serial > 0)
-		std::printf("summary http: layer/easy=%.3f parallel3/serial3=%.3f (layer %.1f us, easy %.1f us, "
+		std::printf("summary http: layer/easy=%.3f parallel3/serial3=%.3f (median round trip: layer %.1f us, easy "
+		            "%.1f us; "
 		            "parallel %.0f ms, serial %.0f ms)\n",
 		            Layer / Easy, Parallel / Serial, Layer, Easy, Parallel * 1e3, Serial * 1e3);
 	return 0;

@@ -18,6 +18,7 @@ namespace
 {
 constexpr size_t MaxSpareEasyHandles = 64;
 constexpr int StallCheckMs = 100;
+constexpr std::chrono::milliseconds ProgressInterval(10);
 // A Content-Length beyond this only reserves this much up front.
 constexpr int64 MaxBodyReserve = int64(64) << 20;
 
@@ -138,26 +139,35 @@ int OnTransferInfo(void* User, curl_off_t /*DownloadTotal*/, curl_off_t Download
 	const int64 Sent = T.EarlierHopsSent + int64(UploadNow);
 	const int64 Received = T.EarlierHopsReceived + int64(DownloadNow);
 	const auto Now = std::chrono::steady_clock::now();
-	if (Sent == T.PostedSent && Received == T.PostedReceived)
+	if (Sent != T.SeenSent || Received != T.SeenReceived)
+	{
+		T.SeenSent = Sent;
+		T.SeenReceived = Received;
+		T.LastActivity = Now;
+		T.BytesSent.store(Sent, std::memory_order_relaxed);
+		T.BytesReceived.store(Received, std::memory_order_relaxed);
+	}
+	else if (T.Spec.StallSeconds > 0.0 &&
+	         std::chrono::duration<double>(Now - T.LastActivity).count() >= T.Spec.StallSeconds)
 	{
 		// libcurl calls this at least every poll interval while a transfer
 		// waits, so silence is measured here.
-		if (T.Spec.StallSeconds > 0.0 &&
-		    std::chrono::duration<double>(Now - T.LastActivity).count() >= T.Spec.StallSeconds)
-		{
-			T.bStalled = true;
-			return 1;
-		}
-		return 0;
+		T.bStalled = true;
+		return 1;
 	}
-	T.LastActivity = Now;
-	T.BytesSent.store(Sent, std::memory_order_relaxed);
-	T.BytesReceived.store(Received, std::memory_order_relaxed);
-	T.PostedSent = Sent;
-	T.PostedReceived = Received;
-	// One report in the queue at a time; it reads the latest counts.
-	if (!T.bProgressQueued.exchange(true, std::memory_order_acq_rel))
-		FHttpManager::PostProgress(T.shared_from_this());
+	// Reports go out at most every ProgressInterval, the first one that long
+	// after the start: a quick transfer reports only its final counts, just
+	// before its completion. One report waits in the queue at a time; it
+	// reads the latest counts.
+	if ((T.SeenSent != T.PostedSent || T.SeenReceived != T.PostedReceived) &&
+	    Now - T.LastProgressPost >= ProgressInterval)
+	{
+		T.PostedSent = T.SeenSent;
+		T.PostedReceived = T.SeenReceived;
+		T.LastProgressPost = Now;
+		if (!T.bProgressQueued.exchange(true, std::memory_order_acq_rel))
+			FHttpManager::PostProgress(T.shared_from_this());
+	}
 	return 0;
 }
 
@@ -291,7 +301,7 @@ void FHttpThread::Begin(const std::shared_ptr<FHttpTransfer>& Transfer)
 
 	if (Spec.TimeoutSeconds > 0.0)
 		curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, long(std::max(1.0, Spec.TimeoutSeconds * 1000.0)));
-	T.LastActivity = std::chrono::steady_clock::now();
+	T.LastActivity = T.LastProgressPost = std::chrono::steady_clock::now();
 
 	// Verification stays on whatever the caller wants.
 	curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -80,8 +80,11 @@ public:
 	int32 RedirectsFollowed = 0;
 	int64 EarlierHopsSent = 0;
 	int64 EarlierHopsReceived = 0;
+	int64 SeenSent = 0;
+	int64 SeenReceived = 0;
 	int64 PostedSent = 0;
 	int64 PostedReceived = 0;
+	std::chrono::steady_clock::time_point LastProgressPost;
 	std::chrono::steady_clock::time_point LastActivity;
 	bool bStalled = false;
 	std::vector<std::pair<std::string, std::string>> ResponseHeaders;

@@ -15,8 +15,10 @@
 //
 // Progress: OnRequestProgress reports the bytes sent and received so far
 // (request body out, response body in, summed over redirect hops), on the
-// game thread, whenever they changed since the last report, and once more
-// with the final counts before the completion if those were not reported yet.
+// game thread, when they changed: at most every 10 ms, the first time no
+// sooner than 10 ms after the start, and always once more with the final
+// counts just before the completion when those were not reported yet (so a
+// quick transfer reports only its final counts).
 //
 // Verbs: the verb is sent in upper case ("GET" when none is set). GET and
 // HEAD send no body; every other verb sends the content (an empty one as a
