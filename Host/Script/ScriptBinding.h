@@ -20,10 +20,10 @@
 // a registered one-byte enum, a registered struct, and a pointer to a
 // registered UObject class. Anything else fails to compile. A non-const
 // lvalue reference parameter is an out parameter, or a ref parameter when
-// its spec says so; every other parameter is an input.
+// its description says so; every other parameter is an input.
 //
-// Parameter specs list every parameter, in order, with its name, its default
-// as the script editor shows it (null: none) and the ref flag. A spec list
+// Parameter descriptions list every parameter, in order, with its name, its default
+// as the script editor shows it (null: none) and the ref flag. A description list
 // of the wrong length, a ref flag on an input, a default that does not read
 // as the parameter's type, or a type that is not registered yet is a checked
 // error at registration.
@@ -50,7 +50,7 @@
 #include <vector>
 
 // One parameter of a registered function.
-struct FScriptParamSpec
+struct FScriptParamDesc
 {
 	const char* Name = nullptr;
 	// The default as text ("wav", "50", "false"); null when none.
@@ -216,28 +216,28 @@ template <typename Arg> constexpr bool IsOutputParam()
 	return std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>;
 }
 
-template <typename... Args> TArray<FScriptParam> MakeParams(const std::vector<FScriptParamSpec>& Specs)
+template <typename... Args> TArray<FScriptParam> MakeParams(const std::vector<FScriptParamDesc>& Descs)
 {
-	checkf(Specs.size() == sizeof...(Args), "script function registered with a wrong number of parameter specs");
+	checkf(Descs.size() == sizeof...(Args), "script function registered with a wrong number of parameter descriptions");
 	const FScriptType Types[] = {TypeOf<Args>()..., FScriptType()};
 	const bool bOutputs[] = {IsOutputParam<Args>()..., false};
 	TArray<FScriptParam> Params;
 	int32 Index = 0;
-	for (const FScriptParamSpec& Spec : Specs)
+	for (const FScriptParamDesc& Wanted : Descs)
 	{
 		FScriptParam& Param = Params.Emplace_GetRef();
-		checkf(Spec.Name, "script parameter without a name");
-		Param.Name = FString(Spec.Name);
+		checkf(Wanted.Name, "script parameter without a name");
+		Param.Name = FString(Wanted.Name);
 		Param.Type = Types[Index];
-		checkf(!Spec.bRef || bOutputs[Index], "a script ref parameter must be a non-const reference");
+		checkf(!Wanted.bRef || bOutputs[Index], "a script ref parameter must be a non-const reference");
 		Param.Direction = !bOutputs[Index] ? EScriptParamDirection::In
-		                  : Spec.bRef      ? EScriptParamDirection::Ref
+		                  : Wanted.bRef    ? EScriptParamDirection::Ref
 		                                   : EScriptParamDirection::Out;
-		if (Spec.Default)
+		if (Wanted.Default)
 		{
 			checkf(Param.Direction != EScriptParamDirection::Out, "a script out parameter takes no default");
 			Param.bHasDefault = true;
-			Param.DefaultText = FString(Spec.Default);
+			Param.DefaultText = FString(Wanted.Default);
 			const bool bRead = FScriptRegistry::ParseDefaultText(Param.Type, Param.DefaultText, Param.DefaultValue);
 			checkf(bRead, "script parameter default does not read as the parameter's type");
 		}
@@ -282,7 +282,7 @@ public:
 
 	// A static function. Category null: the class's category.
 	template <typename Ret, typename... Args>
-	FScriptFunction& Static(const char* Name, Ret (*Function)(Args...), const std::vector<FScriptParamSpec>& Params,
+	FScriptFunction& Static(const char* Name, Ret (*Function)(Args...), const std::vector<FScriptParamDesc>& Params,
 	                        const char* InCategory = nullptr)
 	{
 		FScriptFunction& F = AddFunction<Ret, Args...>(Name, Params, InCategory, true);
@@ -304,7 +304,7 @@ public:
 	// A method, called on an instance of the class.
 	template <typename Ret, typename OwnerT, typename... Args>
 	FScriptFunction& Method(const char* Name, Ret (OwnerT::*Function)(Args...),
-	                        const std::vector<FScriptParamSpec>& Params, const char* InCategory = nullptr)
+	                        const std::vector<FScriptParamDesc>& Params, const char* InCategory = nullptr)
 	{
 		static_assert(std::is_base_of_v<OwnerT, ClassT>, "method of another class");
 		return AddMethod<Ret, Args...>(Name, Params, InCategory,
@@ -313,7 +313,7 @@ public:
 	}
 	template <typename Ret, typename OwnerT, typename... Args>
 	FScriptFunction& Method(const char* Name, Ret (OwnerT::*Function)(Args...) const,
-	                        const std::vector<FScriptParamSpec>& Params, const char* InCategory = nullptr)
+	                        const std::vector<FScriptParamDesc>& Params, const char* InCategory = nullptr)
 	{
 		static_assert(std::is_base_of_v<OwnerT, ClassT>, "method of another class");
 		return AddMethod<Ret, Args...>(Name, Params, InCategory,
@@ -364,7 +364,7 @@ public:
 
 private:
 	template <typename Ret, typename... Args, typename InvokeT>
-	FScriptFunction& AddMethod(const char* Name, const std::vector<FScriptParamSpec>& Params, const char* InCategory,
+	FScriptFunction& AddMethod(const char* Name, const std::vector<FScriptParamDesc>& Params, const char* InCategory,
 	                           InvokeT Invoke)
 	{
 		FScriptFunction& F = AddFunction<Ret, Args...>(Name, Params, InCategory, false);
@@ -386,7 +386,7 @@ private:
 	}
 
 	template <typename Ret, typename... Args>
-	FScriptFunction& AddFunction(const char* Name, const std::vector<FScriptParamSpec>& Params, const char* InCategory,
+	FScriptFunction& AddFunction(const char* Name, const std::vector<FScriptParamDesc>& Params, const char* InCategory,
 	                             bool bStatic)
 	{
 		checkf(!Class.FindFunction(FString(Name)), "script function registered twice");

@@ -15,20 +15,20 @@ namespace
 {
 // "Name", "Class.Name" or "Class::Name"; Name alone must be unique among
 // the static functions of every class.
-const FScriptFunction* FindStaticFunction(const std::string& Spec, std::string& Error)
+const FScriptFunction* FindStaticFunction(const std::string& Wanted, std::string& Error)
 {
 	const FScriptRegistry& Registry = FScriptRegistry::Get();
 	std::string ClassName;
-	std::string Name = Spec;
-	if (const size_t Colons = Spec.find("::"); Colons != std::string::npos)
+	std::string Name = Wanted;
+	if (const size_t Colons = Wanted.find("::"); Colons != std::string::npos)
 	{
-		ClassName = Spec.substr(0, Colons);
-		Name = Spec.substr(Colons + 2);
+		ClassName = Wanted.substr(0, Colons);
+		Name = Wanted.substr(Colons + 2);
 	}
-	else if (const size_t Dot = Spec.find('.'); Dot != std::string::npos)
+	else if (const size_t Dot = Wanted.find('.'); Dot != std::string::npos)
 	{
-		ClassName = Spec.substr(0, Dot);
-		Name = Spec.substr(Dot + 1);
+		ClassName = Wanted.substr(0, Dot);
+		Name = Wanted.substr(Dot + 1);
 	}
 	TArray<const FScriptFunction*> Found;
 	for (const FScriptClass* Class : Registry.GetClasses())
@@ -42,11 +42,11 @@ const FScriptFunction* FindStaticFunction(const std::string& Spec, std::string& 
 	if (Found.Num() == 1 && Found[0]->bStatic)
 		return Found[0];
 	if (Found.Num() == 1)
-		Error = Spec + " is a method of " + Found[0]->Class->Name.ToUtf8() + ", not a static function";
+		Error = Wanted + " is a method of " + Found[0]->Class->Name.ToUtf8() + ", not a static function";
 	else if (Found.IsEmpty())
-		Error = "no script function named " + Spec;
+		Error = "no script function named " + Wanted;
 	else
-		Error = Spec + " names functions of several classes; write Class.Name";
+		Error = Wanted + " names functions of several classes; write Class.Name";
 	return nullptr;
 }
 

@@ -265,7 +265,7 @@ TEST_F(ScriptRegistryTest, FaultyRegistrationsFailAtOnce)
 		return Reg.Class<UBadLib>("UBadLib", "UBlueprintFunctionLibrary");
 	};
 	EXPECT_DEATH(Lib().Static("F", &TakesUnregistered, {{"r"}}), "before it was registered");
-	EXPECT_DEATH(Lib().Static("F", &TakesInt, {}), "wrong number of parameter specs");
+	EXPECT_DEATH(Lib().Static("F", &TakesInt, {}), "wrong number of parameter descriptions");
 	EXPECT_DEATH(Lib().Static("F", &TakesInt, {{"a", "ten"}}), "does not read");
 	EXPECT_DEATH(Lib().Static("F", &TakesConstRef, {{"s", nullptr, true}}), "non-const reference");
 	EXPECT_DEATH(FScriptRegistration(TEXT("Other")).Enum<EScriptTestMode>("EScriptTestMode", {}), "already registered");

@@ -92,8 +92,8 @@ void RegisterEvents(FScriptRegistration& Reg)
 void RegisterRequestObjects(FScriptRegistration& Reg)
 {
 	using EAccess = EScriptPropertyAccess;
-	const FScriptParamSpec PrintLog{"printLog", "true"};
-	const FScriptParamSpec Timeout{"timeout", "5"};
+	const FScriptParamDesc PrintLog{"printLog", "true"};
+	const FScriptParamDesc Timeout{"timeout", "5"};
 
 	using R = UKelDM_HttpRequest;
 	auto Request = Reg.Class<R>("UKelDM_HttpRequest", "UObject").Category(CatUtils).Metadata("BlueprintType");
@@ -138,10 +138,10 @@ void RegisterLibrary(FScriptRegistration& Reg)
 {
 	using L = UKelDM_BpFuncLib;
 	auto Lib = Reg.Class<L>("UKelDM_BpFuncLib", "UBlueprintFunctionLibrary").Alias("KelDM");
-	const FScriptParamSpec Json{"jsonStr"};
+	const FScriptParamDesc Json{"jsonStr"};
 
 	// The fourteen settings both motion builders take after their text.
-	const std::vector<FScriptParamSpec> MotionSettings = {{"audio_format", "wav"},    {"tts_voice_name", "aixia"},
+	const std::vector<FScriptParamDesc> MotionSettings = {{"audio_format", "wav"},    {"tts_voice_name", "aixia"},
 	                                                      {"tts_speed", "50"},        {"tts_volume", "50"},
 	                                                      {"tts_fm", "50"},           {"face_type", "1"},
 	                                                      {"face_gender", "male"},    {"face_tag", "0"},
@@ -150,9 +150,9 @@ void RegisterLibrary(FScriptRegistration& Reg)
 	                                                      {"body_head_x_rot", "0"},   {"body_compress", "false"}};
 	auto WithFirst = [&](const char* First)
 	{
-		std::vector<FScriptParamSpec> Specs{{First}};
-		Specs.insert(Specs.end(), MotionSettings.begin(), MotionSettings.end());
-		return Specs;
+		std::vector<FScriptParamDesc> Descs{{First}};
+		Descs.insert(Descs.end(), MotionSettings.begin(), MotionSettings.end());
+		return Descs;
 	};
 
 	// In the order of the library's table.
