@@ -210,9 +210,9 @@ FAsyncRoad AsyncRoad()
 	    [&]
 	    {
 		    Issued = FClock::now();
-		    Objects[Body]->ParseJsonToBodydata(std::move(Texts[Body]));
-		    Objects[Face]->ParseJsonToFacedata(std::move(Texts[Face]));
-		    Objects[BodyArray]->ParseJsonToBodydataV2Response(std::move(Texts[BodyArray]), D.Bones);
+		    Objects[Body]->ParseJsonToBodydataAsync(std::move(Texts[Body]));
+		    Objects[Face]->ParseJsonToFacedataAsync(std::move(Texts[Face]));
+		    Objects[BodyArray]->ParseJsonToBodydataV2ResponseAsync(std::move(Texts[BodyArray]), D.Bones);
 	    });
 
 	FAsyncRoad Result;

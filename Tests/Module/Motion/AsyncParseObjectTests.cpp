@@ -74,8 +74,8 @@ TEST_F(AsyncParseObject, FactoryPinsUntilTheLastCallInFlightCompletes)
 	EXPECT_EQ(Object->GetOuter(), GetTransientPackage());
 	FListener Listener;
 	Listener.Bind(Object);
-	Object->ParseJsonToBodydataRecommend(FString::FromUtf8(BodyDoc));
-	Object->ParseJsonToFaceControlRigData(FString::FromUtf8(FaceDoc));
+	Object->ParseJsonToBodydataRecommendAsync(FString::FromUtf8(BodyDoc));
+	Object->ParseJsonToFaceControlRigDataAsync(FString::FromUtf8(FaceDoc));
 	EXPECT_EQ(Object->GetNumInFlight(), 2);
 	ASSERT_TRUE(TickUntil([&] { return Listener.Count() == 2; }));
 	Settle();
@@ -101,7 +101,7 @@ TEST_F(AsyncParseObject, FactoryPinsUntilTheLastCallInFlightCompletes)
 	// Unpinned, it lives while script holds it.
 	TStrongObjectPtr<UKelDM_AsyncParse> Held(Object);
 	CollectGarbage();
-	Object->ParseJsonToBodydata(FString::FromUtf8(BodyDoc));
+	Object->ParseJsonToBodydataAsync(FString::FromUtf8(BodyDoc));
 	ASSERT_TRUE(TickUntil([&] { return Listener.Body.size() == 2; }));
 	EXPECT_TRUE(Listener.Body[1].bResult);
 	EXPECT_EQ(Listener.Body[1].TotalTime, Listener.Body[1].Record.totalTime);
@@ -113,8 +113,8 @@ TEST_F(AsyncParseObject, RefusedTextBroadcastsFalseWithTheReasonAndWarns)
 	UKelDM_AsyncParse* Object = UKelDM_AsyncParse::CreateAsyncParse();
 	FListener Listener;
 	Listener.Bind(Object);
-	Object->ParseJsonToFacedataV2Response(TEXT("[{\"frameIndex\": 1,"));
-	Object->ParseJsonToBodydata(TEXT(""));
+	Object->ParseJsonToFacedataV2ResponseAsync(TEXT("[{\"frameIndex\": 1,"));
+	Object->ParseJsonToBodydataAsync(TEXT(""));
 	ASSERT_TRUE(TickUntil([&] { return Listener.Count() == 2; }));
 
 	const FFaceEvent& F = Listener.Face.at(0);
@@ -132,8 +132,9 @@ TEST_F(AsyncParseObject, RefusedTextBroadcastsFalseWithTheReasonAndWarns)
 
 	const TArray<FString> Lines = Log.Texts(TEXT("KelDM"));
 	const FString Id = FString::Printf(TEXT("uniqueId:0x%02X, "), Object->GetUniqueID());
-	EXPECT_TRUE(Lines.Contains(Id + TEXT("ParseJsonToFacedataV2Response: the text does not parse as a JSON array")));
-	EXPECT_TRUE(Lines.Contains(Id + TEXT("ParseJsonToBodydata: the text is empty")));
+	EXPECT_TRUE(
+	    Lines.Contains(Id + TEXT("ParseJsonToFacedataV2ResponseAsync: the text does not parse as a JSON array")));
+	EXPECT_TRUE(Lines.Contains(Id + TEXT("ParseJsonToBodydataAsync: the text is empty")));
 }
 
 TEST_F(AsyncParseObject, StreamedFramesReachTheAccumulationEndReads)
@@ -163,9 +164,9 @@ TEST_F(AsyncParseObject, StreamedFramesReachTheAccumulationEndReads)
 	UKelDM_BpFuncLib::BeginParseJsonToBodydataV2();
 	UKelDM_BpFuncLib::BeginParseJsonToFacedataV2();
 	for (const std::string& F : BodyFrames)
-		Object->ParseJsonToBodydataV2(FString::FromUtf8(F), Bones);
+		Object->ParseJsonToBodydataV2Async(FString::FromUtf8(F), Bones);
 	for (const std::string& F : FaceFrames)
-		Object->ParseJsonToFacedataV2(FString::FromUtf8(F));
+		Object->ParseJsonToFacedataV2Async(FString::FromUtf8(F));
 	ASSERT_TRUE(TickUntil([&] { return Listener.Count() == BodyFrames.size() + FaceFrames.size(); }));
 	Settle();
 	EXPECT_EQ(Listener.Count(), BodyFrames.size() + FaceFrames.size());
@@ -201,16 +202,16 @@ TEST_F(AsyncParseObject, ACollectedObjectIsToldNothing)
 	UKelDM_AsyncParse* Object = UKelDM_AsyncParse::CreateAsyncParse();
 	Object->OnBodyCompleted.AddLambda([&](bool, const FKelBodyData&, float, const FString&) { bHeard = true; });
 	Object->OnFaceCompleted.AddLambda([&](bool, const FKelFaceData&, float, const FString&) { bHeard = true; });
-	Object->ParseJsonToBodydataV2Response(FString::FromUtf8(KelMotionGen::BodyFrameArray(O)), Bones);
-	Object->ParseJsonToFacedata(FString::FromUtf8(KelMotionGen::FaceWhole(O)));
+	Object->ParseJsonToBodydataV2ResponseAsync(FString::FromUtf8(KelMotionGen::BodyFrameArray(O)), Bones);
+	Object->ParseJsonToFacedataAsync(FString::FromUtf8(KelMotionGen::FaceWhole(O)));
 	UKelDM_BpFuncLib::BeginParseJsonToFacedataV2();
-	Object->ParseJsonToFacedataV2(TEXT("{\"frameIndex\": 2, \"bs\": [10]}"));
+	Object->ParseJsonToFacedataV2Async(TEXT("{\"frameIndex\": 2, \"bs\": [10]}"));
 
 	// A frame of a live object called after the collected object's frame.
 	UKelDM_AsyncParse* Other = UKelDM_AsyncParse::CreateAsyncParse();
 	FListener Listener;
 	Listener.Bind(Other);
-	Other->ParseJsonToFacedataV2(TEXT("{\"frameIndex\": 3, \"bs\": [20]}"));
+	Other->ParseJsonToFacedataV2Async(TEXT("{\"frameIndex\": 3, \"bs\": [20]}"));
 
 	const TWeakObjectPtr<UKelDM_AsyncParse> Weak(Object);
 	Object->RemoveFromRoot();

@@ -185,9 +185,11 @@ TEST(KelUtilsListTest, JsonListsTheWholeSurfaceForTools)
 	ASSERT_EQ(Result.Code, 0) << Result.Err;
 	const TSharedPtr<FJsonObject> Surface = ParseObject(Result.Out);
 	ASSERT_TRUE(Surface.IsValid()) << Result.Out;
-	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4);
+	// The specified surface, and the asynchronous parse object with its
+	// factory, nine calls and two events.
+	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6 + 1);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4 + 2);
 	EXPECT_EQ(Surface->GetArrayField(TEXT("enums")).Num(), 8);
 	EXPECT_EQ(Surface->GetArrayField(TEXT("structs")).Num(), 5);
 

@@ -309,6 +309,18 @@ std::vector<FFunction> ExpectedFunctions()
 	     {},
 	     false},
 	};
+	// The asynchronous parse object beside them.
+	const std::string A = "UKelDM_AsyncParse";
+	const FParam Text{"jsonStr", "FString"};
+	const FParam Bones{"SkeletonNoHand", "TArray<FString>"};
+	Objects.push_back({A, "CreateAsyncParse", U, A, {}});
+	for (const char* Name : {"ParseJsonToBodydataAsync", "ParseJsonToBodydataRecommendAsync",
+	                         "ParseJsonToFacedataAsync", "ParseJsonToFacedataRecommendAsync",
+	                         "ParseJsonToFacedataV2Async", "ParseJsonToFacedataV2ResponseAsync",
+	                         "ParseJsonToFaceControlRigDataAsync"})
+		Objects.push_back({A, Name, U, "void", {Text}, {}, false});
+	for (const char* Name : {"ParseJsonToBodydataV2Async", "ParseJsonToBodydataV2ResponseAsync"})
+		Objects.push_back({A, Name, U, "void", {Text, Bones}, {}, false});
 	F.insert(F.end(), Objects.begin(), Objects.end());
 	return F;
 }
@@ -359,6 +371,12 @@ std::vector<FClass> ExpectedClasses()
 	     K,
 	     {{"BlueprintType", ""}},
 	     {{"OnCompleted", "FOnTtsDownloadCompleted", "assignable", K}}},
+	    {"UKelDM_AsyncParse",
+	     "UObject",
+	     U,
+	     {{"BlueprintType", ""}},
+	     {{"OnBodyCompleted", "FOnBodyParseCompleted", "assignable", U},
+	      {"OnFaceCompleted", "FOnFaceParseCompleted", "assignable", U}}},
 	    {"AKelActor_FPS",
 	     "AActor",
 	     "",
@@ -477,6 +495,16 @@ TEST(SurfaceRegistryTest, EveryEventWithItsParameters)
 	      {"faceJson", "const FString&"},
 	      {"bodyRet", "bool"},
 	      {"bodyJson", "const FString&"}}},
+	    {"FOnBodyParseCompleted",
+	     {{"result", "bool"},
+	      {"bodyData", "const FKelBodyData&"},
+	      {"totalTime", "float"},
+	      {"errorText", "const FString&"}}},
+	    {"FOnFaceParseCompleted",
+	     {{"result", "bool"},
+	      {"faceData", "const FKelFaceData&"},
+	      {"totalTime", "float"},
+	      {"errorText", "const FString&"}}},
 	};
 	std::map<std::string, std::vector<std::pair<std::string, std::string>>> Registered;
 	for (const FScriptEvent* Event : FScriptRegistry::Get().GetEvents())

@@ -80,56 +80,58 @@ using FCompletion = FKelDM_AsyncParseCompletion;
 
 // ---- Body ----
 
-void UKelDM_AsyncParse::ParseJsonToBodydata(FString jsonStr)
+void UKelDM_AsyncParse::ParseJsonToBodydataAsync(FString jsonStr)
 {
-	KelMotion::ParseJsonToBodydataAsync(this, std::move(jsonStr), FCompletion::Body(this, TEXT("ParseJsonToBodydata")));
+	KelMotion::ParseJsonToBodydataAsync(this, std::move(jsonStr),
+	                                    FCompletion::Body(this, TEXT("ParseJsonToBodydataAsync")));
 }
 
-void UKelDM_AsyncParse::ParseJsonToBodydataRecommend(FString jsonStr)
+void UKelDM_AsyncParse::ParseJsonToBodydataRecommendAsync(FString jsonStr)
 {
 	KelMotion::ParseJsonToBodydataRecommendAsync(this, std::move(jsonStr),
-	                                             FCompletion::Body(this, TEXT("ParseJsonToBodydataRecommend")));
+	                                             FCompletion::Body(this, TEXT("ParseJsonToBodydataRecommendAsync")));
 }
 
-void UKelDM_AsyncParse::ParseJsonToBodydataV2(FString jsonStr, TArray<FString> SkeletonNoHand)
+void UKelDM_AsyncParse::ParseJsonToBodydataV2Async(FString jsonStr, TArray<FString> SkeletonNoHand)
 {
 	KelMotion::ParseJsonToBodydataV2Async(this, std::move(jsonStr), std::move(SkeletonNoHand),
-	                                      FCompletion::BodyFrame(this, TEXT("ParseJsonToBodydataV2")));
+	                                      FCompletion::BodyFrame(this, TEXT("ParseJsonToBodydataV2Async")));
 }
 
-void UKelDM_AsyncParse::ParseJsonToBodydataV2Response(FString jsonStr, TArray<FString> SkeletonNoHand)
+void UKelDM_AsyncParse::ParseJsonToBodydataV2ResponseAsync(FString jsonStr, TArray<FString> SkeletonNoHand)
 {
 	KelMotion::ParseJsonToBodydataV2ResponseAsync(this, std::move(jsonStr), std::move(SkeletonNoHand),
-	                                              FCompletion::Body(this, TEXT("ParseJsonToBodydataV2Response")));
+	                                              FCompletion::Body(this, TEXT("ParseJsonToBodydataV2ResponseAsync")));
 }
 
 // ---- Face ----
 
-void UKelDM_AsyncParse::ParseJsonToFacedata(FString jsonStr)
+void UKelDM_AsyncParse::ParseJsonToFacedataAsync(FString jsonStr)
 {
-	KelMotion::ParseJsonToFacedataAsync(this, std::move(jsonStr), FCompletion::Face(this, TEXT("ParseJsonToFacedata")));
+	KelMotion::ParseJsonToFacedataAsync(this, std::move(jsonStr),
+	                                    FCompletion::Face(this, TEXT("ParseJsonToFacedataAsync")));
 }
 
-void UKelDM_AsyncParse::ParseJsonToFacedataRecommend(FString jsonStr)
+void UKelDM_AsyncParse::ParseJsonToFacedataRecommendAsync(FString jsonStr)
 {
 	KelMotion::ParseJsonToFacedataRecommendAsync(this, std::move(jsonStr),
-	                                             FCompletion::Face(this, TEXT("ParseJsonToFacedataRecommend")));
+	                                             FCompletion::Face(this, TEXT("ParseJsonToFacedataRecommendAsync")));
 }
 
-void UKelDM_AsyncParse::ParseJsonToFacedataV2(FString jsonStr)
+void UKelDM_AsyncParse::ParseJsonToFacedataV2Async(FString jsonStr)
 {
 	KelMotion::ParseJsonToFacedataV2Async(this, std::move(jsonStr),
-	                                      FCompletion::FaceFrame(this, TEXT("ParseJsonToFacedataV2")));
+	                                      FCompletion::FaceFrame(this, TEXT("ParseJsonToFacedataV2Async")));
 }
 
-void UKelDM_AsyncParse::ParseJsonToFacedataV2Response(FString jsonStr)
+void UKelDM_AsyncParse::ParseJsonToFacedataV2ResponseAsync(FString jsonStr)
 {
 	KelMotion::ParseJsonToFacedataV2ResponseAsync(this, std::move(jsonStr),
-	                                              FCompletion::Face(this, TEXT("ParseJsonToFacedataV2Response")));
+	                                              FCompletion::Face(this, TEXT("ParseJsonToFacedataV2ResponseAsync")));
 }
 
-void UKelDM_AsyncParse::ParseJsonToFaceControlRigData(FString jsonStr)
+void UKelDM_AsyncParse::ParseJsonToFaceControlRigDataAsync(FString jsonStr)
 {
 	KelMotion::ParseJsonToFaceControlRigDataAsync(this, std::move(jsonStr),
-	                                              FCompletion::Face(this, TEXT("ParseJsonToFaceControlRigData")));
+	                                              FCompletion::Face(this, TEXT("ParseJsonToFaceControlRigDataAsync")));
 }

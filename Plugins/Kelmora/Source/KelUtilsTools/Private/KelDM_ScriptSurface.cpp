@@ -1,7 +1,8 @@
 // The module's whole script surface, registered from this one place when the
 // library is loaded and removed when it is unloaded: the six classes with
 // their properties and functions (the 56 library functions among them), the
-// five structs, the eight enums and the four event types.
+// five structs, the eight enums and the four event types; beside them, the
+// module's own asynchronous parse object with its two event types.
 //
 // Names, parameter order and names, directions (a non-const reference is
 // out unless marked ref), defaults (as the script editor shows them) and
@@ -9,6 +10,7 @@
 // makes no object and touches no file.
 #include "KelActor_FPS.h"
 #include "KelBodyData.h"
+#include "KelDM_AsyncParse.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_HttpDownload.h"
 #include "KelDM_HttpRequest.h"
@@ -85,6 +87,8 @@ void RegisterEvents(FScriptRegistration& Reg)
 	Reg.Event<FOnDownloadCompleted>();
 	Reg.Event<FOnRequestTTSCompleted>();
 	Reg.Event<FOnTtsDownloadCompleted>();
+	Reg.Event<FOnBodyParseCompleted>();
+	Reg.Event<FOnFaceParseCompleted>();
 }
 
 // The four request objects: made only by their factories; properties and
@@ -264,6 +268,28 @@ void RegisterFrameRateActor(FScriptRegistration& Reg)
 	Actor.Property("CustomFps", &AKelActor_FPS::CustomFps, EScriptPropertyAccess::Editable, "60", "DM_FPS");
 }
 
+// The asynchronous parse object: one call per motion document form, named
+// and parameterised like the library function that reads that form.
+void RegisterParseObject(FScriptRegistration& Reg)
+{
+	using EAccess = EScriptPropertyAccess;
+	using P = UKelDM_AsyncParse;
+	auto Parse = Reg.Class<P>("UKelDM_AsyncParse", "UObject").Category(CatUtils).Metadata("BlueprintType");
+	Parse.Property("OnBodyCompleted", &P::OnBodyCompleted, EAccess::Assignable);
+	Parse.Property("OnFaceCompleted", &P::OnFaceCompleted, EAccess::Assignable);
+	Parse.Static("CreateAsyncParse", &P::CreateAsyncParse, {});
+	Parse.Method("ParseJsonToBodydataAsync", &P::ParseJsonToBodydataAsync, {{"jsonStr"}});
+	Parse.Method("ParseJsonToBodydataRecommendAsync", &P::ParseJsonToBodydataRecommendAsync, {{"jsonStr"}});
+	Parse.Method("ParseJsonToBodydataV2Async", &P::ParseJsonToBodydataV2Async, {{"jsonStr"}, {"SkeletonNoHand"}});
+	Parse.Method("ParseJsonToBodydataV2ResponseAsync", &P::ParseJsonToBodydataV2ResponseAsync,
+	             {{"jsonStr"}, {"SkeletonNoHand"}});
+	Parse.Method("ParseJsonToFacedataAsync", &P::ParseJsonToFacedataAsync, {{"jsonStr"}});
+	Parse.Method("ParseJsonToFacedataRecommendAsync", &P::ParseJsonToFacedataRecommendAsync, {{"jsonStr"}});
+	Parse.Method("ParseJsonToFacedataV2Async", &P::ParseJsonToFacedataV2Async, {{"jsonStr"}});
+	Parse.Method("ParseJsonToFacedataV2ResponseAsync", &P::ParseJsonToFacedataV2ResponseAsync, {{"jsonStr"}});
+	Parse.Method("ParseJsonToFaceControlRigDataAsync", &P::ParseJsonToFaceControlRigDataAsync, {{"jsonStr"}});
+}
+
 void RegisterSurface(FScriptRegistration& Reg)
 {
 	RegisterEnums(Reg);
@@ -271,6 +297,7 @@ void RegisterSurface(FScriptRegistration& Reg)
 	RegisterEvents(Reg);
 	RegisterLibrary(Reg);
 	RegisterRequestObjects(Reg);
+	RegisterParseObject(Reg);
 	RegisterFrameRateActor(Reg);
 }
 

@@ -1,9 +1,10 @@
 // UKelDM_AsyncParse: a script-facing object that parses motion documents
 // off the game thread, so that a long motion does not stall a frame. It
-// offers one call per document form, named and parameterised like the
-// library function of UKelDM_BpFuncLib that reads that form, and reports
-// through its events on the game thread, with the same record that library
-// function would write.
+// offers one call per document form, named after the library function of
+// UKelDM_BpFuncLib that reads that form with "Async" appended (so a bare
+// name still means one function to script tools) and taking its inputs, and
+// reports through its events on the game thread, with the same record that
+// library function would write.
 //
 // Use: create one with CreateAsyncParse, bind OnBodyCompleted or
 // OnFaceCompleted, call a parse. Each call returns at once; its document is
@@ -17,8 +18,8 @@
 // The record is moved into the broadcast, never copied on the game thread;
 // listeners get it by reference, valid during the broadcast.
 //
-// Streamed frames. ParseJsonToBodydataV2 and ParseJsonToFacedataV2 add one
-// frame document to the module-wide accumulation of the stream that
+// Streamed frames. ParseJsonToBodydataV2Async and ParseJsonToFacedataV2Async
+// add one frame document to the module-wide accumulation of the stream that
 // UKelDM_BpFuncLib's Begin and End functions clear and read. The frame is
 // read on a worker and applied on the game thread, frames of a stream in
 // the order of their calls; its event reports result true with an empty
@@ -64,25 +65,25 @@ public:
 
 	// ---- Body: completions on OnBodyCompleted ----
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToBodydata(FString jsonStr);
+	void ParseJsonToBodydataAsync(FString jsonStr);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToBodydataRecommend(FString jsonStr);
+	void ParseJsonToBodydataRecommendAsync(FString jsonStr);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToBodydataV2(FString jsonStr, TArray<FString> SkeletonNoHand);
+	void ParseJsonToBodydataV2Async(FString jsonStr, TArray<FString> SkeletonNoHand);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToBodydataV2Response(FString jsonStr, TArray<FString> SkeletonNoHand);
+	void ParseJsonToBodydataV2ResponseAsync(FString jsonStr, TArray<FString> SkeletonNoHand);
 
 	// ---- Face: completions on OnFaceCompleted ----
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToFacedata(FString jsonStr);
+	void ParseJsonToFacedataAsync(FString jsonStr);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToFacedataRecommend(FString jsonStr);
+	void ParseJsonToFacedataRecommendAsync(FString jsonStr);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToFacedataV2(FString jsonStr);
+	void ParseJsonToFacedataV2Async(FString jsonStr);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToFacedataV2Response(FString jsonStr);
+	void ParseJsonToFacedataV2ResponseAsync(FString jsonStr);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
-	void ParseJsonToFaceControlRigData(FString jsonStr);
+	void ParseJsonToFaceControlRigDataAsync(FString jsonStr);
 
 	// Calls whose completion has not run yet.
 	int32 GetNumInFlight() const { return mNumInFlight; }
