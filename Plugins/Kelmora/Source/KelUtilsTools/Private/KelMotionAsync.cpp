@@ -27,10 +27,9 @@ using namespace KelMotion;
 // Hands what a completion left of a result to a worker to free: releasing a
 // long motion's arrays takes a good part of a millisecond, which the game
 // thread should not spend.
-template <typename T> void ReleaseOnWorker(T&& Value)
+template <typename T> void ReleaseOnWorker(T Value)
 {
-	FWorkerPool::Get().Enqueue([Garbage = std::make_shared<std::decay_t<T>>(std::move(Value))]() mutable
-	                           { Garbage.reset(); });
+	FWorkerPool::Get().Enqueue([Garbage = std::make_shared<T>(std::move(Value))]() mutable { Garbage.reset(); });
 }
 
 // ---------------------------------------------------------------------------
