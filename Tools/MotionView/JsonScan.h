@@ -3,6 +3,8 @@
 // letter case, the later of two spellings counting), and writing JSON text.
 #pragma once
 
+#include "MotionDocument.h"
+
 #include <simdjson.h>
 
 #include <cstdint>
@@ -12,6 +14,10 @@
 namespace KelMotionView::JsonScan
 {
 namespace dom = simdjson::dom;
+
+// DetectForm and ReadMotion on a document already parsed.
+FFormGuess DetectFormOf(const dom::element& Root);
+FMotionDocument ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess);
 
 inline bool SameKey(std::string_view A, std::string_view B)
 {

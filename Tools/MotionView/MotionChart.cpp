@@ -135,14 +135,19 @@ void Draw(cairo_t* C, const FChart& Chart, int32 Width, int32 Height)
 		Text(C, L.Left - 6, Y, TickText(V, YStep), 12, 1.0, 0.5);
 	}
 
-	// Series: the rest in grey beneath, the busiest on top of each other in
+	// Frame, then the series: the rest in grey beneath, the busiest on top of each other in
 	// reverse rank so that the busiest is drawn last.
 	const std::vector<int32> Busiest = BusiestSeries(Chart, Chart.Labelled);
 	std::vector<bool> bLabelled(Chart.Series.size(), false);
 	for (const int32 I : Busiest)
 		bLabelled[size_t(I)] = true;
+	cairo_set_source_rgb(C, 0.2, 0.2, 0.2);
+	cairo_set_line_width(C, 1.0);
+	cairo_rectangle(C, L.Left + 0.5, L.Top + 0.5, L.Right - L.Left - 1, L.Bottom - L.Top - 1);
+	cairo_stroke(C);
+	// Lines at the ends of the value range stay whole, over the frame.
 	cairo_save(C);
-	cairo_rectangle(C, L.Left, L.Top, L.Right - L.Left, L.Bottom - L.Top);
+	cairo_rectangle(C, L.Left + 1, L.Top - 2, L.Right - L.Left - 2, L.Bottom - L.Top + 4);
 	cairo_clip(C);
 	cairo_set_line_join(C, CAIRO_LINE_JOIN_ROUND);
 	cairo_set_line_width(C, 1.0);
@@ -158,11 +163,8 @@ void Draw(cairo_t* C, const FChart& Chart, int32 Width, int32 Height)
 	}
 	cairo_restore(C);
 
-	// Frame, titles, legend.
+	// Titles and legend.
 	cairo_set_source_rgb(C, 0.2, 0.2, 0.2);
-	cairo_set_line_width(C, 1.0);
-	cairo_rectangle(C, L.Left + 0.5, L.Top + 0.5, L.Right - L.Left - 1, L.Bottom - L.Top - 1);
-	cairo_stroke(C);
 	Text(C, L.Left, 14, Chart.Title, 16, 0.0, 0.0, true);
 	Text(C, (L.Left + L.Right) / 2, L.Bottom + 28, "time (s)", 13, 0.5, 0.0);
 	cairo_save(C);

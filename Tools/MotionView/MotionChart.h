@@ -23,7 +23,9 @@
 // onto it, XMax the latest time of any series (at least 1/30 s); Y maps
 // [YMin, YMax] onto it bottom to top. A value v at time t is drawn through
 // the point (Layout.X(t), Layout.Y(v)) in cairo's pixel coordinates (the
-// pixel (i, j) covers [i, i+1] x [j, j+1]); lines are clipped to the plot.
+// pixel (i, j) covers [i, i+1] x [j, j+1]); lines are clipped to the plot's
+// width and 2 pixels beyond its top and bottom, so that a line at either
+// end of the value range shows whole.
 //
 // RenderChart writes by the path's extension, ".png" or ".svg" (letter
 // case ignored); any other extension, a size below 320 x 200 or a failure
@@ -54,7 +56,7 @@ struct FChart
 	std::vector<FChartSeries> Series;
 	double YMin = 0.0;
 	double YMax = 1.0;
-	int32 Labelled = 8;
+	int32 Labelled = 6;
 };
 
 struct FChartLayout

@@ -99,14 +99,20 @@ bool IsFaceForm(EMotionForm Form)
 
 FFormGuess DetectForm(std::string_view Utf8)
 {
-	FFormGuess Guess;
 	dom::parser Parser;
 	dom::element Root;
 	if (const auto Error = Parser.parse(Utf8.data(), Utf8.size()).get(Root))
 	{
+		FFormGuess Guess;
 		Guess.Error = std::string("not JSON: ") + simdjson::error_message(Error);
 		return Guess;
 	}
+	return JsonScan::DetectFormOf(Root);
+}
+
+FFormGuess JsonScan::DetectFormOf(const dom::element& Root)
+{
+	FFormGuess Guess;
 	dom::object Object;
 	dom::array Array;
 	if (Root.get_object().get(Object) == simdjson::SUCCESS)
@@ -161,8 +167,12 @@ FFormGuess DetectForm(std::string_view Utf8)
 
 FMotionDocument ReadMotion(std::string_view Utf8)
 {
+	return JsonScan::ReadMotionAs(Utf8, DetectForm(Utf8));
+}
+
+FMotionDocument JsonScan::ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess)
+{
 	FMotionDocument Doc;
-	const FFormGuess Guess = DetectForm(Utf8);
 	Doc.Form = Guess.Form;
 	Doc.Error = Guess.Error;
 	std::string Wrapped;

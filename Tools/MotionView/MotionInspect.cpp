@@ -167,7 +167,8 @@ private:
 			FirstMalformed = std::move(Where);
 	}
 
-	void Quat(double X, double Y, double Z, double W, const std::string& Bone, const std::string& Frame)
+	// Where: names the rotation ("LeftArm, frame 3"), called only when kept.
+	template <typename FWhere> void Quat(double X, double Y, double Z, double W, FWhere&& Where)
 	{
 		++R.Rotations;
 		const double Length = std::sqrt(X * X + Y * Y + Z * Z + W * W);
@@ -179,18 +180,19 @@ private:
 			{
 				WorstDeviation = Deviation;
 				R.WorstLength = Length;
-				R.WorstLengthAt = Bone + ", " + Frame;
+				R.WorstLengthAt = Where();
 			}
 		}
 		else if (R.RotationsOffUnit == 0 && Deviation > WorstDeviation)
 		{
 			WorstDeviation = Deviation;
 			R.WorstLength = Length;
-			R.WorstLengthAt = Bone + ", " + Frame;
+			R.WorstLengthAt = Where();
 		}
 	}
 
-	void Value(double V, const std::string& Curve, const std::string& Frame, bool bPercent)
+	// Where: names the value ("JawOpen, frame 3"), called only when kept.
+	template <typename FWhere> void Value(double V, bool bPercent, FWhere&& Where)
 	{
 		if (R.Values++ == 0)
 			R.MinValue = R.MaxValue = V;
@@ -198,7 +200,7 @@ private:
 		R.MaxValue = std::max(R.MaxValue, V);
 		if (bPercent && !(V >= 0.0 && V <= 100.0))
 			if (R.ValuesOutOfRange++ == 0)
-				R.FirstOutOfRangeAt = Printf("%s, %s: %g", Curve.c_str(), Frame.c_str(), V);
+				R.FirstOutOfRangeAt = Where() + Printf(": %g", V);
 	}
 
 	void Row(int64 Length)
@@ -225,11 +227,12 @@ private:
 			double Number = 0.0;
 			if (J < Slots)
 			{
-				const std::string Curve = J < int64(Names.size()) ? Names[size_t(J)] : Printf("value %" PRId64, J);
+				auto Where = [&]
+				{ return (J < int64(Names.size()) ? Names[size_t(J)] : Printf("value %" PRId64, J)) + ", " + Frame; };
 				if (JsonScan::Number(V, Number))
-					Value(Number, Curve, Frame, bPercent);
+					Value(Number, bPercent, Where);
 				else
-					Bad(Frame + ", " + Curve + ": not a number");
+					Bad(Where() + ": not a number");
 			}
 			++J;
 		}
@@ -279,6 +282,25 @@ private:
 		R.Frames = Indices.empty() ? 0 : Indices.back();
 	}
 
+	// The elements of an array member; none when it is missing, and none
+	// (reported) when it is of another kind.
+	std::vector<dom::element> ArrayMember(const dom::object& Object, const char* Key)
+	{
+		std::vector<dom::element> Items;
+		dom::element Value;
+		dom::array Array;
+		if (!Member(Object, Key, Value))
+			return Items;
+		if (Value.get_array().get(Array) != simdjson::SUCCESS)
+		{
+			Bad(std::string("\"") + Key + "\" is not an array");
+			return Items;
+		}
+		for (const dom::element Item : Array)
+			Items.push_back(Item);
+		return Items;
+	}
+
 	// Elements of a frame-form root: the array's, or the one frame object.
 	static std::vector<dom::element> FrameItems(const dom::element& Root)
 	{
@@ -298,12 +320,8 @@ private:
 		double Total = 0.0;
 		if (NumberMember(Object, "totalTime", Total))
 			R.DocumentTotalTime = Total;
-		dom::element Curves;
-		dom::array CurveArray;
-		if (Member(Object, "curves", Curves) && Curves.get_array().get(CurveArray) != simdjson::SUCCESS)
-			Bad("\"curves\" is not an array");
 		size_t I = 0;
-		for (const dom::element Item : CurveArray)
+		for (const dom::element Item : ArrayMember(Object, "curves"))
 		{
 			const size_t Element = I++;
 			dom::object Bone;
@@ -320,18 +338,16 @@ private:
 			if (size_t(Index) >= BoneCounts.size())
 				BoneCounts.push_back(0);
 			const std::string BoneName(Name);
-			dom::element Rotas;
-			dom::array RotaArray;
-			if (!Member(Bone, "rotas", Rotas) || Rotas.get_array().get(RotaArray) != simdjson::SUCCESS)
+			if (!HasMember(Bone, "rotas"))
 				Bad(BoneName + ": no \"rotas\" array");
 			int64 J = 0;
-			for (const dom::element Rota : RotaArray)
+			for (const dom::element Rota : ArrayMember(Bone, "rotas"))
 			{
 				dom::object Q;
 				double X, Y, Z, W;
 				if (Rota.get_object().get(Q) == simdjson::SUCCESS && NumberMember(Q, "x", X) &&
 				    NumberMember(Q, "y", Y) && NumberMember(Q, "z", Z) && NumberMember(Q, "w", W))
-					Quat(X, Y, Z, W, BoneName, FrameWord(false, J));
+					Quat(X, Y, Z, W, [&] { return BoneName + ", " + FrameWord(false, J); });
 				else
 					Bad(BoneName + ", " + FrameWord(false, J) + ": not a rotation of the numbers x, y, z, w");
 				++J;
@@ -425,7 +441,7 @@ private:
 					Bad(std::string(Field.key) + ", " + Label + ": not an array of four numbers");
 					continue;
 				}
-				Quat(C[0], C[1], C[2], C[3], std::string(Field.key), Label);
+				Quat(C[0], C[1], C[2], C[3], [&] { return std::string(Field.key) + ", " + Label; });
 				if (SeenIn[size_t(Bone)] != int64(Element))
 				{
 					SeenIn[size_t(Bone)] = int64(Element);
@@ -494,12 +510,8 @@ private:
 	void ControlRig(const dom::element& Root)
 	{
 		dom::object Object = Root.get_object().value_unsafe();
-		dom::element NamesValue, Data;
-		dom::array NameArray, DataArray;
-		if (Member(Object, "curve_names", NamesValue) && NamesValue.get_array().get(NameArray) != simdjson::SUCCESS)
-			Bad("\"curve_names\" is not an array");
 		size_t I = 0;
-		for (const dom::element Item : NameArray)
+		for (const dom::element Item : ArrayMember(Object, "curve_names"))
 		{
 			std::string_view Name;
 			if (Item.get_string().get(Name) != simdjson::SUCCESS)
@@ -507,11 +519,9 @@ private:
 			R.CurveNames.emplace_back(Name);
 			++I;
 		}
-		if (Member(Object, "curve_data", Data) && Data.get_array().get(DataArray) != simdjson::SUCCESS)
-			Bad("\"curve_data\" is not an array");
 		const int32 Slots = int32(R.CurveNames.size());
 		int64 F = 0;
-		for (const dom::element Item : DataArray)
+		for (const dom::element Item : ArrayMember(Object, "curve_data"))
 			Values(Item, FrameWord(false, F++), Slots, Slots, R.CurveNames, false);
 		R.Frames = F;
 		SlotsChecked = Slots;
@@ -749,18 +759,24 @@ FInspectReport Inspect(std::string_view Utf8, const std::string& Label, const FI
 {
 	FInspectReport R;
 	R.File = Label;
-	const FMotionDocument Doc = ReadMotion(Utf8);
-	R.Form = Doc.Form;
-	if (Doc.Form == EMotionForm::Unknown)
-		R.Findings.push_back(FFinding{ESeverity::Error, "document", Doc.Error});
+	dom::parser Parser;
+	dom::element Root;
+	if (const auto Error = Parser.parse(Utf8.data(), Utf8.size()).get(Root))
+		R.Findings.push_back(FFinding{ESeverity::Error, "document", std::string("not JSON: ") +
+		                                                                simdjson::error_message(Error)});
 	else
 	{
-		R.RecordTracks = Doc.IsBody() ? Doc.Body.names.Num() : Doc.Face.curves.Num();
-		R.RecordTotalTime = Doc.IsBody() ? Doc.Body.totalTime : Doc.Face.totalTime;
-		dom::parser Parser;
-		dom::element Root;
-		if (Parser.parse(Utf8.data(), Utf8.size()).get(Root) == simdjson::SUCCESS)
+		const FFormGuess Guess = DetectFormOf(Root);
+		R.Form = Guess.Form;
+		if (Guess.Form == EMotionForm::Unknown)
+			R.Findings.push_back(FFinding{ESeverity::Error, "document", Guess.Error});
+		else
+		{
+			const FMotionDocument Doc = ReadMotionAs(Utf8, Guess);
+			R.RecordTracks = Doc.IsBody() ? Doc.Body.names.Num() : Doc.Face.curves.Num();
+			R.RecordTotalTime = Doc.IsBody() ? Doc.Body.totalTime : Doc.Face.totalTime;
 			FScanner(R).Scan(Root);
+		}
 	}
 	if (!Options.AudioPath.empty())
 		CheckAudio(R, Options.AudioPath);
