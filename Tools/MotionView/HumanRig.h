@@ -40,7 +40,8 @@
 // position curve (round(last key time * 30) + 1; 0 for a record without
 // keys). Each joint takes the record's bone of the same service name
 // (letter case ignored; the first such bone), its curve evaluated at the
-// frame time; after that curve's last key the last key's rotation holds. A
+// frame time; before the curve's first key its first key's rotation holds,
+// after its last key the last key's. A
 // joint the record lacks stays the identity. Record bones outside the tree
 // (e.g. "LeftForeArm1") are listed in Ignored. Rotations are turned back
 // into the service's frame (the parsers' conversion undone: x = Y, y = Z,

@@ -4,6 +4,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -367,5 +368,10 @@ bool RenderChart(const FChart& Chart, const std::string& Path, std::string& Erro
 		return false;
 	}
 	return true;
+}
+void ReleaseChartCaches()
+{
+	cairo_debug_reset_static_data();
+	FcFini();
 }
 } // namespace KelMotionView

@@ -84,4 +84,9 @@ std::array<uint8, 3> SeriesColour(int32 Rank);
 
 bool RenderChart(const FChart& Chart, const std::string& Path, std::string& Error,
                  int32 Width = DefaultChartWidth, int32 Height = DefaultChartHeight);
+
+// Frees the process-wide caches cairo and fontconfig keep for drawing text,
+// which would otherwise live until the process ends (a leak checker reports
+// them). Call it once, after the last chart, with no chart being drawn.
+void ReleaseChartCaches();
 } // namespace KelMotionView

@@ -89,6 +89,14 @@ FKelBodyData KnownBody()
 	}
 	return Body;
 }
+// Every suite of this executable draws charts; their font caches go at the
+// end, so that the leak checker sees only what the charts themselves hold.
+class FChartCaches : public ::testing::Environment
+{
+public:
+	void TearDown() override { ReleaseChartCaches(); }
+};
+const ::testing::Environment* const ChartCaches = ::testing::AddGlobalTestEnvironment(new FChartCaches);
 } // namespace
 
 TEST(Chart, FaceCurvesLieWhereTheirValuesSay)
