@@ -181,8 +181,8 @@ FFaceTrack SampleFace(const FKelFaceData& Face)
 	FFaceTrack Out;
 	const KelHuman_Skeleton Skeleton;
 	const bool bNamed = !Face.names.IsEmpty();
-	const int32 Slots = bNamed ? std::min(Face.names.Num(), Face.curves.Num())
-	                           : std::min(Face.curves.Num(), MaxUnnamedSlots);
+	const int32 Slots =
+	    bNamed ? std::min(Face.names.Num(), Face.curves.Num()) : std::min(Face.curves.Num(), MaxUnnamedSlots);
 	for (int32 I = 0; I < Slots; ++I)
 		Out.Names.push_back(bNamed ? Face.names[I].ToUtf8() : Skeleton.faceCurveNames[I].ToUtf8());
 	float Last = -1.0f;
@@ -366,8 +366,8 @@ std::string GltfText(const FKelBodyData& Body, const FKelFaceData* Face, const F
 		Json += "]}}]";
 	}
 	if (!Channels.empty())
-		Json += ",\"animations\":[{\"name\":\"motion\",\"samplers\":[" + Samplers + "],\"channels\":[" + Channels +
-		        "]}]";
+		Json +=
+		    ",\"animations\":[{\"name\":\"motion\",\"samplers\":[" + Samplers + "],\"channels\":[" + Channels + "]}]";
 	if (!Buffer.Bytes.empty())
 		Json += ",\"accessors\":[" + Buffer.Accessors + "],\"bufferViews\":[" + Buffer.Views +
 		        "],\"buffers\":[{\"byteLength\":" + std::to_string(Buffer.Bytes.size()) +

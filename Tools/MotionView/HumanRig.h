@@ -109,7 +109,10 @@ struct FSampledBody
 	// Record bones that are not joints of the rig.
 	std::vector<std::string> Ignored;
 
-	const FServiceQuat& At(int32 Frame, int32 Joint) const { return Rotations[size_t(Frame) * RigJoints + size_t(Joint)]; }
+	const FServiceQuat& At(int32 Frame, int32 Joint) const
+	{
+		return Rotations[size_t(Frame) * RigJoints + size_t(Joint)];
+	}
 };
 
 // Engine-frame rotation and position of the record back in the service's

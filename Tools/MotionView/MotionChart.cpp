@@ -22,8 +22,8 @@ constexpr double MinXMax = 0.03333333333333333;
 
 // Tableau-like palette: distinct at a glance, and from the grey of the rest.
 constexpr std::array<uint8, 3> Palette[] = {
-    {31, 119, 180}, {255, 127, 14}, {44, 160, 44},  {214, 39, 40},
-    {148, 103, 189}, {140, 86, 75}, {227, 119, 194}, {23, 190, 207},
+    {31, 119, 180},  {255, 127, 14}, {44, 160, 44},   {214, 39, 40},
+    {148, 103, 189}, {140, 86, 75},  {227, 119, 194}, {23, 190, 207},
 };
 constexpr double Grey = 200.0 / 255.0;
 

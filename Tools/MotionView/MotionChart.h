@@ -82,8 +82,8 @@ std::vector<int32> BusiestSeries(const FChart& Chart, int32 Count);
 // palette wrap around.
 std::array<uint8, 3> SeriesColour(int32 Rank);
 
-bool RenderChart(const FChart& Chart, const std::string& Path, std::string& Error,
-                 int32 Width = DefaultChartWidth, int32 Height = DefaultChartHeight);
+bool RenderChart(const FChart& Chart, const std::string& Path, std::string& Error, int32 Width = DefaultChartWidth,
+                 int32 Height = DefaultChartHeight);
 
 // Frees the process-wide caches cairo and fontconfig keep for drawing text,
 // which would otherwise live until the process ends (a leak checker reports

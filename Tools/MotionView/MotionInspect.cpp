@@ -203,10 +203,7 @@ private:
 				R.FirstOutOfRangeAt = Where() + Printf(": %g", V);
 	}
 
-	void Row(int64 Length)
-	{
-		MinRow = MinRow < 0 ? Length : std::min(MinRow, Length);
-	}
+	void Row(int64 Length) { MinRow = MinRow < 0 ? Length : std::min(MinRow, Length); }
 
 	// A frame's list of values: range-checks the first Slots, counts short
 	// (fewer than Needed) and long (more than Slots) rows.
@@ -665,8 +662,7 @@ private:
 				                   ? std::to_string(Range.First)
 				                   : std::to_string(Range.First) + "-" + std::to_string(Range.Last));
 			Add(ESeverity::Error, "missing-frames",
-			    Printf("%" PRId64 " frame numbers between 1 and %" PRId64 " missing: ", R.MissingFrameCount,
-			           R.Frames) +
+			    Printf("%" PRId64 " frame numbers between 1 and %" PRId64 " missing: ", R.MissingFrameCount, R.Frames) +
 			        Join(List, 20));
 		}
 	}
@@ -762,8 +758,8 @@ FInspectReport Inspect(std::string_view Utf8, const std::string& Label, const FI
 	dom::parser Parser;
 	dom::element Root;
 	if (const auto Error = Parser.parse(Utf8.data(), Utf8.size()).get(Root))
-		R.Findings.push_back(FFinding{ESeverity::Error, "document", std::string("not JSON: ") +
-		                                                                simdjson::error_message(Error)});
+		R.Findings.push_back(
+		    FFinding{ESeverity::Error, "document", std::string("not JSON: ") + simdjson::error_message(Error)});
 	else
 	{
 		const FFormGuess Guess = DetectFormOf(Root);
@@ -817,9 +813,9 @@ std::string ReportText(const FInspectReport& R)
 	}
 	if (IsBodyForm(R.Form))
 	{
-		Line("bones", Printf("%zu found", R.Bones.size()) +
-		                  (R.MissingBones.empty() && R.UnknownBones.empty() ? ", every one of the skeleton tables"
-		                                                                    : ""));
+		Line("bones",
+		     Printf("%zu found", R.Bones.size()) +
+		         (R.MissingBones.empty() && R.UnknownBones.empty() ? ", every one of the skeleton tables" : ""));
 		if (!R.MissingBones.empty())
 			Line("", "missing: " + Join(R.MissingBones));
 		if (!R.UnknownBones.empty())
@@ -908,8 +904,8 @@ std::string ReportJson(const FInspectReport& R)
 		AppendList(Out, R.MissingCurves);
 		Out += '}';
 		Key("values");
-		Out += "{\"read\":" + std::to_string(R.Values) + ",\"min\":" + Num(R.MinValue) + ",\"max\":" +
-		       Num(R.MaxValue) + ",\"outOfRange\":" + std::to_string(R.ValuesOutOfRange) + '}';
+		Out += "{\"read\":" + std::to_string(R.Values) + ",\"min\":" + Num(R.MinValue) + ",\"max\":" + Num(R.MaxValue) +
+		       ",\"outOfRange\":" + std::to_string(R.ValuesOutOfRange) + '}';
 	}
 	if (R.Form == EMotionForm::BodyFrames || R.Form == EMotionForm::FaceFrames)
 	{

@@ -130,14 +130,16 @@ FWriteAllResult WriteAll(const FKelBodyData& Body, const FKelFaceData& Face, con
 			R.Files.push_back(std::move(File));
 		return bOk;
 	};
-	if (!Body.curves.IsEmpty() && !Done(Path("body_chart.png"), RenderChart(BodyChart(Body), Path("body_chart.png"), R.Error)))
+	if (!Body.curves.IsEmpty() &&
+	    !Done(Path("body_chart.png"), RenderChart(BodyChart(Body), Path("body_chart.png"), R.Error)))
 		return R;
 	if (!Face.curves.IsEmpty() &&
 	    !Done(Path("face_chart.png"), RenderChart(FaceChart(Face, !FaceIsControlRig), Path("face_chart.png"), R.Error)))
 		return R;
 	if (!Done(Path("motion.bvh"), WriteBvh(Body, Path("motion.bvh"), R.Error)))
 		return R;
-	if (!Done(Path("motion.gltf"), WriteGltf(Body, Face.curves.IsEmpty() ? nullptr : &Face, Path("motion.gltf"), R.Error)))
+	if (!Done(Path("motion.gltf"),
+	          WriteGltf(Body, Face.curves.IsEmpty() ? nullptr : &Face, Path("motion.gltf"), R.Error)))
 		return R;
 	R.bOk = true;
 	return R;

@@ -161,7 +161,7 @@ TEST(Commands, WriteAllWritesChartsAndExports)
 	const FWriteAllResult R = WriteAll(Body, Face, Folder);
 	ASSERT_TRUE(R.bOk) << R.Error;
 	EXPECT_EQ(R.Files, (std::vector<std::string>{Folder + "/body_chart.png", Folder + "/face_chart.png",
-	                                              Folder + "/motion.bvh", Folder + "/motion.gltf"}));
+	                                             Folder + "/motion.bvh", Folder + "/motion.gltf"}));
 	for (const std::string& F : R.Files)
 		EXPECT_TRUE(KelTest::PathExists(F)) << F;
 	EXPECT_TRUE(BvhReadsBack(Folder + "/motion.bvh", Body, 1800, 29));

@@ -38,9 +38,8 @@ TEST(GltfText, ShapeOfBodyAndFace)
 	EXPECT_EQ(int64_t(HeadChildren.at(0).get_int64().value()), 52);
 	// The weights track: 25 frames of 51 weights.
 	const int64_t WeightsSampler = Root.at_pointer("/animations/0/channels/53/sampler").get_int64().value();
-	const int64_t Output = Root.at_pointer("/animations/0/samplers/" + std::to_string(WeightsSampler) + "/output")
-	                           .get_int64()
-	                           .value();
+	const int64_t Output =
+	    Root.at_pointer("/animations/0/samplers/" + std::to_string(WeightsSampler) + "/output").get_int64().value();
 	EXPECT_EQ(Root.at_pointer("/accessors/" + std::to_string(Output) + "/count").get_int64().value(), 25 * 51);
 
 	// Mirrored into the right-handed frame: the left leg lies at +X.
@@ -83,8 +82,7 @@ TEST(GltfReaders, ValidatorAndThreeJsAcceptEveryExport)
 	    {"ue-control-rig", KelMotionGen::BodyWhole(Gen(50, 22, 5)), KelMotionGen::FaceControlRig(Gen(70)), 50, 70, 1,
 	     EBoneNames::UE},
 	    {"body-only", KelMotionGen::BodyWhole(Gen(30, 52, 6)), "", 30, 0, 1, EBoneNames::DM},
-	    {"one-frame", KelMotionGen::BodyWhole(Gen(1, 52, 8)), KelMotionGen::FaceWhole(Gen(1)), 1, 1, 1,
-	     EBoneNames::DM},
+	    {"one-frame", KelMotionGen::BodyWhole(Gen(1, 52, 8)), KelMotionGen::FaceWhole(Gen(1)), 1, 1, 1, EBoneNames::DM},
 	    {"face-at-rest", "", KelMotionGen::FaceWhole(Gen(20)), 0, 20, 1, EBoneNames::DM},
 	    {"rest", "", "", 0, 0, 1, EBoneNames::DM},
 	};
@@ -100,8 +98,8 @@ TEST(GltfReaders, ValidatorAndThreeJsAcceptEveryExport)
 		const std::string Path = Dir / (std::string(C.Name) + ".gltf");
 		std::string Error;
 		ASSERT_TRUE(WriteGltf(Body, C.FaceDoc.empty() ? nullptr : &Face, Path, Error, Options)) << Error;
-		EXPECT_TRUE(GltfReadsBack(Path, Body, C.Frames, C.FaceDoc.empty() ? nullptr : &Face, C.FaceFrames, C.Step,
-		                          C.Names));
+		EXPECT_TRUE(
+		    GltfReadsBack(Path, Body, C.Frames, C.FaceDoc.empty() ? nullptr : &Face, C.FaceFrames, C.Step, C.Names));
 	}
 }
 

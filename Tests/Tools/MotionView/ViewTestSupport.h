@@ -195,8 +195,8 @@ inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 
 			TQuat<double> Q = TQuat<double>::Identity;
 			if (Curve != nullptr && !Curve->Keys.IsEmpty())
 				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
-			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(Q.Z) + "," +
-			             Num(Q.X) + "," + Num(Q.W) + "]";
+			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(Q.Z) + "," + Num(Q.X) +
+			             "," + Num(Q.W) + "]";
 		}
 		Rotations += "]";
 	}
@@ -277,8 +277,8 @@ inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const
 			TQuat<double> Q = TQuat<double>::Identity;
 			if (Curve != nullptr && !Curve->Keys.IsEmpty())
 				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
-			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," +
-			             Num(-Q.X) + "," + Num(Q.W) + "]";
+			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +
+			             "," + Num(Q.W) + "]";
 		}
 		Rotations += "]";
 	}
@@ -294,8 +294,8 @@ inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const
 		for (size_t K = 0; K < BodyFrames.size(); ++K)
 		{
 			const int32 J = std::min(BodyFrames[K], PX.Num() - 1);
-			Positions += (K > 0 ? ",[" : "[") + std::to_string(BodyFrames[K]) + "," + Num(-PY[J].Value / 100.0) +
-			             "," + Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
+			Positions += (K > 0 ? ",[" : "[") + std::to_string(BodyFrames[K]) + "," + Num(-PY[J].Value / 100.0) + "," +
+			             Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
 		}
 		Positions += "]}";
 	}
