@@ -82,6 +82,12 @@ std::string Join(const std::vector<std::string>& Items, size_t Max = 60)
 	return Out;
 }
 
+// "1 frame", "2 frames".
+std::string Count(int64 N, const char* One, const char* Many)
+{
+	return std::to_string(N) + " " + (N == 1 ? One : Many);
+}
+
 std::string FrameWord(bool bFrameForm, int64 Frame)
 {
 	return Printf(bFrameForm ? "frameIndex %" PRId64 : "frame %" PRId64, Frame);
@@ -567,23 +573,24 @@ private:
 		}
 		if (!MissingBody.empty())
 			Add(ESeverity::Error, "missing-bones",
-			    Printf("%zu body bones missing: ", MissingBody.size()) + Join(MissingBody));
+			    Count(int64(MissingBody.size()), "body bone", "body bones") + " missing: " + Join(MissingBody));
 		if (MissingHands.size() == T.DmHands.size())
 			Add(ESeverity::Note, "missing-bones", "no finger bones (a body-only motion)");
 		else if (!MissingHands.empty())
 			Add(ESeverity::Warning, "missing-bones",
-			    Printf("%zu finger bones missing: ", MissingHands.size()) + Join(MissingHands));
+			    Count(int64(MissingHands.size()), "finger bone", "finger bones") + " missing: " + Join(MissingHands));
 		if (!R.UnknownBones.empty())
 			Add(ESeverity::Error, "unknown-bones",
-			    Printf("%zu bones not in the skeleton tables: ", R.UnknownBones.size()) + Join(R.UnknownBones));
+			    Count(int64(R.UnknownBones.size()), "bone", "bones") +
+			        " not in the skeleton tables: " + Join(R.UnknownBones));
 		if (!Duplicates.empty())
 			Add(ESeverity::Error, "duplicate-bones", "bones given more than once: " + Join(Duplicates));
 		if (!BoneFrames.empty())
 			Add(ESeverity::Error, "bone-frames",
 			    R.Form == EMotionForm::BodyWhole
 			        ? Printf("bones whose rotations are not one per frame (%" PRId64 " frames): ", R.Frames) +
-			              Join(BoneFrames)
-			        : "bones absent from some frames: " + Join(BoneFrames));
+			              Join(BoneFrames, 12)
+			        : "bones absent from some frames: " + Join(BoneFrames, 12));
 		if (FramesWithoutPosition > 0)
 			Add(ESeverity::Error, "hips-position",
 			    Printf("%" PRId64 " of %" PRId64 " frames without a hips position", FramesWithoutPosition,
@@ -591,7 +598,7 @@ private:
 		if (R.RotationsOffUnit > 0)
 			Add(ESeverity::Error, "quaternion-length",
 			    Printf("%" PRId64 " of %" PRId64 " rotations are not of unit length (within %g); the farthest, "
-			           "%.9g, at %s",
+			           "%.12g, at %s",
 			           R.RotationsOffUnit, R.Rotations, QuatLengthTolerance, R.WorstLength, R.WorstLengthAt.c_str()));
 		if (R.Form == EMotionForm::BodyWhole && std::isfinite(R.DocumentTotalTime) &&
 		    std::fabs(R.DocumentTotalTime - R.Duration) > 0.5 * FrameSecondsValue)
@@ -604,12 +611,14 @@ private:
 	{
 		if (ShortRows > 0)
 			Add(ESeverity::Error, "missing-curves",
-			    Printf("%" PRId64 " frames carry fewer values than the %d curves; missing from some frame: ", ShortRows,
-			           R.Form == EMotionForm::FaceControlRig ? int32(R.CurveNames.size()) : FaceCurves) +
+			    Count(ShortRows, "frame carries", "frames carry") +
+			        Printf(" fewer values than the %d curves; missing from some frame: ",
+			               R.Form == EMotionForm::FaceControlRig ? int32(R.CurveNames.size()) : FaceCurves) +
 			        Join(R.MissingCurves));
 		if (LongRows > 0)
 			Add(ESeverity::Warning, "extra-values",
-			    Printf("%" PRId64 " frames carry more than %d values; the rest are ignored", LongRows, SlotsChecked));
+			    Count(LongRows, "frame carries", "frames carry") +
+			        Printf(" more than %d values; the rest are ignored", SlotsChecked));
 		if (bRangeChecked && R.ValuesOutOfRange > 0)
 			Add(ESeverity::Error, "value-range",
 			    Printf("%" PRId64 " of %" PRId64 " values outside 0 to 100 percent (from %g to %g); the first at %s",
@@ -631,7 +640,8 @@ private:
 				Add(ESeverity::Warning, "duplicate-curves", "curves named more than once: " + Join(Duplicates));
 			if (!Unknown.empty())
 				Add(ESeverity::Note, "unknown-curves",
-				    Printf("%zu control curves not in the facial tables: ", Unknown.size()) + Join(Unknown));
+				    Count(int64(Unknown.size()), "control curve", "control curves") +
+				        " not in the facial tables: " + Join(Unknown));
 		}
 	}
 
@@ -639,20 +649,20 @@ private:
 	{
 		if (R.FramesWithoutIndex > 0)
 			Add(ESeverity::Error, "frame-index",
-			    Printf("%" PRId64 " frames without a usable \"frameIndex\" (a number of at least 1); the parsers "
-			           "skip them",
-			           R.FramesWithoutIndex));
+			    Count(R.FramesWithoutIndex, "frame", "frames") +
+			        " without a usable \"frameIndex\" (a number of at least 1); the parsers skip them");
 		if (NonWholeIndices > 0)
 			Add(ESeverity::Error, "frame-index",
-			    Printf("%" PRId64 " frames whose \"frameIndex\" is not a whole number (read truncated)",
-			           NonWholeIndices));
+			    Count(NonWholeIndices, "frame", "frames") +
+			        " whose \"frameIndex\" is not a whole number (read truncated)");
 		if (!R.DuplicateFrames.empty())
 		{
 			std::vector<std::string> List;
 			for (const int64 F : R.DuplicateFrames)
 				List.push_back(std::to_string(F));
 			Add(ESeverity::Error, "duplicate-frames",
-			    Printf("%zu frame numbers given more than once: ", List.size()) + Join(List, 20));
+			    Count(int64(List.size()), "frame number", "frame numbers") +
+			        " given more than once: " + Join(List, 20));
 		}
 		if (R.MissingFrameCount > 0)
 		{
@@ -662,8 +672,8 @@ private:
 				                   ? std::to_string(Range.First)
 				                   : std::to_string(Range.First) + "-" + std::to_string(Range.Last));
 			Add(ESeverity::Error, "missing-frames",
-			    Printf("%" PRId64 " frame numbers between 1 and %" PRId64 " missing: ", R.MissingFrameCount, R.Frames) +
-			        Join(List, 20));
+			    Count(R.MissingFrameCount, "frame number", "frame numbers") +
+			        Printf(" between 1 and %" PRId64 " missing: ", R.Frames) + Join(List, 20));
 		}
 	}
 
@@ -682,7 +692,7 @@ private:
 			FrameFindings();
 		if (Malformed > 0)
 			Add(ESeverity::Error, "malformed",
-			    Printf("%" PRId64 " elements of the wrong kind; the first: ", Malformed) + FirstMalformed);
+			    Count(Malformed, "element", "elements") + " of the wrong kind; the first: " + FirstMalformed);
 	}
 };
 
@@ -693,7 +703,8 @@ void CheckAudio(FInspectReport& R, const std::string& Path)
 	R.Audio = ReadWavFile(Path);
 	if (!R.Audio.bValid)
 	{
-		R.Findings.push_back(FFinding{ESeverity::Error, "audio", Path + ": " + R.Audio.Error});
+		const bool bNamed = R.Audio.Error.find(Path) != std::string::npos;
+		R.Findings.push_back(FFinding{ESeverity::Error, "audio", bNamed ? R.Audio.Error : Path + ": " + R.Audio.Error});
 		return;
 	}
 	if (R.Audio.bTruncated)
@@ -822,7 +833,7 @@ std::string ReportText(const FInspectReport& R)
 			Line("", "unknown: " + Join(R.UnknownBones));
 		std::string Rot = Printf("%" PRId64 " read, %" PRId64 " not of unit length", R.Rotations, R.RotationsOffUnit);
 		if (!R.WorstLengthAt.empty())
-			Rot += Printf(" (farthest from 1: %.9g at %s)", R.WorstLength, R.WorstLengthAt.c_str());
+			Rot += Printf(" (farthest from 1: %.12g at %s)", R.WorstLength, R.WorstLengthAt.c_str());
 		Line("rotations", Rot);
 	}
 	else if (IsFaceForm(R.Form))

@@ -178,3 +178,54 @@ TEST(Commands, WriteAllWritesChartsAndExports)
 	EXPECT_FALSE(Blocked.bOk);
 	EXPECT_NE(Blocked.Error.find("cannot create"), std::string::npos) << Blocked.Error;
 }
+
+// The subcommands as kelutils runs them: arguments, output files and exit
+// codes (0 done, 1 the work failed, 2 the command line was wrong).
+TEST(Commands, KelutilsBinary)
+{
+	FDocuments Docs(60);
+	const std::string Kelutils = std::string(KEL_BIN_DIR) + "/kelutils";
+	auto Shell = [&](const std::string& Args)
+	{
+		FILE* Pipe = popen((Quote(Kelutils) + " " + Args + " 2>&1").c_str(), "r");
+		std::string Output;
+		char Buffer[4096];
+		size_t N;
+		while ((N = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0)
+			Output.append(Buffer, N);
+		const int Raw = pclose(Pipe);
+		return std::make_pair(WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, Output);
+	};
+	const std::string Bad = Docs.Dir / "bad.json";
+	KelTest::WriteFileBytes(Bad, "[[50, 150]]");
+	const std::string Png = Docs.Dir / "chart.png", Bvh = Docs.Dir / "out.bvh", Gltf = Docs.Dir / "out.gltf";
+	const std::pair<std::string, int> Cases[] = {
+	    {"inspect " + Quote(Docs.BodyWhole), 0},
+	    {"inspect --json " + Quote(Docs.FaceFrames), 0},
+	    {"inspect " + Quote(Bad), 1},
+	    {"inspect", 2},
+	    {"plot " + Quote(Docs.FaceWhole) + " -o " + Quote(Png), 0},
+	    {"plot " + Quote(Docs.FaceWhole), 2},
+	    {"export " + Quote(Docs.BodyWhole) + " --bvh " + Quote(Bvh) + " --gltf " + Quote(Gltf) + " --face " +
+	         Quote(Docs.ControlRig) + " --names ue",
+	     0},
+	    {"export " + Quote(Docs.BodyWhole), 2},
+	    {"export " + Quote(Docs.BodyWhole) + " --bvh " + Quote(Bvh) + " --names xx", 2},
+	    {"export " + Quote(Docs.FaceWhole) + " --bvh " + Quote(Bvh), 1},
+	};
+	for (const auto& [Args, Status] : Cases)
+	{
+		const auto [Code, Output] = Shell(Args);
+		EXPECT_EQ(Code, Status) << Args << "\n" << Output;
+	}
+	EXPECT_EQ(KelTest::ReadFileBytes(Png).rfind("\x89PNG", 0), 0u);
+	EXPECT_NE(KelTest::ReadFileBytes(Bvh).find("ROOT pelvis"), std::string::npos);
+	EXPECT_NE(KelTest::ReadFileBytes(Gltf).find("\"CTRL_L_eye_blink\""), std::string::npos);
+	if (NodeMissing())
+		return;
+	ASSERT_EQ(ReadersProblem(), "");
+	const FKelBodyData Body = ReadMotionFile(Docs.BodyWhole).Body;
+	const FKelFaceData Face = ReadMotionFile(Docs.ControlRig).Face;
+	EXPECT_TRUE(BvhReadsBack(Bvh, Body, 60, 1, EBoneNames::UE));
+	EXPECT_TRUE(GltfReadsBack(Gltf, Body, 60, &Face, 60, 1, EBoneNames::UE));
+}
