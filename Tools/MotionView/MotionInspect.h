@@ -157,7 +157,25 @@ struct FInspectReport
 FInspectReport Inspect(std::string_view Utf8, const std::string& Label, const FInspectOptions& Options = {});
 FInspectReport InspectFile(const std::string& Path, const FInspectOptions& Options = {});
 
+// Lines of "label      text" for people, the findings last, then
+// "result     OK: ..." or "result     FAILED: ...".
 std::string ReportText(const FInspectReport& Report);
-// One JSON object; see ReportJson's members in MotionInspect.cpp's writer.
+// One JSON object (and a line break) for tools:
+//  {"file", "form" (FormToken), "frames", "duration", "recordTracks",
+//   "recordTotalTime",
+//   body forms: "documentTotalTime" (null when absent),
+//     "bones": {"found", "missing", "unknown"} (arrays of names),
+//     "rotations": {"read", "offUnit", "tolerance", "farthestLength",
+//     "farthestAt"},
+//   face forms: "curves": {"inEveryFrame", "names" (control rig), "missing"},
+//     "values": {"read", "min", "max", "outOfRange"},
+//   frame forms: "frameNumbers": {"withoutIndex", "duplicated": [n, ...],
+//     "missingCount", "missing": [[first, last], ...]},
+//   with audio: "audio": {"file", "valid", and when valid "duration",
+//     "sampleRate", "channels", "formatTag", "difference" (audio minus
+//     motion, seconds)},
+//   "findings": [{"severity", "check", "message"}, ...], "errors",
+//   "warnings"}
+// Numbers that are not finite are written as null.
 std::string ReportJson(const FInspectReport& Report);
 } // namespace KelMotionView

@@ -147,6 +147,10 @@ TEST(Commands, ExportRefusals)
 	const FRun R = Call(RunExport, FExportArgs{Small, Out, "", "", EBoneNames::DM});
 	EXPECT_EQ(R.Status, 0);
 	EXPECT_NE(R.Out.find("not in the motion, left at rest: LeftHandThumb1,"), std::string::npos) << R.Out;
+	if (!NodeMissing())
+	{
+		EXPECT_TRUE(BvhReadsBack(Out, ReadMotionFile(Small).Body, 10));
+	}
 }
 
 // What demo calls with the motion it fetched: both charts, both exports,
@@ -171,7 +175,8 @@ TEST(Commands, WriteAllWritesChartsAndExports)
 	const FWriteAllResult BodyOnly = WriteAll(Body, FKelFaceData(), Dir / "body-only");
 	ASSERT_TRUE(BodyOnly.bOk) << BodyOnly.Error;
 	EXPECT_EQ(BodyOnly.Files.size(), 3u);
-	EXPECT_TRUE(ValidGltf({Dir / "body-only/motion.gltf"}));
+	EXPECT_TRUE(GltfReadsBack(Dir / "body-only/motion.gltf", Body, 1800, nullptr, 0, 29));
+	EXPECT_TRUE(BvhReadsBack(Dir / "body-only/motion.bvh", Body, 1800, 29));
 
 	KelTest::WriteFileBytes(Dir / "file", "x");
 	const FWriteAllResult Blocked = WriteAll(Body, Face, Dir / "file/sub");
