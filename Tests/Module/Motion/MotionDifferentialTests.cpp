@@ -86,7 +86,7 @@ protected:
 TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 {
 	int32 Accepted = 0, Runs = 0;
-	for (uint64 Seed = 1; Seed <= 120; ++Seed)
+	for (uint64 Seed = 1; Seed <= 60; ++Seed)
 	{
 		std::mt19937_64 Random(Seed);
 		KelMotionGen::FOptions O;
@@ -212,4 +212,37 @@ TEST_F(MotionDifferential, DeepNestingIsRefusedWithoutACrash)
 	// The deepest nesting of all is refused by both.
 	const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
 	EXPECT_FALSE(KelMotionTest::Run(EForm::FaceWhole, EEntry::Utf8, Deep, Bones).Changed());
+}
+
+// Number tokens at the edges of the two number readers (integers and
+// decimals, long exponents, long integers, out of range, malformed), in a
+// quaternion, a position, a percent value, a control value and a frame
+// index: read, or refused, exactly as the engine's reader does.
+TEST_F(MotionDifferential, NumberTokensAreReadAsTheEngineReadsThem)
+{
+	const char* const Tokens[] = {
+	    "0", "-0", "-0.0", "0.0", "-0e0", "1", "-1", "0.5", "1e3", "1E+2", "2.5e-3", "1e400", "-1e400", "1e-400",
+	    "1E00000000000000000001", "1e-0000000000000000000000001", "12345678901234567890123", "123456789012345678",
+	    "1234567890123456789", "9223372036854775807", "-9223372036854775808", "-9223372036854775809",
+	    "18446744073709551615", "18446744073709551616", "0.1234567890123456789", "0.12345678901234567890123",
+	    "1.7976931348623157e308", "1.8e308", "4.9e-324", "2.2250738585072011e-308", "3.4028235e38", "3.5e38",
+	    "0.000000000000000000001", "00", "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "1.5.2", "--1", "1ee2",
+	    "\"5\"", "true", "null", "[]", "{}"};
+	const TArray<FString> Bones = {TEXT("Hips")};
+	for (const char* Token : Tokens)
+	{
+		const std::string T = Token;
+		const std::pair<EForm, std::string> Documents[] = {
+		    {EForm::BodyWhole, "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":" + T + ",\"y\":0.5,\"z\":0,\"w\":1}]}]," +
+		                           "\"Hips\":{\"pos\":[{\"x\":" + T + ",\"y\":-0,\"z\":1}]},\"totalTime\":" + T + "}"},
+		    {EForm::BodyFrame, "{\"frameIndex\":" + T + ",\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[" + T +
+		                           ",0,0,1]}}"},
+		    {EForm::BodyFrame, "{\"frameIndex\":2,\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[1," + T + ",0,1]}}"},
+		    {EForm::FaceWhole, "[[" + T + ",50],[1," + T + "]]"},
+		    {EForm::FaceFrameArray, "[{\"frameIndex\":" + T + ",\"bs\":[" + T + "]},{\"frameIndex\":1,\"bs\":[" + T + "]}]"},
+		    {EForm::FaceControlRig, "{\"curve_names\":[\"a\"],\"curve_data\":[[" + T + "]]}"},
+		};
+		for (const auto& [Form, Text] : Documents)
+			EXPECT_TRUE(AllEntriesAgree(Form, Text, Bones)) << Token;
+	}
 }

@@ -249,9 +249,8 @@ bool IsLongInteger(std::string_view Token)
 }
 
 // The number token read as the engine's reader reads it in a document: by
-// the vectorised parser's document form (which accepts some numbers the
-// On-Demand form refuses, e.g. exponents of more than 19 digits), with long
-// integers widened. The slow path: only numbers the fast form refuses.
+// the vectorised parser's document form, with long integers widened. The
+// slow path, for numbers the fast form leaves.
 bool ReadNumberAsDocument(std::string_view Token, double& Out)
 {
 	while (!Token.empty() && (Token.back() == ' ' || Token.back() == '\t' || Token.back() == '\n' ||
@@ -282,26 +281,122 @@ bool ReadNumberAsDocument(std::string_view Token, double& Out)
 	}
 }
 
-// A value known to be a number token.
-inline bool ReadNumberToken(od::value& Value, double& Out)
+inline bool IsDigit(char C)
 {
-	if (Value.get_double().get(Out) == simdjson::SUCCESS)
+	return uint8(C - '0') < 10;
+}
+
+inline uint64 Load8(const char* P)
+{
+	uint64 V;
+	std::memcpy(&V, P, sizeof(V));
+	return V;
+}
+
+inline bool IsEightDigits(uint64 V)
+{
+	return ((V & 0xF0F0F0F0F0F0F0F0ull) | (((V + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+	       0x3333333333333333ull;
+}
+
+inline uint32 ParseEightDigits(uint64 V)
+{
+	V = (V & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+	V = (V & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+	return uint32((V & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+// The common numbers (at most 19 digits, a short exponent, followed by a
+// separator) read as the engine's reader reads them: integers of up to 18
+// digits as integers, others through the same correctly rounded conversion
+// of digits and power of ten. False when the slow form must decide. Reads
+// up to 8 bytes past a digit, which the padding allows.
+inline bool FastNumber(const char* P, double& Out)
+{
+	const bool bNegative = *P == '-';
+	P += bNegative;
+	const char* const Start = P;
+	uint64 Digits = 0;
+	if (!IsDigit(*P))
+		return false;
+	if (*P == '0')
 	{
-		// An integer is read as an integer first: "-0" gives +0.
-		if (Out == 0.0 && std::signbit(Out))
+		if (IsDigit(*++P))
+			return false;
+	}
+	else
+		while (IsDigit(*P))
+			Digits = Digits * 10 + uint64(*P++ - '0');
+	int64 Exponent = 0;
+	bool bInteger = true;
+	int64 NumDigits = P - Start;
+	if (*P == '.')
+	{
+		bInteger = false;
+		const char* const Fraction = ++P;
+		while (IsEightDigits(Load8(P)))
 		{
-			const std::string_view Token = Value.raw_json_token();
-			if (Token.find_first_of(".eE") == std::string_view::npos)
-				Out = 0.0;
+			Digits = Digits * 100000000 + ParseEightDigits(Load8(P));
+			P += 8;
 		}
+		while (IsDigit(*P))
+			Digits = Digits * 10 + uint64(*P++ - '0');
+		if (P == Fraction)
+			return false;
+		Exponent = -(P - Fraction);
+		NumDigits += P - Fraction;
+	}
+	if (NumDigits > 19)
+		return false;
+	if (*P == 'e' || *P == 'E')
+	{
+		bInteger = false;
+		++P;
+		const bool bNegativeExponent = *P == '-';
+		P += (*P == '-' || *P == '+');
+		const char* const ExponentStart = P;
+		int64 Power = 0;
+		while (IsDigit(*P))
+		{
+			Power = Power * 10 + (*P++ - '0');
+			if (P - ExponentStart > 18)
+				return false;
+		}
+		if (P == ExponentStart)
+			return false;
+		Exponent += bNegativeExponent ? -Power : Power;
+	}
+	const char End = *P;
+	if (!(End == ',' || End == ']' || End == '}' || End == ' ' || End == '\n' || End == '\r' || End == '\t'))
+		return false;
+	if (bInteger)
+	{
+		if (NumDigits > 18)
+			return false;
+		Out = double(bNegative ? -int64(Digits) : int64(Digits));
 		return true;
 	}
-	return ReadNumberAsDocument(Value.raw_json_token(), Out);
+	if (Exponent < -342 || Exponent > 308)
+		return false;
+	return simdjson::SIMDJSON_BUILTIN_IMPLEMENTATION::numberparsing::compute_float_64(Exponent, Digits, bNegative,
+	                                                                                  Out);
+}
+
+// A value known to be a number token. Numbers the fast form leaves are read
+// by the document parser (the On-Demand conversion misreads some decimals of
+// more than 19 digits).
+inline bool ReadNumberToken(od::value& Value, double& Out)
+{
+	const std::string_view Token = Value.raw_json_token();
+	return FastNumber(Token.data(), Out) || ReadNumberAsDocument(Token, Out);
 }
 
 // A value read as a number: a number gives itself, any other kind 0.
 inline bool ReadNumber(od::value& Value, int32 Depth, double& Out)
 {
+	const char First = Value.raw_json_token().data()[0];
+	if ((First == '-' || IsDigit(First)) && FastNumber(Value.raw_json_token().data(), Out))
+		return true;
 	od::json_type Type;
 	if (Value.type().get(Type) != simdjson::SUCCESS)
 		return false;
