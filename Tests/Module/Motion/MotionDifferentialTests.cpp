@@ -102,7 +102,7 @@ TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 		{
 			const std::string Text = Generate(Form, O);
 			ASSERT_TRUE(AllEntriesAgree(Form, Text, Bones)) << "seed " << Seed;
-			Accepted += KelMotionTest::Run(Form, EEntry::Engine, Text, Bones).Changed() ? 1 : 0;
+			Accepted += RunForm(Form, EEntry::Engine, Text, Bones).Changed() ? 1 : 0;
 			++Runs;
 		}
 	}
@@ -211,7 +211,7 @@ TEST_F(MotionDifferential, DeepNestingIsRefusedWithoutACrash)
 	}
 	// The deepest nesting of all is refused by both.
 	const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
-	EXPECT_FALSE(KelMotionTest::Run(EForm::FaceWhole, EEntry::Utf8, Deep, Bones).Changed());
+	EXPECT_FALSE(RunForm(EForm::FaceWhole, EEntry::Utf8, Deep, Bones).Changed());
 }
 
 // Number tokens at the edges of the two number readers (integers and
