@@ -110,6 +110,37 @@ TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 	EXPECT_GT(Accepted, Runs * 9 / 10);
 }
 
+// Large whole-body documents are read bone by bone; with the threshold at 0
+// every document takes that path.
+TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
+{
+	KelMotion::SetPieceThreshold(0);
+	for (uint64 Seed = 1; Seed <= 60; ++Seed)
+	{
+		KelMotionGen::FOptions O;
+		O.Seed = Seed + 500;
+		O.Frames = int32(Seed % 13);
+		O.Bones = int32(Seed % 9);
+		O.Irregularity = (Seed % 4) * 0.1;
+		O.bPretty = Seed % 3 == 0;
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWholeRecommend, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
+	}
+	const char* const Texts[] = {
+	    "{}", " { } ", "{\"curves\":[]}", "{\"curves\":[{}] , \"curves\" : [ {\"name\":\"a\"} ] }",
+	    "{\"curves\":[{\"name\":\"]}\\\"[{\",\"rotas\":[{\"x\":1}]}]}", "{\"curves\":[1]}", "{\"cur\\u0076es\":[]}",
+	    "{\"curves\":[{}],}", "{\"curves\":[{}]", "{\"curves\":[{}]}}", "{\"totalTime\":1 2}", "{\"Hips\":{\"pos\":[{\"x\":1}]}}x",
+	    "{\"curves\":[{\"rotas\":[{\"x\":1]}]}", "{\"a\":\"\\q\"}", "{\"totalTime\":\"1\",\"TOTALTIME\":3}"};
+	for (const char* Text : Texts)
+	{
+		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, {})) << Text;
+		std::string Prefixes = Text;
+		for (size_t Length = 0; Length < Prefixes.size(); ++Length)
+			EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Prefixes.substr(0, Length), {})) << Text;
+	}
+	KelMotion::SetPieceThreshold(size_t(1) << 20);
+}
+
 TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)
 {
 	for (uint64 Seed = 1; Seed <= 30; ++Seed)
@@ -167,6 +198,10 @@ TEST_F(MotionDifferential, ConformanceSuiteDocumentsAreTreatedAsTheEngineTreatsT
 		const std::string Text = KelTest::ReadFileBytes(Entry.path().string());
 		for (EForm Form : AllForms)
 			EXPECT_TRUE(AllEntriesAgree(Form, Text, Bones)) << Entry.path().filename();
+		// And whole-body documents read in pieces.
+		KelMotion::SetPieceThreshold(0);
+		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, Bones)) << Entry.path().filename() << " in pieces";
+		KelMotion::SetPieceThreshold(size_t(1) << 20);
 		++Files;
 	}
 	EXPECT_GT(Files, 300);
@@ -208,6 +243,15 @@ TEST_F(MotionDifferential, DeepNestingIsRefusedWithoutACrash)
 		for (EForm Form : AllForms)
 			for (const std::string& Text : {Arrays, Objects, EmptyInnermost, InMember})
 				ASSERT_TRUE(AllEntriesAgree(Form, Text, Bones)) << "depth " << Depth;
+		std::string InBone = "{\"curves\":[{\"x\":";
+		for (size_t I = 2; I < Depth; ++I)
+			InBone += "[";
+		InBone += "1" + std::string(Depth - 2, ']') + "}]}";
+		KelMotion::SetPieceThreshold(0);
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, InBone, Bones)) << "in pieces, depth " << Depth;
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, InMember, Bones)) << "in pieces, depth " << Depth;
+		KelMotion::SetPieceThreshold(size_t(1) << 20);
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, InBone, Bones)) << "depth " << Depth;
 	}
 	// The deepest nesting of all is refused by both.
 	const std::string Deep = std::string(100000, '[') + std::string(100000, ']');

@@ -750,65 +750,336 @@ bool ReadHipsPositions(od::value& Value, int32 Depth, FKelBodyData& R, bool bIni
 	                      });
 }
 
+// One member of the root object (Depth 1).
+bool ReadBodyMember(std::string_view Key, od::value& Member, FKelBodyData& R, bool bInitPos, int32& ReserveHint)
+{
+	if (KeyIs(Key, "totaltime"))
+	{
+		double Total = 0.0;
+		if (!ReadNumber(Member, 1, Total))
+			return false;
+		R.totalTime = float(Total);
+		return true;
+	}
+	if (KeyIs(Key, "curves"))
+	{
+		R.names.Reset();
+		R.frameRotations.Reset();
+		R.curves.Reset();
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Member, 1);
+		return ForEachElement(Member, 1, [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); });
+	}
+	if (KeyIs(Key, "hips"))
+	{
+		R.hipsPosCurve = FVectorCurve();
+		R.hipsInitPos = FVector(0.0, 0.0, 0.0);
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::object)
+			return SkipValue(Member, 1);
+		return ForEachMember(Member, 1,
+		                     [&](std::string_view HipsKey, od::value& HipsMember)
+		                     {
+			                     if (KeyIs(HipsKey, "pos"))
+				                     return ReadHipsPositions(HipsMember, 2, R, bInitPos);
+			                     return SkipValue(HipsMember, 2);
+		                     });
+	}
+	return SkipValue(Member, 1);
+}
+
 bool ReadBodyWhole(const FText& Text, FKelBodyData& R, bool bInitPos)
 {
 	int32 ReserveHint = -1;
-	return WalkDocument(
-	    Text, ERoot::Object,
-	    [&](od::value& Root)
-	    {
-		    return ForEachMember(
-		        Root, 0,
-		        [&](std::string_view Key, od::value& Member)
-		        {
-			        if (KeyIs(Key, "totaltime"))
-			        {
-				        double Total = 0.0;
-				        if (!ReadNumber(Member, 1, Total))
-					        return false;
-				        R.totalTime = float(Total);
-				        return true;
-			        }
-			        if (KeyIs(Key, "curves"))
-			        {
-				        R.names.Reset();
-				        R.frameRotations.Reset();
-				        R.curves.Reset();
-				        od::json_type Type;
-				        if (!KindOf(Member, Type))
-					        return false;
-				        if (Type != od::json_type::array)
-					        return SkipValue(Member, 1);
-				        return ForEachElement(Member, 1, [&](od::value& Bone)
-				                              { return ReadBone(Bone, 2, R, ReserveHint); });
-			        }
-			        if (KeyIs(Key, "hips"))
-			        {
-				        R.hipsPosCurve = FVectorCurve();
-				        R.hipsInitPos = FVector(0.0, 0.0, 0.0);
-				        od::json_type Type;
-				        if (!KindOf(Member, Type))
-					        return false;
-				        if (Type != od::json_type::object)
-					        return SkipValue(Member, 1);
-				        return ForEachMember(Member, 1,
-				                             [&](std::string_view HipsKey, od::value& HipsMember)
-				                             {
-					                             if (KeyIs(HipsKey, "pos"))
-						                             return ReadHipsPositions(HipsMember, 2, R, bInitPos);
-					                             return SkipValue(HipsMember, 2);
-				                             });
-			        }
-			        return SkipValue(Member, 1);
-		        });
-	    });
+	return WalkDocument(Text, ERoot::Object,
+	                    [&](od::value& Root)
+	                    {
+		                    return ForEachMember(Root, 0,
+		                                         [&](std::string_view Key, od::value& Member)
+		                                         { return ReadBodyMember(Key, Member, R, bInitPos, ReserveHint); });
+	                    });
+}
+
+// ---------------------------------------------------------------------------
+// Large whole-body documents piece by piece: the parser's buffers grow to
+// about five and a half times the text it is given, so a megabytes-long
+// document is read one bone at a time. A scan finds where each value of the
+// root object and each element of "curves" ends; each piece is read as a
+// document of its own, which (JSON being context-free, and depth counted
+// from the piece's place) accepts and reads exactly what the whole document
+// would. The text between the pieces is checked here. Anything unusual
+// there (escapes in a root key, a "curves" element that is not an object,
+// a piece that fails) hands the document to the whole-document path, which
+// then decides.
+
+size_t GPieceThreshold = size_t(1) << 20;
+
+inline bool IsBlank(char C)
+{
+	return C == ' ' || C == '\n' || C == '\r' || C == '\t';
+}
+
+inline const char* SkipBlanks(const char* P, const char* End)
+{
+	while (P < End && IsBlank(*P))
+		++P;
+	return P;
+}
+
+inline uint64 PrefixXor(uint64 X)
+{
+	X ^= X << 1;
+	X ^= X << 2;
+	X ^= X << 4;
+	X ^= X << 8;
+	X ^= X << 16;
+	X ^= X << 32;
+	return X;
+}
+
+// Set bits (without relying on a population-count instruction).
+inline int64 CountBits(uint64 X)
+{
+	X = X - ((X >> 1) & 0x5555555555555555ull);
+	X = (X & 0x3333333333333333ull) + ((X >> 2) & 0x3333333333333333ull);
+	X = (X + (X >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+	return int64((X * 0x0101010101010101ull) >> 56);
+}
+
+#if defined(__SSE2__)
+inline uint64 Mask64(const __m128i (&Chunks)[4], char C)
+{
+	const __m128i Needle = _mm_set1_epi8(C);
+	uint64 Mask = 0;
+	for (int32 I = 0; I < 4; ++I)
+		Mask |= uint64(uint32(_mm_movemask_epi8(_mm_cmpeq_epi8(Chunks[I], Needle)))) << (16 * I);
+	return Mask;
+}
+#endif
+
+// Past the end of the array or object that starts at P, or null when the
+// text ends first. Brackets of both kinds count alike; the pieces' parse
+// catches mismatches.
+const char* FindContainerEnd(const char* P, const char* End)
+{
+	int64 Depth = 0;
+	bool bInString = false;
+	bool bEscape = false;
+	auto Scalar = [&](const char* From, const char* To) -> const char*
+	{
+		for (const char* C = From; C < To; ++C)
+		{
+			if (bInString)
+			{
+				if (bEscape)
+					bEscape = false;
+				else if (*C == '\\')
+					bEscape = true;
+				else if (*C == '"')
+					bInString = false;
+			}
+			else if (*C == '"')
+				bInString = true;
+			else if (*C == '{' || *C == '[')
+				++Depth;
+			else if ((*C == '}' || *C == ']') && --Depth == 0)
+				return C + 1;
+		}
+		return nullptr;
+	};
+	const char* Block = P;
+#if defined(__SSE2__)
+	while (End - Block >= 64)
+	{
+		__m128i Chunks[4];
+		for (int32 I = 0; I < 4; ++I)
+			Chunks[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * I));
+		const uint64 Backslashes = Mask64(Chunks, '\\');
+		if (Backslashes != 0 || bEscape)
+		{
+			if (const char* Found = Scalar(Block, Block + 64))
+				return Found;
+			Block += 64;
+			continue;
+		}
+		const uint64 InString = PrefixXor(Mask64(Chunks, '"')) ^ (bInString ? ~uint64(0) : 0);
+		bInString = (InString >> 63) != 0;
+		const uint64 Opens = (Mask64(Chunks, '{') | Mask64(Chunks, '[')) & ~InString;
+		const uint64 Closes = (Mask64(Chunks, '}') | Mask64(Chunks, ']')) & ~InString;
+		const int64 NumCloses = CountBits(Closes);
+		if (Depth - NumCloses > 0)
+		{
+			Depth += CountBits(Opens) - NumCloses;
+			Block += 64;
+			continue;
+		}
+		for (uint64 All = Opens | Closes; All != 0; All &= All - 1)
+		{
+			const int32 Bit = __builtin_ctzll(All);
+			if (Opens & (uint64(1) << Bit))
+				++Depth;
+			else if (--Depth == 0)
+				return Block + Bit + 1;
+		}
+		Block += 64;
+	}
+#endif
+	return Scalar(Block, End);
+}
+
+// Past the end of the value that starts at P (not blank), or null.
+const char* FindValueEnd(const char* P, const char* End)
+{
+	if (P >= End)
+		return nullptr;
+	if (*P == '{' || *P == '[')
+		return FindContainerEnd(P, End);
+	if (*P == '"')
+	{
+		for (const char* C = P + 1; C < End; ++C)
+		{
+			if (*C == '\\')
+				++C;
+			else if (*C == '"')
+				return C + 1;
+		}
+		return nullptr;
+	}
+	const char* C = P;
+	while (C < End && !IsBlank(*C) && *C != ',' && *C != '}' && *C != ']' && *C != ':' && *C != '[' && *C != '{' &&
+	       *C != '"')
+		++C;
+	return C;
+}
+
+// A piece of the text read in place as a document of its own (the rest of
+// the text and its padding follow every piece).
+template <typename FWalk> bool WalkPiece(const char* Begin, const char* End, ERoot Root, FWalk&& Walk)
+{
+	return WalkDocument(FText{Begin, size_t(End - Begin)}, Root, Walk);
+}
+
+// 1 when the document was read; -1 when the whole-document path must
+// decide (malformed text included).
+int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
+{
+	const char* P = Text.Data;
+	const char* const End = Text.Data + Text.Length;
+	int32 ReserveHint = -1;
+	P = SkipBlanks(P, End);
+	if (P >= End || *P != '{')
+		return -1;
+	P = SkipBlanks(P + 1, End);
+	if (P < End && *P == '}')
+		return SkipBlanks(P + 1, End) == End ? 1 : -1;
+	std::vector<char> Wrapped;
+	for (;;)
+	{
+		// "key" :
+		if (P >= End || *P != '"')
+			return -1;
+		const char* const KeyBegin = ++P;
+		while (P < End && *P != '"')
+		{
+			if (*P == '\\' || uint8(*P) < 0x20 || uint8(*P) > 0x7E)
+				return -1;
+			++P;
+		}
+		if (P >= End)
+			return -1;
+		const std::string_view Key(KeyBegin, size_t(P - KeyBegin));
+		P = SkipBlanks(P + 1, End);
+		if (P >= End || *P != ':')
+			return -1;
+		P = SkipBlanks(P + 1, End);
+		if (KeyIs(Key, "curves") && P < End && *P == '[')
+		{
+			// The bones, one piece each.
+			R.names.Reset();
+			R.frameRotations.Reset();
+			R.curves.Reset();
+			P = SkipBlanks(P + 1, End);
+			if (P < End && *P == ']')
+				++P;
+			else
+				for (;;)
+				{
+					if (P >= End || *P != '{')
+						return -1;
+					const char* const BoneEnd = FindContainerEnd(P, End);
+					if (!BoneEnd || !WalkPiece(P, BoneEnd, ERoot::Object,
+					                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
+						return -1;
+					P = SkipBlanks(BoneEnd, End);
+					if (P < End && *P == ',')
+					{
+						P = SkipBlanks(P + 1, End);
+						continue;
+					}
+					if (P < End && *P == ']')
+					{
+						++P;
+						break;
+					}
+					return -1;
+				}
+		}
+		else
+		{
+			// Any other member, read from a copy wrapped in an array (which
+			// keeps its depth).
+			const char* const ValueEnd = FindValueEnd(P, End);
+			if (!ValueEnd || ValueEnd == P)
+				return -1;
+			const size_t ValueLength = size_t(ValueEnd - P);
+			Wrapped.resize(ValueLength + 2 + Padding);
+			Wrapped[0] = '[';
+			std::memcpy(Wrapped.data() + 1, P, ValueLength);
+			Wrapped[ValueLength + 1] = ']';
+			std::memset(Wrapped.data() + ValueLength + 2, 0, Padding);
+			const FText Copy{Wrapped.data(), ValueLength + 2};
+			if (!WalkDocument(Copy, ERoot::Array,
+			                  [&](od::value& Root)
+			                  {
+				                  int32 Count = 0;
+				                  return ForEachElement(Root, 0,
+				                                        [&](od::value& Member)
+				                                        {
+					                                        ++Count;
+					                                        return Count == 1 &&
+					                                               ReadBodyMember(Key, Member, R, bInitPos, ReserveHint);
+				                                        }) &&
+				                         Count == 1;
+			                  }))
+				return -1;
+			P = ValueEnd;
+		}
+		P = SkipBlanks(P, End);
+		if (P < End && *P == ',')
+		{
+			P = SkipBlanks(P + 1, End);
+			continue;
+		}
+		if (P < End && *P == '}')
+			return SkipBlanks(P + 1, End) == End ? 1 : -1;
+		return -1;
+	}
 }
 
 void BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
 {
 	FKelBodyData R;
-	if (!ReadBodyWhole(Text, R, bInitPos))
-		return;
+	if (Text.Length < GPieceThreshold || ReadBodyWholeInPieces(Text, R, bInitPos) != 1)
+	{
+		R = FKelBodyData();
+		if (!ReadBodyWhole(Text, R, bInitPos))
+			return;
+	}
 	const float Total = R.totalTime;
 	bodyData = std::move(R);
 	if (totalTime)
@@ -1472,6 +1743,11 @@ void FaceControlRig(const FText& Text, FKelFaceData& faceData)
 
 namespace KelMotion
 {
+void SetPieceThreshold(size_t Bytes)
+{
+	GPieceThreshold = Bytes;
+}
+
 void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData)
 {
 	if (!jsonStr.IsEmpty())
