@@ -72,14 +72,15 @@ public:
 	virtual void Serialize(const FString& Text, ELogVerbosity::Type Verbosity, const FName& Category) = 0;
 };
 
-// The global log: the set of output devices lines are sent to.
-class HOST_API FOutputDeviceRedirector
+// The global log: the set of output devices lines are sent to. It is an
+// output device itself, so *GLog can be handed wherever one is expected.
+class HOST_API FOutputDeviceRedirector : public FOutputDevice
 {
 public:
 	static FOutputDeviceRedirector& Get();
 	void AddOutputDevice(FOutputDevice* Device);
 	void RemoveOutputDevice(FOutputDevice* Device);
-	void Serialize(const FString& Text, ELogVerbosity::Type Verbosity, const FName& Category);
+	void Serialize(const FString& Text, ELogVerbosity::Type Verbosity, const FName& Category) override;
 	// Turns the console device on or off (tests and tools that print their own output).
 	void SetConsoleEnabled(bool bEnabled);
 

@@ -296,6 +296,11 @@ template <typename T> TRotator<T> TQuat<T>::Rotator() const
 		R.Yaw = FMath::Atan2(YawY, YawX) * RadToDeg;
 		R.Roll = FMath::Atan2(T(-2) * (W * X + Y * Z), T(1) - T(2) * (X * X + Y * Y)) * RadToDeg;
 	}
+	// Adding zero turns a negative zero (the identity's roll) into a plain zero,
+	// so printed angles read 0.000000, not -0.000000.
+	R.Pitch += T(0);
+	R.Yaw += T(0);
+	R.Roll += T(0);
 	return R;
 }
 

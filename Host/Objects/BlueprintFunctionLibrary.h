@@ -1,8 +1,11 @@
-// Base of classes that only hold static script functions.
+// Base of classes that only hold static script functions. Such classes are
+// never instantiated by the module; like every object they could only be
+// made with NewObject.
 #pragma once
 
 #include "Core/CoreMinimal.h"
+#include "Objects/Object.h"
 
-class HOST_API UBlueprintFunctionLibrary
+class HOST_API UBlueprintFunctionLibrary : public UObject
 {
 };

@@ -1,5 +1,7 @@
 #include "Sha1.h"
 
+#include "Core/DateTime.h"
+
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -196,8 +198,8 @@ std::string Sha1::GetSha1(const std::string& AppId, const std::string& Secret, c
 
 int64 Sha1::UtcTicksNow()
 {
-	using FTicks = std::chrono::duration<int64, std::ratio<1, 10000000>>;
-	return std::chrono::duration_cast<FTicks>(std::chrono::system_clock::now().time_since_epoch()).count();
+	// The host's UTC wall clock (frozen by tests), as 100-ns ticks since 1970.
+	return (FDateTime::UtcNow() - FDateTime(1970, 1, 1)).GetTicks();
 }
 
 // Integer division truncates toward zero, before 1970 too.
