@@ -1,33 +1,35 @@
 // The body and face records: creation stamp, deep copies, names text.
+#include "Core/DateTime.h"
 #include "KelBodyData.h"
 #include "KelFaceData.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
-#include <thread>
 
 TEST(MotionRecords, IdIsTheLocalDateTimeInTicksAndCopiesKeepIt)
 {
-	const FKelBodyData First;
-	std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	const FKelFaceData Second;
-	EXPECT_LT(First.id, Second.id);
+	const FDateTime Morning(2024, 3, 1, 8, 30, 0);
+	const FDateTime Noon(2024, 3, 1, 12, 0, 0);
+	int64 FirstId = 0;
+	{
+		FScopedHostClockFreeze Frozen(Morning, Morning);
+		const FKelBodyData Body;
+		EXPECT_EQ(Body.id, Morning.GetTicks());
+		FirstId = Body.id;
+	}
+	FScopedHostClockFreeze Frozen(Noon, Noon);
+	const FKelFaceData Face;
+	EXPECT_EQ(Face.id, Noon.GetTicks());
+	EXPECT_NE(Face.id, FirstId);
 
-	// Within a second of now, local time, in 100-ns ticks since year 1.
-	const time_t Now = time(nullptr);
-	tm Local{};
-	localtime_r(&Now, &Local);
-	const int64 Expected = 621355968000000000LL + (int64(Now) + Local.tm_gmtoff) * 10000000LL;
-	EXPECT_NEAR(double(First.id), double(Expected), 2e7);
-
-	const FKelBodyData Copy = First;
-	EXPECT_EQ(Copy.id, First.id);
+	FKelBodyData Source;
+	Source.id = FirstId;
+	const FKelBodyData Copy = Source;
+	EXPECT_EQ(Copy.id, FirstId);
 	FKelFaceData Assigned;
-	Assigned = Second;
-	EXPECT_EQ(Assigned.id, Second.id);
+	Assigned = Face;
+	EXPECT_EQ(Assigned.id, Face.id);
 }
 
 TEST(MotionRecords, CopiesAreDeepAndSelfAssignmentKeepsTheRecord)
