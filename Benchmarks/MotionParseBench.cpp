@@ -452,7 +452,9 @@ template <typename FMakeText, typename FParse> FPeak MeasurePeak(FMakeText&& Mak
 		    benchmark::DoNotOptimize(Record);
 		    // The record's bytes: what its destruction gives back.
 		    const int64_t Held = GLiveBytes.load();
-		    { auto Gone = std::move(Record); }
+		    {
+			    auto Gone = std::move(Record);
+		    }
 		    RecordBytes = Held - GLiveBytes.load();
 	    });
 	Worker.join();
@@ -585,8 +587,9 @@ int main(int argc, char** argv)
 		const FPeak Peak = PeakOf(EForm(Form));
 		std::printf("peak %s: %.1f MB over text %.1f MB + record %.1f MB\n", FormNames[Form], Peak.PeakMB, Peak.TextMB,
 		            Peak.RecordMB);
-		std::printf("summary %s: utf8/simdjson=%.3f fstring/simdjson=%.3f fast/reference=%.3f peak/(text+record)=%.3f\n",
-		            FormNames[Form], Utf8 / Floor, Text / Floor, std::min(Utf8, Text) / Reference, Peak.Ratio);
+		std::printf(
+		    "summary %s: utf8/simdjson=%.3f fstring/simdjson=%.3f fast/reference=%.3f peak/(text+record)=%.3f\n",
+		    FormNames[Form], Utf8 / Floor, Text / Floor, std::min(Utf8, Text) / Reference, Peak.Ratio);
 	}
 	return 0;
 }

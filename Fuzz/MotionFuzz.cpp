@@ -42,10 +42,7 @@ struct FOutcome
 	float Extra = -7.5f; // the Recommend form's total time
 	FKelBodyData BodyRecommend;
 	FKelFaceData FaceRecommend;
-	FOutcome()
-	{
-		Body.id = Face.id = BodyRecommend.id = FaceRecommend.id = SentinelId;
-	}
+	FOutcome() { Body.id = Face.id = BodyRecommend.id = FaceRecommend.id = SentinelId; }
 };
 
 const TArray<FString>& Bones()
@@ -181,9 +178,9 @@ std::string Compare(const FOutcome& A, const FOutcome& B)
 		return "one run wrote its outputs, the other did not";
 	if (std::memcmp(&A.TotalTime, &B.TotalTime, sizeof(float)) != 0 || std::memcmp(&A.Extra, &B.Extra, sizeof(float)))
 		return "total time outputs differ";
-	for (const std::string& D : {DescribeDifference(A.Body, B.Body), DescribeDifference(A.Face, B.Face),
-	                             DescribeDifference(A.BodyRecommend, B.BodyRecommend),
-	                             DescribeDifference(A.FaceRecommend, B.FaceRecommend)})
+	for (const std::string& D :
+	     {DescribeDifference(A.Body, B.Body), DescribeDifference(A.Face, B.Face),
+	      DescribeDifference(A.BodyRecommend, B.BodyRecommend), DescribeDifference(A.FaceRecommend, B.FaceRecommend)})
 		if (!D.empty())
 			return D;
 	return "";

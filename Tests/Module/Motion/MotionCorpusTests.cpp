@@ -22,9 +22,12 @@ struct FFolder
 };
 
 const FFolder Folders[] = {
-    {"body-whole", EForm::BodyWhole},       {"body-frame", EForm::BodyFrame},
-    {"body-frame-array", EForm::BodyFrameArray}, {"face-whole", EForm::FaceWhole},
-    {"face-frame", EForm::FaceFrame},       {"face-frame-array", EForm::FaceFrameArray},
+    {"body-whole", EForm::BodyWhole},
+    {"body-frame", EForm::BodyFrame},
+    {"body-frame-array", EForm::BodyFrameArray},
+    {"face-whole", EForm::FaceWhole},
+    {"face-frame", EForm::FaceFrame},
+    {"face-frame-array", EForm::FaceFrameArray},
     {"face-control-rig", EForm::FaceControlRig},
 };
 

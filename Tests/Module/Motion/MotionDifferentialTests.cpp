@@ -126,11 +126,21 @@ TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
 		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
 		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWholeRecommend, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
 	}
-	const char* const Texts[] = {
-	    "{}", " { } ", "{\"curves\":[]}", "{\"curves\":[{}] , \"curves\" : [ {\"name\":\"a\"} ] }",
-	    "{\"curves\":[{\"name\":\"]}\\\"[{\",\"rotas\":[{\"x\":1}]}]}", "{\"curves\":[1]}", "{\"cur\\u0076es\":[]}",
-	    "{\"curves\":[{}],}", "{\"curves\":[{}]", "{\"curves\":[{}]}}", "{\"totalTime\":1 2}", "{\"Hips\":{\"pos\":[{\"x\":1}]}}x",
-	    "{\"curves\":[{\"rotas\":[{\"x\":1]}]}", "{\"a\":\"\\q\"}", "{\"totalTime\":\"1\",\"TOTALTIME\":3}"};
+	const char* const Texts[] = {"{}",
+	                             " { } ",
+	                             "{\"curves\":[]}",
+	                             "{\"curves\":[{}] , \"curves\" : [ {\"name\":\"a\"} ] }",
+	                             "{\"curves\":[{\"name\":\"]}\\\"[{\",\"rotas\":[{\"x\":1}]}]}",
+	                             "{\"curves\":[1]}",
+	                             "{\"cur\\u0076es\":[]}",
+	                             "{\"curves\":[{}],}",
+	                             "{\"curves\":[{}]",
+	                             "{\"curves\":[{}]}}",
+	                             "{\"totalTime\":1 2}",
+	                             "{\"Hips\":{\"pos\":[{\"x\":1}]}}x",
+	                             "{\"curves\":[{\"rotas\":[{\"x\":1]}]}",
+	                             "{\"a\":\"\\q\"}",
+	                             "{\"totalTime\":\"1\",\"TOTALTIME\":3}"};
 	for (const char* Text : Texts)
 	{
 		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, {})) << Text;
@@ -264,26 +274,71 @@ TEST_F(MotionDifferential, DeepNestingIsRefusedWithoutACrash)
 // index: read, or refused, exactly as the engine's reader does.
 TEST_F(MotionDifferential, NumberTokensAreReadAsTheEngineReadsThem)
 {
-	const char* const Tokens[] = {
-	    "0", "-0", "-0.0", "0.0", "-0e0", "1", "-1", "0.5", "1e3", "1E+2", "2.5e-3", "1e400", "-1e400", "1e-400",
-	    "1E00000000000000000001", "1e-0000000000000000000000001", "12345678901234567890123", "123456789012345678",
-	    "1234567890123456789", "9223372036854775807", "-9223372036854775808", "-9223372036854775809",
-	    "18446744073709551615", "18446744073709551616", "0.1234567890123456789", "0.12345678901234567890123",
-	    "1.7976931348623157e308", "1.8e308", "4.9e-324", "2.2250738585072011e-308", "3.4028235e38", "3.5e38",
-	    "0.000000000000000000001", "00", "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "1.5.2", "--1", "1ee2",
-	    "\"5\"", "true", "null", "[]", "{}"};
+	const char* const Tokens[] = {"0",
+	                              "-0",
+	                              "-0.0",
+	                              "0.0",
+	                              "-0e0",
+	                              "1",
+	                              "-1",
+	                              "0.5",
+	                              "1e3",
+	                              "1E+2",
+	                              "2.5e-3",
+	                              "1e400",
+	                              "-1e400",
+	                              "1e-400",
+	                              "1E00000000000000000001",
+	                              "1e-0000000000000000000000001",
+	                              "12345678901234567890123",
+	                              "123456789012345678",
+	                              "1234567890123456789",
+	                              "9223372036854775807",
+	                              "-9223372036854775808",
+	                              "-9223372036854775809",
+	                              "18446744073709551615",
+	                              "18446744073709551616",
+	                              "0.1234567890123456789",
+	                              "0.12345678901234567890123",
+	                              "1.7976931348623157e308",
+	                              "1.8e308",
+	                              "4.9e-324",
+	                              "2.2250738585072011e-308",
+	                              "3.4028235e38",
+	                              "3.5e38",
+	                              "0.000000000000000000001",
+	                              "00",
+	                              "01",
+	                              "1.",
+	                              ".5",
+	                              "-",
+	                              "+1",
+	                              "1e",
+	                              "1e+",
+	                              "0x10",
+	                              "1.5.2",
+	                              "--1",
+	                              "1ee2",
+	                              "\"5\"",
+	                              "true",
+	                              "null",
+	                              "[]",
+	                              "{}"};
 	const TArray<FString> Bones = {TEXT("Hips")};
 	for (const char* Token : Tokens)
 	{
 		const std::string T = Token;
 		const std::pair<EForm, std::string> Documents[] = {
-		    {EForm::BodyWhole, "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":" + T + ",\"y\":0.5,\"z\":0,\"w\":1}]}]," +
-		                           "\"Hips\":{\"pos\":[{\"x\":" + T + ",\"y\":-0,\"z\":1}]},\"totalTime\":" + T + "}"},
-		    {EForm::BodyFrame, "{\"frameIndex\":" + T + ",\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[" + T +
-		                           ",0,0,1]}}"},
-		    {EForm::BodyFrame, "{\"frameIndex\":2,\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[1," + T + ",0,1]}}"},
+		    {EForm::BodyWhole, "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":" + T +
+		                           ",\"y\":0.5,\"z\":0,\"w\":1}]}]," + "\"Hips\":{\"pos\":[{\"x\":" + T +
+		                           ",\"y\":-0,\"z\":1}]},\"totalTime\":" + T + "}"},
+		    {EForm::BodyFrame,
+		     "{\"frameIndex\":" + T + ",\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[" + T + ",0,0,1]}}"},
+		    {EForm::BodyFrame,
+		     "{\"frameIndex\":2,\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[1," + T + ",0,1]}}"},
 		    {EForm::FaceWhole, "[[" + T + ",50],[1," + T + "]]"},
-		    {EForm::FaceFrameArray, "[{\"frameIndex\":" + T + ",\"bs\":[" + T + "]},{\"frameIndex\":1,\"bs\":[" + T + "]}]"},
+		    {EForm::FaceFrameArray,
+		     "[{\"frameIndex\":" + T + ",\"bs\":[" + T + "]},{\"frameIndex\":1,\"bs\":[" + T + "]}]"},
 		    {EForm::FaceControlRig, "{\"curve_names\":[\"a\"],\"curve_data\":[[" + T + "]]}"},
 		};
 		for (const auto& [Form, Text] : Documents)

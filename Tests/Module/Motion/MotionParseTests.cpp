@@ -99,7 +99,8 @@ TEST_F(MotionParse, BodyRecommendWritesTotalTimeAndLeavesInitialPositionZero)
 // Member names ignore letter case and the later of two equal names counts.
 TEST_F(MotionParse, MemberNamesIgnoreCaseAndTheLaterDuplicateWins)
 {
-	const std::string Doc = R"({"TOTALTIME": 1, "totaltime": 2, "Curves": [{"NAME": "a", "Rotas": [{"X": 1, "w": 1, "x": 0}]}],
+	const std::string Doc =
+	    R"({"TOTALTIME": 1, "totaltime": 2, "Curves": [{"NAME": "a", "Rotas": [{"X": 1, "w": 1, "x": 0}]}],
 		"hips": 5, "HIPS": {"POS": [{"Z": 1}]}})";
 	const FOutcome Out = RunForm(EForm::BodyWhole, EEntry::Utf8, Doc, {});
 	EXPECT_EQ(Out.Body.totalTime, 2.0f);
@@ -117,7 +118,7 @@ TEST_F(MotionParse, BodyWholeReadsBrokenShapesAsMissingMembers)
 	{
 		const char* Doc;
 		int32 Bones;
-		int32 Rotations;   // of the first bone
+		int32 Rotations; // of the first bone
 		int32 Positions;
 	} const Cases[] = {
 	    {R"({"curves": [5, {"name": 7}]})", 2, 0, 0},
@@ -210,7 +211,8 @@ TEST_F(MotionParse, StreamedBodyFramesKeyInTimeOrderAndListInArrivalOrder)
 	const TArray<FString> Bones = {TEXT("Hips"), TEXT("hips"), TEXT("Spine")};
 	UKelDM_BpFuncLib::BeginParseJsonToBodydataV2();
 	for (int32 Index : {3, 1, 2})
-		KelMotion::ParseJsonToBodydataV2(std::string_view(BodyFrameDoc(Index, 0.1 * Index)), {TEXT("Hips"), TEXT("Spine")});
+		KelMotion::ParseJsonToBodydataV2(std::string_view(BodyFrameDoc(Index, 0.1 * Index)),
+		                                 {TEXT("Hips"), TEXT("Spine")});
 	FKelBodyData R;
 	float Total = 0;
 	UKelDM_BpFuncLib::EndParseJsonToBodydataV2(R, Total);
@@ -275,13 +277,13 @@ TEST_F(MotionParse, BodyFramesWithoutUsableDataAddNothingOfIt)
 		int32 Names, Rotations, Positions;
 		float Total;
 	} const Cases[] = {
-	    {R"({"pos": {"Hips": [1, 2, 3]}, "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},          // no frameIndex
-	    {R"({"frameIndex": 0, "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},                     // index 0
-	    {R"({"frameIndex": "2", "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},                   // not a number
-	    {R"({"frameIndex": -1, "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},                    // negative
+	    {R"({"pos": {"Hips": [1, 2, 3]}, "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},            // no frameIndex
+	    {R"({"frameIndex": 0, "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},                       // index 0
+	    {R"({"frameIndex": "2", "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},                     // not a number
+	    {R"({"frameIndex": -1, "rot": {"Hips": [0, 0, 0, 1]}})", 0, 0, 0, 0.0f},                      // negative
 	    {R"({"frameIndex": 3, "pos": {"Hips": [1, 2]}, "rot": {"Hips": [0, 0, 1]}})", 1, 0, 0, 0.0f}, // short arrays
-	    {R"({"frameIndex": 3, "pos": {"Hips": [1, 2, 3]}, "rot": {}})", 1, 0, 1, 0.0f},             // bone missing
-	    {R"({"frameIndex": 3.7, "rot": {"HIPS": [0, 0, 0, 1]}})", 1, 1, 0, float(2 * Frame)},       // truncated index
+	    {R"({"frameIndex": 3, "pos": {"Hips": [1, 2, 3]}, "rot": {}})", 1, 0, 1, 0.0f},               // bone missing
+	    {R"({"frameIndex": 3.7, "rot": {"HIPS": [0, 0, 0, 1]}})", 1, 1, 0, float(2 * Frame)},         // truncated index
 	    {R"({"frameIndex": 3, "rot": {"Hips": [0, 0, 0, 1]}, "rot": {"Spine": [0, 0, 0, 1]}})", 1, 0, 0, 0.0f},
 	};
 	for (const FCase& Case : Cases)
@@ -390,9 +392,10 @@ TEST_F(MotionParse, StreamedFaceFramesAndTheArrayForm)
 
 TEST_F(MotionParse, FaceFrameValuesScaleInDoubleAndClamp)
 {
-	const FOutcome Out = RunForm(EForm::FaceFrameArray, EEntry::Utf8,
-	                         R"([{"frameIndex": 1, "bs": [50, 150, -20, 100, "x", 33.3]}, 5, {"bs": [1]}, {"frameIndex": 0, "bs": [1]}])",
-	                         {});
+	const FOutcome Out = RunForm(
+	    EForm::FaceFrameArray, EEntry::Utf8,
+	    R"([{"frameIndex": 1, "bs": [50, 150, -20, 100, "x", 33.3]}, 5, {"bs": [1]}, {"frameIndex": 0, "bs": [1]}])",
+	    {});
 	const FKelFaceData& R = Out.Face;
 	EXPECT_EQ(R.frameValues[0], (TArray<float>{0.5f}));
 	EXPECT_EQ(R.frameValues[1], (TArray<float>{1.0f}));
@@ -437,7 +440,7 @@ TEST_F(MotionParse, ControlRigValuesAreUnscaledAndNamed)
 		EXPECT_TRUE(AllEntriesAgree(EForm::FaceControlRig, Doc, {}));
 	}
 	const FOutcome Odd = RunForm(EForm::FaceControlRig, EEntry::Utf8,
-	                         R"({"curve_names": [1, "b"], "curve_data": [[1e39, "x"], 3]})", {});
+	                             R"({"curve_names": [1, "b"], "curve_data": [[1e39, "x"], 3]})", {});
 	EXPECT_EQ(Odd.Face.names, (TArray<FString>{TEXT(""), TEXT("b")}));
 	EXPECT_EQ(Odd.Face.frameValues, (TArray<TArray<float>>{{0.0f}, {0.0f}}));
 	EXPECT_EQ(Odd.Face.totalTime, float(2 * Frame));

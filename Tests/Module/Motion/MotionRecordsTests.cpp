@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(MotionRecords, IdIsTheLocalDateTimeInTicksAndCopiesKeepIt)
 {
 	const FDateTime Morning(2024, 3, 1, 8, 30, 0);

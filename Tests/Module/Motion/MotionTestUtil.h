@@ -100,9 +100,9 @@ inline const char* FormName(EForm Form)
 	return "?";
 }
 
-inline constexpr EForm AllForms[] = {EForm::BodyWhole,          EForm::BodyWholeRecommend, EForm::BodyFrame,
-                                     EForm::BodyFrameArray,     EForm::FaceWhole,          EForm::FaceWholeRecommend,
-                                     EForm::FaceFrame,          EForm::FaceFrameArray,     EForm::FaceControlRig};
+inline constexpr EForm AllForms[] = {EForm::BodyWhole,      EForm::BodyWholeRecommend, EForm::BodyFrame,
+                                     EForm::BodyFrameArray, EForm::FaceWhole,          EForm::FaceWholeRecommend,
+                                     EForm::FaceFrame,      EForm::FaceFrameArray,     EForm::FaceControlRig};
 
 enum class EEntry
 {

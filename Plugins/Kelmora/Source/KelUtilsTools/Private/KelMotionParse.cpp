@@ -46,6 +46,9 @@ struct FText
 {
 	const char* Data = nullptr;
 	size_t Length = 0;
+	// Bytes readable from Data: the text and its padding, or (a caller's
+	// bytes read in pieces) the text alone.
+	size_t Readable = Length + simdjson::SIMDJSON_PADDING;
 };
 
 class FTextBuffer
@@ -94,7 +97,7 @@ FText PadUtf8(std::string_view Utf8)
 	if (!Utf8.empty())
 		std::memcpy(Out, Utf8.data(), Utf8.size());
 	std::memset(Out + Utf8.size(), 0, Padding);
-	return FText{Out, Utf8.size()};
+	return FText{Out, Utf8.size(), Utf8.size() + Padding};
 }
 
 // Length of the run of code units below 0x80 at the start of Chars.
@@ -195,7 +198,7 @@ FText PadUtf16(const FString& Text)
 		}
 	}
 	std::memset(Out + Length, 0, Padding);
-	return FText{Out, Length};
+	return FText{Out, Length, Length + Padding};
 }
 
 // ---------------------------------------------------------------------------
@@ -253,8 +256,8 @@ bool IsLongInteger(std::string_view Token)
 // slow path, for numbers the fast form leaves.
 bool ReadNumberAsDocument(std::string_view Token, double& Out)
 {
-	while (!Token.empty() && (Token.back() == ' ' || Token.back() == '\t' || Token.back() == '\n' ||
-	                          Token.back() == '\r'))
+	while (!Token.empty() &&
+	       (Token.back() == ' ' || Token.back() == '\t' || Token.back() == '\n' || Token.back() == '\r'))
 		Token.remove_suffix(1);
 	thread_local simdjson::dom::parser Parser;
 	std::string Padded(Token);
@@ -311,7 +314,7 @@ inline uint32 ParseEightDigits(uint64 V)
 // digits as integers, others through the same correctly rounded conversion
 // of digits and power of ten. False when the slow form must decide. Reads
 // up to 8 bytes past a digit, which the padding allows.
-inline bool FastNumber(const char* P, double& Out)
+inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr)
 {
 	const bool bNegative = *P == '-';
 	P += bNegative;
@@ -369,6 +372,8 @@ inline bool FastNumber(const char* P, double& Out)
 	const char End = *P;
 	if (!(End == ',' || End == ']' || End == '}' || End == ' ' || End == '\n' || End == '\r' || End == '\t'))
 		return false;
+	if (EndOut)
+		*EndOut = P;
 	if (bInteger)
 	{
 		if (NumDigits > 18)
@@ -378,8 +383,7 @@ inline bool FastNumber(const char* P, double& Out)
 	}
 	if (Exponent < -342 || Exponent > 308)
 		return false;
-	return simdjson::SIMDJSON_BUILTIN_IMPLEMENTATION::numberparsing::compute_float_64(Exponent, Digits, bNegative,
-	                                                                                  Out);
+	return simdjson::SIMDJSON_BUILTIN_IMPLEMENTATION::numberparsing::compute_float_64(Exponent, Digits, bNegative, Out);
 }
 
 // A value known to be a number token. Numbers the fast form leaves are read
@@ -440,7 +444,8 @@ bool SkipValue(od::value& Value, int32 Depth)
 				return false;
 			od::field Field;
 			std::string_view Key;
-			if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) || !SkipValue(Field.value(), Depth + 1))
+			if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) ||
+			    !SkipValue(Field.value(), Depth + 1))
 				return false;
 		}
 		return true;
@@ -621,10 +626,46 @@ inline float FrameTime(int64 Frame)
 	return float(double(Frame) * FrameSeconds);
 }
 
+// The common spelling of a letter object, read straight from the text:
+// {"x":<number>,...} without blanks or escapes, every member a single
+// letter x, y, z or w with a number. True when the text is exactly that
+// (and so well-formed); the object is then left to the enclosing
+// iteration to step over. False leaves everything to the general path.
+template <int32 Count> bool ReadCompactLetters(const char* P, double (&Out)[Count])
+{
+	if (*P++ != '{')
+		return false;
+	if (*P == '}')
+		return true;
+	for (;;)
+	{
+		if (P[0] != '"' || P[2] != '"' || P[3] != ':')
+			return false;
+		const char C = FoldAscii(P[1]);
+		const int32 Slot = C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
+		if (Slot < 0)
+			return false;
+		P += 4;
+		double V = 0.0;
+		if (!FastNumber(P, V, &P))
+			return false;
+		if (Slot < Count)
+			Out[Slot] = V;
+		if (*P == ',')
+			++P;
+		else
+			return *P == '}';
+	}
+}
+
 // Reads an object of numbers named by single letters ("x", "y", "z", "w")
 // into Out[0..Count); any other value reads as all missing (zeros).
 template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&Out)[Count])
 {
+	for (double& V : Out)
+		V = 0.0;
+	if (Depth < MaxNesting && ReadCompactLetters(Value.raw_json_token().data(), Out))
+		return true;
 	for (double& V : Out)
 		V = 0.0;
 	od::json_type Type;
@@ -957,11 +998,19 @@ const char* FindValueEnd(const char* P, const char* End)
 	return C;
 }
 
-// A piece of the text read in place as a document of its own (the rest of
-// the text and its padding follow every piece).
-template <typename FWalk> bool WalkPiece(const char* Begin, const char* End, ERoot Root, FWalk&& Walk)
+// A piece of the text read as a document of its own: in place when enough
+// readable bytes follow it for the parser's padding, else from a padded copy.
+template <typename FWalk>
+bool WalkPiece(const FText& Text, const char* Begin, const char* End, ERoot Root, FWalk&& Walk)
 {
-	return WalkDocument(FText{Begin, size_t(End - Begin)}, Root, Walk);
+	const size_t Length = size_t(End - Begin);
+	if (size_t(End - Text.Data) + Padding <= Text.Readable)
+		return WalkDocument(FText{Begin, Length, Length + Padding}, Root, Walk);
+	thread_local std::vector<char> Copy;
+	Copy.resize(Length + Padding);
+	std::memcpy(Copy.data(), Begin, Length);
+	std::memset(Copy.data() + Length, 0, Padding);
+	return WalkDocument(FText{Copy.data(), Length, Length + Padding}, Root, Walk);
 }
 
 // 1 when the document was read; -1 when the whole-document path must
@@ -1012,7 +1061,7 @@ int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
 					if (P >= End || *P != '{')
 						return -1;
 					const char* const BoneEnd = FindContainerEnd(P, End);
-					if (!BoneEnd || !WalkPiece(P, BoneEnd, ERoot::Object,
+					if (!BoneEnd || !WalkPiece(Text, P, BoneEnd, ERoot::Object,
 					                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
 						return -1;
 					P = SkipBlanks(BoneEnd, End);
@@ -1042,7 +1091,7 @@ int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
 			std::memcpy(Wrapped.data() + 1, P, ValueLength);
 			Wrapped[ValueLength + 1] = ']';
 			std::memset(Wrapped.data() + ValueLength + 2, 0, Padding);
-			const FText Copy{Wrapped.data(), ValueLength + 2};
+			const FText Copy{Wrapped.data(), ValueLength + 2, ValueLength + 2 + Padding};
 			if (!WalkDocument(Copy, ERoot::Array,
 			                  [&](od::value& Root)
 			                  {
@@ -1051,8 +1100,8 @@ int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
 				                                        [&](od::value& Member)
 				                                        {
 					                                        ++Count;
-					                                        return Count == 1 &&
-					                                               ReadBodyMember(Key, Member, R, bInitPos, ReserveHint);
+					                                        return Count == 1 && ReadBodyMember(Key, Member, R,
+					                                                                            bInitPos, ReserveHint);
 				                                        }) &&
 				                         Count == 1;
 			                  }))
@@ -1069,6 +1118,35 @@ int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
 			return SkipBlanks(P + 1, End) == End ? 1 : -1;
 		return -1;
 	}
+}
+
+// The UTF-8 entry: a large document is read in pieces straight from the
+// caller's bytes; only when that path declines is the whole text copied.
+void BodyWholeUtf8(std::string_view Utf8, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
+{
+	std::string_view Text = Utf8;
+	if (Text.starts_with("\xEF\xBB\xBF"))
+		Text.remove_prefix(3);
+	if (Text.size() >= GPieceThreshold)
+	{
+		FKelBodyData R;
+		if (ReadBodyWholeInPieces(FText{Text.data(), Text.size(), Text.size()}, R, bInitPos) == 1)
+		{
+			const float Total = R.totalTime;
+			bodyData = std::move(R);
+			if (totalTime)
+				*totalTime = Total;
+			return;
+		}
+	}
+	FKelBodyData R;
+	const FText Padded = PadUtf8(Utf8);
+	if (!ReadBodyWhole(Padded, R, bInitPos))
+		return;
+	const float Total = R.totalTime;
+	bodyData = std::move(R);
+	if (totalTime)
+		*totalTime = Total;
 }
 
 void BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
@@ -1266,62 +1344,62 @@ bool ReadBodyFrame(od::value& Value, int32 Depth, FBoneLookup& Bones, FBodyFrame
 	// stamp for the frame and for each "rot" leaves only the last "rot"'s
 	// bones current (a later "rot" replaces an earlier one as a whole).
 	++Bones.Stamp;
-	return ForEachMember(
-	    Value, Depth,
-	    [&](std::string_view Key, od::value& Member)
-	    {
-		    if (KeyIs(Key, "frameindex"))
-			    return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
-		    if (KeyIs(Key, "pos"))
-		    {
-			    Frame.bHasPos = false;
-			    od::json_type Type;
-			    if (!KindOf(Member, Type))
-				    return false;
-			    if (Type != od::json_type::object)
-				    return SkipValue(Member, Depth + 1);
-			    return ForEachMember(Member, Depth + 1,
-			                         [&](std::string_view PosKey, od::value& PosMember)
-			                         {
-				                         if (!KeyIs(PosKey, "hips"))
-					                         return SkipValue(PosMember, Depth + 2);
-				                         int32 Num = 0;
-				                         if (!ReadNumberArray(PosMember, Depth + 2, Frame.Pos, Num))
-					                         return false;
-				                         Frame.bHasPos = Num >= 3;
-				                         return true;
-			                         });
-		    }
-		    if (KeyIs(Key, "rot"))
-		    {
-			    const uint64 RotStamp = ++Bones.Stamp;
-			    od::json_type Type;
-			    if (!KindOf(Member, Type))
-				    return false;
-			    if (Type != od::json_type::object)
-				    return SkipValue(Member, Depth + 1);
-			    return ForEachMember(Member, Depth + 1,
-			                         [&](std::string_view Bone, od::value& RotMember)
-			                         {
-				                         const int32 Id = Bones.Find(Bone);
-				                         if (Id < 0)
-					                         return SkipValue(RotMember, Depth + 2);
-				                         double Q[4];
-				                         int32 Num = 0;
-				                         if (!ReadNumberArray(RotMember, Depth + 2, Q, Num))
-					                         return false;
-				                         if (Num >= 4)
-				                         {
-					                         Bones.Stamps[size_t(Id)] = RotStamp;
-					                         Bones.Rotations[size_t(Id)] = RotationOf(Q[0], Q[1], Q[2], Q[3]);
-				                         }
-				                         else
-					                         Bones.Stamps[size_t(Id)] = 0;
-				                         return true;
-			                         });
-		    }
-		    return SkipValue(Member, Depth + 1);
-	    });
+	return ForEachMember(Value, Depth,
+	                     [&](std::string_view Key, od::value& Member)
+	                     {
+		                     if (KeyIs(Key, "frameindex"))
+			                     return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
+		                     if (KeyIs(Key, "pos"))
+		                     {
+			                     Frame.bHasPos = false;
+			                     od::json_type Type;
+			                     if (!KindOf(Member, Type))
+				                     return false;
+			                     if (Type != od::json_type::object)
+				                     return SkipValue(Member, Depth + 1);
+			                     return ForEachMember(Member, Depth + 1,
+			                                          [&](std::string_view PosKey, od::value& PosMember)
+			                                          {
+				                                          if (!KeyIs(PosKey, "hips"))
+					                                          return SkipValue(PosMember, Depth + 2);
+				                                          int32 Num = 0;
+				                                          if (!ReadNumberArray(PosMember, Depth + 2, Frame.Pos, Num))
+					                                          return false;
+				                                          Frame.bHasPos = Num >= 3;
+				                                          return true;
+			                                          });
+		                     }
+		                     if (KeyIs(Key, "rot"))
+		                     {
+			                     const uint64 RotStamp = ++Bones.Stamp;
+			                     od::json_type Type;
+			                     if (!KindOf(Member, Type))
+				                     return false;
+			                     if (Type != od::json_type::object)
+				                     return SkipValue(Member, Depth + 1);
+			                     return ForEachMember(Member, Depth + 1,
+			                                          [&](std::string_view Bone, od::value& RotMember)
+			                                          {
+				                                          const int32 Id = Bones.Find(Bone);
+				                                          if (Id < 0)
+					                                          return SkipValue(RotMember, Depth + 2);
+				                                          double Q[4];
+				                                          int32 Num = 0;
+				                                          if (!ReadNumberArray(RotMember, Depth + 2, Q, Num))
+					                                          return false;
+				                                          if (Num >= 4)
+				                                          {
+					                                          Bones.Stamps[size_t(Id)] = RotStamp;
+					                                          Bones.Rotations[size_t(Id)] =
+					                                              RotationOf(Q[0], Q[1], Q[2], Q[3]);
+				                                          }
+				                                          else
+					                                          Bones.Stamps[size_t(Id)] = 0;
+				                                          return true;
+			                                          });
+		                     }
+		                     return SkipValue(Member, Depth + 1);
+	                     });
 }
 
 void ApplyBodyFrame(const FBodyFrame& Frame, FBoneLookup& Bones, FBodyAccumulation& A)
@@ -1424,32 +1502,32 @@ bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 			                    R.names = FaceCurveNames();
 		                    MakeFaceSlots(R, FaceSlots, int32(Count));
 		                    int32 Frame = 0;
-		                    const bool bOk = ForEachElement(
-		                        Root, 0,
-		                        [&](od::value& Values)
-		                        {
-			                        const float T = FrameTime(Frame++);
-			                        od::json_type Type;
-			                        if (!KindOf(Values, Type))
-				                        return false;
-			                        if (Type != od::json_type::array)
-				                        return SkipValue(Values, 1);
-			                        int32 J = 0;
-			                        return ForEachElement(Values, 1,
-			                                              [&](od::value& Element)
-			                                              {
-				                                              const int32 Slot = J++;
-				                                              if (Slot >= FaceSlots)
-					                                              return SkipValue(Element, 2);
-				                                              double V = 0.0;
-				                                              if (!ReadNumber(Element, 2, V))
-					                                              return false;
-				                                              const float W = WholeWeight(V);
-				                                              R.frameValues[Slot].Add(W);
-				                                              R.curves[Slot].UpdateOrAddKey(W, T);
-				                                              return true;
-			                                              });
-		                        });
+		                    const bool bOk =
+		                        ForEachElement(Root, 0,
+		                                       [&](od::value& Values)
+		                                       {
+			                                       const float T = FrameTime(Frame++);
+			                                       od::json_type Type;
+			                                       if (!KindOf(Values, Type))
+				                                       return false;
+			                                       if (Type != od::json_type::array)
+				                                       return SkipValue(Values, 1);
+			                                       int32 J = 0;
+			                                       return ForEachElement(Values, 1,
+			                                                             [&](od::value& Element)
+			                                                             {
+				                                                             const int32 Slot = J++;
+				                                                             if (Slot >= FaceSlots)
+					                                                             return SkipValue(Element, 2);
+				                                                             double V = 0.0;
+				                                                             if (!ReadNumber(Element, 2, V))
+					                                                             return false;
+				                                                             const float W = WholeWeight(V);
+				                                                             R.frameValues[Slot].Add(W);
+				                                                             R.curves[Slot].UpdateOrAddKey(W, T);
+				                                                             return true;
+			                                                             });
+		                                       });
 		                    R.totalTime = float(double(Frame) * FrameSeconds);
 		                    return bOk;
 	                    });
@@ -1590,8 +1668,10 @@ bool ReadFaceControlRig(const FText& Text, FKelFaceData& R)
 				                     const bool bOk =
 				                         Type != od::json_type::array
 				                             ? SkipValue(Member, 1)
-				                             : ForEachElement(Member, 1, [&](od::value& Name)
-				                                              { return ReadString(Name, 2, R.names.Emplace_GetRef()); });
+				                             : ForEachElement(Member, 1,
+				                                              [&](od::value& Name) {
+					                                              return ReadString(Name, 2, R.names.Emplace_GetRef());
+				                                              });
 				                     R.frameValues.SetNum(R.names.Num());
 				                     R.curves.SetNum(R.names.Num());
 				                     return bOk;
@@ -1756,7 +1836,7 @@ void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData)
 void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData)
 {
 	if (!Utf8.empty())
-		BodyWhole(PadUtf8(Utf8), bodyData, nullptr, true);
+		BodyWholeUtf8(Utf8, bodyData, nullptr, true);
 }
 void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime)
 {
@@ -1766,7 +1846,7 @@ void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData
 void ParseJsonToBodydataRecommend(std::string_view Utf8, FKelBodyData& bodyData, float& totalTime)
 {
 	if (!Utf8.empty())
-		BodyWhole(PadUtf8(Utf8), bodyData, &totalTime, false);
+		BodyWholeUtf8(Utf8, bodyData, &totalTime, false);
 }
 
 void BeginParseJsonToBodydataV2()
