@@ -31,6 +31,11 @@ const FFolder Folders[] = {
     {"face-control-rig", EForm::FaceControlRig},
 };
 
+void PrintTo(const FFolder& Folder, std::ostream* Out)
+{
+	*Out << Folder.Name;
+}
+
 // Whether the document was read, by the form's kind of outcome.
 bool WasRead(EForm Form, const FOutcome& Out)
 {
