@@ -211,9 +211,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	Check("engine text", Run(EEntry::Text, Bytes), Engine);
 	// The engine's UTF-8 reader refuses ill-formed bytes, which the engine
 	// text only holds as U+FFFD.
-	if (FString::FromUtf8(Bytes).ToUtf8() == Bytes)
-		Check("UTF-8", Run(EEntry::Utf8, Bytes), Engine);
-	else
-		Check("ill-formed UTF-8", Run(EEntry::Utf8, Bytes), Run(EEntry::Engine, "\x01"));
+	const bool bWellFormed = FString::FromUtf8(Bytes).ToUtf8() == Bytes;
+	const FOutcome Refused = bWellFormed ? FOutcome() : Run(EEntry::Engine, "\x01");
+	Check("UTF-8", Run(EEntry::Utf8, Bytes), bWellFormed ? Engine : Refused);
+	if (KEL_FUZZ_FORM == BodyWhole)
+	{
+		// Large whole-body documents are read bone by bone: that path too.
+		KelMotion::SetPieceThreshold(0);
+		Check("engine text in pieces", Run(EEntry::Text, Bytes), Engine);
+		Check("UTF-8 in pieces", Run(EEntry::Utf8, Bytes), bWellFormed ? Engine : Refused);
+		KelMotion::SetPieceThreshold(size_t(1) << 20);
+	}
 	return 0;
 }
