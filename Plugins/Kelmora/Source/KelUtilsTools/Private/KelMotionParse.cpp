@@ -631,12 +631,16 @@ inline float FrameTime(int64 Frame)
 // letter x, y, z or w with a number. True when the text is exactly that
 // (and so well-formed); the object is then left to the enclosing
 // iteration to step over. False leaves everything to the general path.
-template <int32 Count> bool ReadCompactLetters(const char* P, double (&Out)[Count])
+template <int32 Count> bool ReadCompactLetters(const char* P, double (&Out)[Count], const char** EndOut = nullptr)
 {
 	if (*P++ != '{')
 		return false;
 	if (*P == '}')
+	{
+		if (EndOut)
+			*EndOut = P + 1;
 		return true;
+	}
 	for (;;)
 	{
 		if (P[0] != '"' || P[2] != '"' || P[3] != ':')
@@ -653,8 +657,14 @@ template <int32 Count> bool ReadCompactLetters(const char* P, double (&Out)[Coun
 			Out[Slot] = V;
 		if (*P == ',')
 			++P;
+		else if (*P == '}')
+		{
+			if (EndOut)
+				*EndOut = P + 1;
+			return true;
+		}
 		else
-			return *P == '}';
+			return false;
 	}
 }
 
@@ -711,10 +721,54 @@ template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, doubl
 // ---------------------------------------------------------------------------
 // Body, whole form.
 
+// The common spelling of a "rotas" array, read straight from the text: an
+// array of compact letter objects (see ReadCompactLetters) without blanks.
+// True when the text is exactly that; the array is then left to the
+// enclosing iteration to step over. The first bone's count sizes the
+// arrays of the bones after it.
+bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint)
+{
+	if (*P++ != '[')
+		return false;
+	if (ReserveHint >= 0)
+	{
+		Rotations.Reserve(ReserveHint);
+		Curve.Keys.Reserve(ReserveHint);
+	}
+	int32 Frame = 0;
+	if (*P != ']')
+		for (;;)
+		{
+			double Q[4] = {0.0, 0.0, 0.0, 0.0};
+			if (!ReadCompactLetters(P, Q, &P))
+				return false;
+			const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+			Rotations.Add(Rotation);
+			Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
+			if (*P == ',')
+				++P;
+			else if (*P == ']')
+				break;
+			else
+				return false;
+		}
+	if (ReserveHint < 0)
+	{
+		ReserveHint = Frame;
+		Rotations.Shrink();
+		Curve.Keys.Shrink();
+	}
+	return true;
+}
+
 // "rotas" of one bone into its rotation list and curve.
 bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve,
                int32& ReserveHint)
 {
+	Rotations.Reset();
+	Curve.Keys.Reset();
+	if (Depth + 2 < MaxNesting && ReadCompactRotas(Value.raw_json_token().data(), Rotations, Curve, ReserveHint))
+		return true;
 	Rotations.Reset();
 	Curve.Keys.Reset();
 	od::json_type Type;
@@ -950,8 +1004,12 @@ const char* FindContainerEnd(const char* P, const char* End)
 		}
 		const uint64 InString = PrefixXor(Mask64(Chunks, '"')) ^ (bInString ? ~uint64(0) : 0);
 		bInString = (InString >> 63) != 0;
-		const uint64 Opens = (Mask64(Chunks, '{') | Mask64(Chunks, '[')) & ~InString;
-		const uint64 Closes = (Mask64(Chunks, '}') | Mask64(Chunks, ']')) & ~InString;
+		// '[' and '{' (and ']' and '}') differ only in bit 0x20.
+		__m128i Folded[4];
+		for (int32 I = 0; I < 4; ++I)
+			Folded[I] = _mm_or_si128(Chunks[I], _mm_set1_epi8(0x20));
+		const uint64 Opens = Mask64(Folded, '{') & ~InString;
+		const uint64 Closes = Mask64(Folded, '}') & ~InString;
 		const int64 NumCloses = CountBits(Closes);
 		if (Depth - NumCloses > 0)
 		{
