@@ -3,9 +3,15 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(simdjson REQUIRED)
 pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
+# The host's HTTP layer runs on libcurl (OpenSSL flavour).
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# The script host binds Lua 5.4.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 if(KEL_BUILD_TESTS OR KEL_BUILD_BENCHMARKS)
   find_package(GTest REQUIRED)
   find_package(OpenSSL REQUIRED)
+  # The loopback motion service (Tools/DevService) serves HTTP and HTTPS.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(KEL_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

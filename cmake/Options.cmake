@@ -14,4 +14,9 @@ endif()
 # system includes and stay out of it.
 function(kel_project_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+  # GCC 12 reports false -Wrestrict overlaps inside libstdc++'s string code
+  # at -O3 (std::string concatenation); the warning stays on for clang.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()

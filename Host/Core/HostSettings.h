@@ -18,7 +18,7 @@
 // | HttpDefaultTimeoutSeconds| 60                              | KEL_HTTP_TIMEOUT         |
 // | HttpStallSeconds         | 30                              | KEL_HTTP_STALL           |
 // | HttpMaxRedirects         | 5                               | KEL_HTTP_MAX_REDIRECTS   |
-// | HttpCaFile               | "" (the system's CA store)      | KEL_HTTP_CA_FILE         |
+// | HttpCaFile               | "" (the system's CA store only) | KEL_HTTP_CA_FILE         |
 // | bConsoleLog              | true                            | (none)                   |
 //
 // Directories: a relative project directory is relative to the executable's
@@ -35,7 +35,7 @@
 // that sets none, 0 meaning no limit; HttpStallSeconds ends a transfer that
 // received no byte for that long, 0 meaning never; HttpMaxRedirects is the
 // number of redirects followed (0 to 100); HttpCaFile names a PEM bundle of
-// trusted certificates used in place of the system's.
+// certificates trusted in addition to the system's store.
 //
 // bConsoleLog: whether host programs echo log lines to stderr.
 //

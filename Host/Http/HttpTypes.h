@@ -15,10 +15,10 @@ namespace EHttpRequestStatus
 {
 enum Type : uint8
 {
-	NotStarted,  // made, not yet handed to ProcessRequest
-	Processing,  // in flight on the HTTP thread
-	Failed,      // finished without a complete response
-	Succeeded,   // finished with a complete response (any status code)
+	NotStarted, // made, not yet handed to ProcessRequest
+	Processing, // in flight on the HTTP thread
+	Failed,     // finished without a complete response
+	Succeeded,  // finished with a complete response (any status code)
 };
 HOST_API const TCHAR* ToString(Type Status);
 } // namespace EHttpRequestStatus
@@ -39,5 +39,8 @@ enum Type : int32
 	ServerError = 500,
 };
 // True for the success statuses 200 to 206.
-inline bool IsOk(int32 StatusCode) { return StatusCode >= 200 && StatusCode <= 206; }
+inline bool IsOk(int32 StatusCode)
+{
+	return StatusCode >= 200 && StatusCode <= 206;
+}
 } // namespace EHttpResponseCodes

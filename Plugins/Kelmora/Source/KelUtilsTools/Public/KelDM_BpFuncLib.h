@@ -18,8 +18,8 @@
 struct FKelBodyData;
 struct FKelFaceData;
 
-// How GetDir returns a directory.
-UENUM(BlueprintType)
+// How GetDir returns a directory (not a script type).
+UENUM()
 enum class KelDM_PathType : uint8
 {
 	Complete = 0, // absolute

@@ -1,0 +1,252 @@
+// The host's HTTP layer on loopback, in one run against references on the
+// same server:
+//  - the round trip of one small GET through the layer (request object,
+//    HTTP thread, completion delivered by a frame loop ticking flat out)
+//    against libcurl's easy interface alone on one reused handle;
+//  - the combined download of three files, each answered after 200 ms, in
+//    parallel through the layer against the three fetched one after the
+//    other through the layer.
+// Prints after the table
+//     summary http: layer/easy=<ratio> parallel3/serial3=<ratio>
+// (time ratios: lower is faster). The layer/easy ratio comes from
+// BM_LayerVersusEasy, which times the two in turns under the same load and
+// compares their medians.
+#include "DevService.h"
+#include "Engine/EngineLoop.h"
+#include "Http/HttpModule.h"
+#include "Http/IHttpResponse.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+FDevService* GService = nullptr;
+constexpr const char* SmallPath = "/bench/small";
+const char* const DelayedPaths[] = {"/bench/audio", "/bench/face", "/bench/body"};
+
+// Starts a GET whose completion sets *Done; bOk tells whether it returned 200.
+void StartGet(const std::string& Url, int32& Done, bool& bOk)
+{
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(FString(Url.c_str()));
+	Request->SetVerb(TEXT("GET"));
+	Request->OnProcessRequestComplete().BindLambda(
+	    [&Done, &bOk](FHttpRequestPtr, FHttpResponsePtr Response, bool bSucceeded)
+	    {
+		    bOk = bOk && bSucceeded && Response && Response->GetResponseCode() == 200;
+		    ++Done;
+	    });
+	Request->ProcessRequest();
+}
+
+// The frame loop of a game running as fast as it can.
+void TickUntil(const int32& Done, int32 Count)
+{
+	while (Done < Count)
+		FEngineLoop::Get().Tick(0.0f);
+}
+
+void BM_LayerRoundTrip(benchmark::State& State)
+{
+	const std::string Url = GService->Url(SmallPath);
+	bool bOk = true;
+	for (auto _ : State)
+	{
+		int32 Done = 0;
+		StartGet(Url, Done, bOk);
+		TickUntil(Done, 1);
+	}
+	if (!bOk)
+		State.SkipWithError("a request failed");
+}
+BENCHMARK(BM_LayerRoundTrip)->UseRealTime();
+
+size_t Discard(char*, size_t Size, size_t Count, void* Sink)
+{
+	static_cast<std::string*>(Sink)->append(Size * Count, '\0');
+	return Size * Count;
+}
+
+// libcurl's easy interface on one reused handle (so one kept connection).
+class FEasyClient
+{
+public:
+	explicit FEasyClient(const std::string& InUrl) : Url(InUrl), Easy(curl_easy_init())
+	{
+		curl_easy_setopt(Easy, CURLOPT_URL, Url.c_str());
+		curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+		curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &Discard);
+		curl_easy_setopt(Easy, CURLOPT_WRITEDATA, &Body);
+	}
+	~FEasyClient() { curl_easy_cleanup(Easy); }
+
+	bool Get()
+	{
+		Body.clear();
+		long Status = 0;
+		const bool bOk = curl_easy_perform(Easy) == CURLE_OK;
+		curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Status);
+		return bOk && Status == 200;
+	}
+
+private:
+	std::string Url;
+	std::string Body;
+	CURL* Easy;
+};
+
+void BM_EasyRoundTrip(benchmark::State& State)
+{
+	FEasyClient Client(GService->Url(SmallPath));
+	bool bOk = true;
+	for (auto _ : State)
+		bOk = Client.Get() && bOk;
+	if (!bOk)
+		State.SkipWithError("a request failed");
+}
+BENCHMARK(BM_EasyRoundTrip)->UseRealTime();
+
+// Both round trips in turns, each timed on its own, so that both see the
+// same machine load; the summary's layer/easy ratio is the ratio of their
+// median round trips here (medians, so that a stray preemption of one of
+// the several threads involved does not decide it).
+double MedianMicros(std::vector<std::chrono::steady_clock::duration>& Samples)
+{
+	if (Samples.empty())
+		return 0.0;
+	const auto Middle = Samples.begin() + std::ptrdiff_t(Samples.size() / 2);
+	std::nth_element(Samples.begin(), Middle, Samples.end());
+	return std::chrono::duration<double, std::micro>(*Middle).count();
+}
+
+void BM_LayerVersusEasy(benchmark::State& State)
+{
+	using FClock = std::chrono::steady_clock;
+	const std::string Url = GService->Url(SmallPath);
+	FEasyClient Client(Url);
+	bool bOk = true;
+	std::vector<FClock::duration> LayerTimes, EasyTimes;
+	for (auto _ : State)
+	{
+		const FClock::time_point Start = FClock::now();
+		int32 Done = 0;
+		StartGet(Url, Done, bOk);
+		TickUntil(Done, 1);
+		const FClock::time_point Middle = FClock::now();
+		bOk = Client.Get() && bOk;
+		LayerTimes.push_back(Middle - Start);
+		EasyTimes.push_back(FClock::now() - Middle);
+	}
+	if (!bOk)
+		State.SkipWithError("a request failed");
+	State.counters["layer_median_us"] = MedianMicros(LayerTimes);
+	State.counters["easy_median_us"] = MedianMicros(EasyTimes);
+}
+BENCHMARK(BM_LayerVersusEasy)->UseRealTime();
+
+void BM_Parallel3(benchmark::State& State)
+{
+	bool bOk = true;
+	for (auto _ : State)
+	{
+		int32 Done = 0;
+		for (const char* Path : DelayedPaths)
+			StartGet(GService->Url(Path), Done, bOk);
+		TickUntil(Done, 3);
+	}
+	if (!bOk)
+		State.SkipWithError("a request failed");
+}
+BENCHMARK(BM_Parallel3)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_Serial3(benchmark::State& State)
+{
+	bool bOk = true;
+	for (auto _ : State)
+	{
+		for (const char* Path : DelayedPaths)
+		{
+			int32 Done = 0;
+			StartGet(GService->Url(Path), Done, bOk);
+			TickUntil(Done, 1);
+		}
+	}
+	if (!bOk)
+		State.SkipWithError("a request failed");
+}
+BENCHMARK(BM_Serial3)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The console table as usual, plus each benchmark's wall seconds per iteration.
+class FTimeReporter : public benchmark::ConsoleReporter
+{
+public:
+	FTimeReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+	std::map<std::string, double> SecondsPerIteration;
+	double LayerMicros = 0.0;
+	double EasyMicros = 0.0;
+
+	void ReportRuns(const std::vector<Run>& Runs) override
+	{
+		for (const Run& R : Runs)
+		{
+			if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations <= 0)
+				continue;
+			SecondsPerIteration[R.run_name.function_name] = R.real_accumulated_time / double(R.iterations);
+			if (R.counters.count("layer_median_us") && R.counters.count("easy_median_us"))
+			{
+				LayerMicros = R.counters.at("layer_median_us");
+				EasyMicros = R.counters.at("easy_median_us");
+			}
+		}
+		ConsoleReporter::ReportRuns(Runs);
+	}
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+
+	FDevService Service;
+	if (!Service.IsRunning())
+	{
+		std::fprintf(stderr, "the loopback service did not start\n");
+		return 1;
+	}
+	GService = &Service;
+	Service.SetFile(SmallPath, FDevService::PatternBytes(256), "text/plain");
+	for (const char* Path : DelayedPaths)
+	{
+		Service.SetFile(Path, FDevService::PatternBytes(4096), "application/octet-stream");
+		Service.SetFault(Path, FDevFault::Delay(200));
+	}
+
+	FTimeReporter Reporter;
+	benchmark::RunSpecifiedBenchmarks(&Reporter);
+	benchmark::Shutdown();
+	FHttpModule::Get().Shutdown();
+	GService = nullptr;
+
+	auto Time = [&](const char* Name) { return Reporter.SecondsPerIteration[Name]; };
+	const double Layer = Reporter.LayerMicros, Easy = Reporter.EasyMicros;
+	const double Parallel = Time("BM_Parallel3"), Serial = Time("BM_Serial3");
+	if (Layer > 0 && Easy > 0 && Parallel > 0 && Serial > 0)
+		std::printf("summary http: layer/easy=%.3f parallel3/serial3=%.3f (median round trip: layer %.1f us, easy "
+		            "%.1f us; "
+		            "parallel %.0f ms, serial %.0f ms)\n",
+		            Layer / Easy, Parallel / Serial, Layer, Easy, Parallel * 1e3, Serial * 1e3);
+	return 0;
+}

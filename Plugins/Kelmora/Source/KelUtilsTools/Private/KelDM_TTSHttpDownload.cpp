@@ -1,0 +1,124 @@
+#include "KelDM_TTSHttpDownload.h"
+
+#include "Http/HttpModule.h"
+#include "KelDM_HttpCommon.h"
+#include "KelDM_Log.h"
+
+namespace
+{
+constexpr int32 AudioEntry = 0;
+constexpr int32 FaceEntry = 1;
+constexpr int32 BodyEntry = 2;
+} // namespace
+
+UKelDM_TTSHttpDownload* UKelDM_TTSHttpDownload::CreateTTSHttpDownload()
+{
+	UKelDM_TTSHttpDownload* Object = NewObject<UKelDM_TTSHttpDownload>(GetTransientPackage());
+	Object->AddToRoot();
+	return Object;
+}
+
+void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FString bodyUrl, bool printLog)
+{
+	if (!mDownloadItems.IsEmpty())
+	{
+		KelDM_Log::printString(FString::Printf(
+		    TEXT("uniqueId:0x%02X, DoDownload refused: this object already serves a set of downloads"), GetUniqueID()));
+		return;
+	}
+
+	mAudioUrl = std::move(audioUrl);
+	mFaceUrl = std::move(faceUrl);
+	mBodyUrl = std::move(bodyUrl);
+	mPrintLog = printLog;
+	if (mPrintLog)
+	{
+		KelDM_Log& Log = KelDM_Log::GetInstance();
+		Log.Log(FString::Printf(TEXT("mAudioUrl:%s"), mAudioUrl));
+		Log.Log(FString::Printf(TEXT("mFaceUrl:%s"), mFaceUrl));
+		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), mBodyUrl));
+	}
+
+	for (const FString* Url : {&mAudioUrl, &mFaceUrl, &mBodyUrl})
+	{
+		const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetVerb(TEXT("GET"));
+		Request->SetURL(*Url);
+		Request->SetTimeout(5.0f);
+		Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_TTSHttpDownload::OnRequestCompleted);
+		mDownloadItems.Add(FKelTTSDownloadItem{Request, Url == &mAudioUrl, false, false, {}, {}});
+	}
+	// A start may complete at once, and even run the handler; iterate over a
+	// copy of the references so that nothing the handler does moves them.
+	TArray<FHttpRequestRef> Requests;
+	for (const FKelTTSDownloadItem& Item : mDownloadItems)
+		Requests.Add(Item.request);
+	for (const FHttpRequestRef& Request : Requests)
+		Request->ProcessRequest();
+}
+
+void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
+                                                bool bConnectedSuccessfully)
+{
+	const TStrongObjectPtr<UKelDM_TTSHttpDownload> KeepAlive(this);
+
+	int32 Position = INDEX_NONE;
+	for (int32 Index = 0; Index < mDownloadItems.Num(); ++Index)
+	{
+		if (Request && &mDownloadItems[Index].request.Get() == Request.Get())
+		{
+			Position = Index;
+			mDownloadItems[Index].finished = true;
+			break;
+		}
+	}
+
+	if (mPrintLog)
+	{
+		KelDM_Log& Log = KelDM_Log::GetInstance();
+		if (Position == INDEX_NONE)
+			Log.Log(FString::Printf(TEXT("tts download error, index:%d"), Position));
+		const double Elapsed = Request ? double(Request->GetElapsedTime()) : 0.0;
+		Log.Log(FString::Printf(TEXT("index:%d, elapsedTime:%lf"), Position, Elapsed));
+	}
+
+	int32 NumFinished = 0;
+	for (const FKelTTSDownloadItem& Item : mDownloadItems)
+		NumFinished += Item.finished ? 1 : 0;
+
+	if (Request)
+		Request->OnProcessRequestComplete().Unbind();
+	if (Position == INDEX_NONE)
+		return;
+
+	FKelTTSDownloadItem& Item = mDownloadItems[Position];
+	Item.succeeded = KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully);
+	if (Item.succeeded)
+	{
+		if (Item.isAudio)
+			Item.bytes = Response->GetContent();
+		else
+			Item.text = Response->GetContentAsString();
+	}
+
+	if (NumFinished != mDownloadItems.Num())
+		return;
+
+	RemoveFromRoot();
+	const FKelTTSDownloadItem& Audio = mDownloadItems[AudioEntry];
+	const FKelTTSDownloadItem& Face = mDownloadItems[FaceEntry];
+	const FKelTTSDownloadItem& Body = mDownloadItems[BodyEntry];
+	OnCompleted.Broadcast(Audio.succeeded, Audio.bytes, Face.succeeded, Face.text, Body.succeeded, Body.text);
+
+	if (mPrintLog && !(Audio.succeeded && Face.succeeded && Body.succeeded))
+	{
+		KelDM_Log& Log = KelDM_Log::GetInstance();
+		Log.Log(TEXT("some files cannot be downloaded"));
+		if (!Audio.succeeded)
+			Log.Log(FString::Printf(TEXT("download error, mAudioUrl:%s"), mAudioUrl));
+		if (!Face.succeeded)
+			Log.Log(FString::Printf(TEXT("download error, mFaceUrl:%s"), mFaceUrl));
+		if (!Body.succeeded)
+			Log.Log(FString::Printf(TEXT("download error, mBodyUrl:%s"), mBodyUrl));
+	}
+}

@@ -1,0 +1,77 @@
+// The text helpers of the request objects: blanking of access tokens in
+// printed answers, and the percent-encoding of token query values.
+#include "KelDM_HttpCommon.h"
+#include "Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct FBlankCase
+{
+	const char* Name;
+	const char* In;
+	const char* Expected; // null: the text comes back unchanged
+};
+
+void PrintTo(const FBlankCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
+
+class BlankAccessTokensTest : public ::testing::TestWithParam<FBlankCase>
+{
+};
+
+TEST_P(BlankAccessTokensTest, LeavesNoTokenAndKeepsTheKey)
+{
+	const FBlankCase& Case = GetParam();
+	const FString In = KelTest::Utf8(Case.In);
+	const FString Out = KelDM_Http::BlankAccessTokens(In);
+	EXPECT_EQ(Out, Case.Expected ? KelTest::Utf8(Case.Expected) : In);
+	EXPECT_FALSE(Out.Contains(TEXT("SeCrEtToKeN"), ESearchCase::CaseSensitive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlankAccessTokensTest,
+    ::testing::Values(FBlankCase{"Answer", R"({"code":0,"data":{"access_token":"SeCrEtToKeN","expires":7200}})",
+                                 R"({"code":0,"data":{"access_token":"","expires":7200}})"},
+                      FBlankCase{"PrettyAnswerIsCondensed",
+                                 "{\r\n\t\"code\": 0,\r\n\t\"data\":\r\n\t{\r\n\t\t\"access_token\": "
+                                 "\"SeCrEtToKeN\"\r\n\t}\r\n}",
+                                 R"({"code":0,"data":{"access_token":""}})"},
+                      // The escaped forms of the token are blanked as well as the plain one.
+                      FBlankCase{"EscapedValue", R"({"data":{"access_token":"SeCrEt\u0054oKeN\/x"}})",
+                                 R"({"data":{"access_token":""}})"},
+                      FBlankCase{"EscapedKeyAndOtherCase", R"({"data":{"Access\u005fToken":"SeCrEtToKeN"}})",
+                                 R"({"data":{"Access_Token":""}})"},
+                      FBlankCase{"InArrays", R"([{"access_token":"SeCrEtToKeN"},[{"access_token":"SeCrEtToKeN"}]])",
+                                 R"([{"access_token":""},[{"access_token":""}]])"},
+                      FBlankCase{"NonStringValueKept", R"({"access_token":7})", nullptr},
+                      FBlankCase{"NoToken", R"({"code":1,"msg":"sign error"})", nullptr},
+                      FBlankCase{"NotJson", "<html>access denied</html>", nullptr},
+                      // Text that is no JSON is blanked in place, layout kept.
+                      FBlankCase{"Truncated", "{\"data\": {\"access_token\" : \"SeCrEtToKeN\", \"x\": [",
+                                 "{\"data\": "
+                                 "{\"access_token\" : \"\", "
+                                 "\"x\": ["},
+                      FBlankCase{"TruncatedInsideValue", "{\"access_token\":\"SeCrEt\\\"ToKeN", "{\"access_token\":\""},
+                      FBlankCase{"TwoInBrokenText",
+                                 "x \"ACCESS_TOKEN\":\"SeCrEtToKeN\" y \"access_token\":\"SeCrEtToKeN\"",
+                                 "x \"ACCESS_TOKEN\":\"\" y \"access_token\":\"\""}),
+    [](const ::testing::TestParamInfo<FBlankCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(BlankValueTest, RemovesEveryOccurrenceCaseSensitively)
+{
+	EXPECT_EQ(KelDM_Http::BlankValue(TEXT("aTOKbTOKc tok"), TEXT("TOK")), FString(TEXT("abc tok")));
+	EXPECT_EQ(KelDM_Http::BlankValue(TEXT("abc"), FString()), FString(TEXT("abc")));
+}
+
+TEST(PercentEncodeTest, KeepsUnreservedAndEncodesTheRest)
+{
+	EXPECT_EQ(KelDM_Http::PercentEncode("AZaz09-._~"), FString(TEXT("AZaz09-._~")));
+	EXPECT_EQ(KelDM_Http::PercentEncode("a b&c=d+e/f?%#"), FString(TEXT("a%20b%26c%3Dd%2Be%2Ff%3F%25%23")));
+	EXPECT_EQ(KelDM_Http::PercentEncode("\xC3\xA9\xFF"), FString(TEXT("%C3%A9%FF")));
+	EXPECT_EQ(KelDM_Http::PercentEncode(""), FString());
+}
+} // namespace

@@ -1,0 +1,174 @@
+// kelutils call <Function> [name=value ...]: one static library function;
+// its outputs as one JSON object on stdout (ReturnValue, then every out and
+// ref parameter by name). A value "@path" is read from the file at path
+// ("@@..." stands for a literal "@..."). Parameters left out take their
+// default, or their type's zero value; a ref parameter must be given.
+#include "KelUtilsCommand.h"
+#include "SurfaceText.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace
+{
+// "Name", "Class.Name" or "Class::Name"; Name alone must be unique among
+// the static functions of every class.
+const FScriptFunction* FindStaticFunction(const std::string& Wanted, std::string& Error)
+{
+	const FScriptRegistry& Registry = FScriptRegistry::Get();
+	std::string ClassName;
+	std::string Name = Wanted;
+	if (const size_t Colons = Wanted.find("::"); Colons != std::string::npos)
+	{
+		ClassName = Wanted.substr(0, Colons);
+		Name = Wanted.substr(Colons + 2);
+	}
+	else if (const size_t Dot = Wanted.find('.'); Dot != std::string::npos)
+	{
+		ClassName = Wanted.substr(0, Dot);
+		Name = Wanted.substr(Dot + 1);
+	}
+	TArray<const FScriptFunction*> Found;
+	for (const FScriptClass* Class : Registry.GetClasses())
+	{
+		if (!ClassName.empty() && Class->Name != FString::FromUtf8(ClassName) &&
+		    Class->ScriptAlias != FString::FromUtf8(ClassName))
+			continue;
+		if (const FScriptFunction* Function = Class->FindFunction(FString::FromUtf8(Name)))
+			Found.Add(Function);
+	}
+	if (Found.Num() == 1 && Found[0]->bStatic)
+		return Found[0];
+	if (Found.Num() == 1)
+		Error = Wanted + " is a method of " + Found[0]->Class->Name.ToUtf8() + ", not a static function";
+	else if (Found.IsEmpty())
+		Error = "no script function named " + Wanted;
+	else
+		Error = Wanted + " names functions of several classes; write Class.Name";
+	return nullptr;
+}
+
+bool ReadValueText(const std::string& Text, FString& Out, std::string& Error)
+{
+	if (Text.size() >= 2 && Text[0] == '@' && Text[1] == '@')
+	{
+		Out = FString::FromUtf8(Text.substr(1));
+		return true;
+	}
+	if (Text.empty() || Text[0] != '@')
+	{
+		Out = FString::FromUtf8(Text);
+		return true;
+	}
+	std::ifstream File(Text.substr(1), std::ios::binary);
+	if (!File)
+	{
+		Error = "cannot read " + Text.substr(1);
+		return false;
+	}
+	const std::string Bytes((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+	Out = FString::FromUtf8(Bytes);
+	return true;
+}
+
+class FCallCommand final : public FKelUtilsCommand
+{
+public:
+	CLI::App* Setup(CLI::App& App) override
+	{
+		CLI::App* Sub = App.add_subcommand("call", "Calls one static library function and prints its outputs as JSON");
+		Sub->add_option("function", FunctionName, "Function name (or Class.Name)")->required();
+		Sub->add_option("args", Args, "Parameters as name=value; @file reads a value from a file");
+		return Sub;
+	}
+
+	int Run() override
+	{
+		std::string Error;
+		if (const int Code = Call(Error); Code >= 0)
+			return Code;
+		std::fprintf(stderr, "kelutils call: %s\n", Error.c_str());
+		return 1;
+	}
+
+private:
+	int Call(std::string& Error)
+	{
+		const FScriptFunction* Function = FindStaticFunction(FunctionName, Error);
+		if (!Function)
+			return -1;
+		TArray<FScriptValue> Frame = Function->MakeDefaultFrame();
+		std::vector<bool> Given(size_t(Function->Params.Num()), false);
+		for (const std::string& Arg : Args)
+		{
+			const size_t Equals = Arg.find('=');
+			if (Equals == std::string::npos || Equals == 0)
+			{
+				Error = "'" + Arg + "' is not name=value";
+				return -1;
+			}
+			const std::string Name = Arg.substr(0, Equals);
+			const int32 Index = Function->FindParam(FString::FromUtf8(Name));
+			if (Index == INDEX_NONE)
+			{
+				Error = Function->Name.ToUtf8() + " has no parameter " + Name + "; it takes " +
+				        DescribeSignature(*Function);
+				return -1;
+			}
+			const FScriptParam& Param = Function->Params[Index];
+			if (Param.Direction == EScriptParamDirection::Out)
+			{
+				Error = Name + " is an out parameter: it is printed, not given";
+				return -1;
+			}
+			FString Text;
+			if (!ReadValueText(Arg.substr(Equals + 1), Text, Error))
+				return -1;
+			FString ParseError;
+			if (!ParseScriptArgument(Param.Type, Text, Frame[Index], ParseError))
+			{
+				Error = Name + ": " + ParseError.ToUtf8();
+				return -1;
+			}
+			Given[size_t(Index)] = true;
+		}
+		for (int32 I = 0; I < Function->Params.Num(); ++I)
+			if (Function->Params[I].Direction == EScriptParamDirection::Ref && !Given[size_t(I)])
+			{
+				Error = "ref parameter " + Function->Params[I].Name.ToUtf8() + " must be given";
+				return -1;
+			}
+
+		FScriptValue Result;
+		Function->Call(nullptr, Frame, Result);
+
+		FJsonText Out;
+		Out.BeginObject();
+		if (!Function->ReturnType.IsVoid())
+		{
+			Out.Key("ReturnValue");
+			WriteScriptValue(Out, Result, Function->ReturnType);
+		}
+		for (int32 I = 0; I < Function->Params.Num(); ++I)
+			if (Function->Params[I].Direction != EScriptParamDirection::In)
+			{
+				Out.Key(Function->Params[I].Name);
+				WriteScriptValue(Out, Frame[I], Function->Params[I].Type);
+			}
+		Out.EndObject();
+		std::fputs(Out.GetText().c_str(), stdout);
+		std::fputc('\n', stdout);
+		return 0;
+	}
+
+	std::string FunctionName;
+	std::vector<std::string> Args;
+};
+} // namespace
+
+std::unique_ptr<FKelUtilsCommand> MakeCallCommand()
+{
+	return std::make_unique<FCallCommand>();
+}

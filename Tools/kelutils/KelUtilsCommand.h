@@ -1,0 +1,41 @@
+// The subcommands of kelutils. Each subcommand is one FKelUtilsCommand made
+// by its factory below; main() adds every one of them to the command line
+// and runs the one chosen. A new subcommand is one more source file with
+// its factory, and one more line in MakeKelUtilsCommands.
+//
+// Output: what a subcommand produces goes to stdout (JSON where it says so);
+// engine log lines and errors go to stderr. Exit codes: 0 success, 1 the
+// work failed (an error was reported), 2 the command line was wrong.
+#pragma once
+
+#include "Core/CoreMinimal.h"
+
+// CLI11 has members named check, which the host's check() macro would eat.
+#pragma push_macro("check")
+#undef check
+#include <CLI/CLI.hpp>
+#pragma pop_macro("check")
+
+#include <memory>
+#include <vector>
+
+class FKelUtilsCommand
+{
+public:
+	virtual ~FKelUtilsCommand() = default;
+	// Adds the subcommand with its options to App; returns it.
+	virtual CLI::App* Setup(CLI::App& App) = 0;
+	// Runs the parsed subcommand with the module loaded; the exit code.
+	virtual int Run() = 0;
+};
+
+std::unique_ptr<FKelUtilsCommand> MakeListCommand();
+std::unique_ptr<FKelUtilsCommand> MakeCallCommand();
+std::unique_ptr<FKelUtilsCommand> MakeRunCommand();
+
+// Every subcommand, in the order --help lists them.
+std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();
+
+// Loads the module through the host's module manager (its library beside
+// the executable). False, with the reason on stderr, when it cannot.
+bool LoadKelUtilsModule();
