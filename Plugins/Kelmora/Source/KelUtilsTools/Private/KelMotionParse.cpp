@@ -697,11 +697,46 @@ template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&
 	                     });
 }
 
+// The common spelling of an array of numbers, read straight from the text:
+// [<number>,...] without blanks. The first MaxValues numbers go to Out and
+// their count to Num; Total (when given) counts them all. True when the
+// text is exactly that; the array is then left to the enclosing iteration
+// to step over.
+bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int32& Num, int32* Total = nullptr)
+{
+	Num = 0;
+	int32 All = 0;
+	if (*P++ != '[')
+		return false;
+	if (*P != ']')
+		for (;;)
+		{
+			double V = 0.0;
+			if (!FastNumber(P, V, &P))
+				return false;
+			++All;
+			if (Num < MaxValues)
+				Out[Num++] = V;
+			if (*P == ',')
+				++P;
+			else if (*P == ']')
+				break;
+			else
+				return false;
+		}
+	if (Total)
+		*Total = All;
+	return true;
+}
+
 // Elements [0, Count) of an array value as numbers (another kind of element
 // reads 0); the number of elements, all of them checked, goes to Num. A
 // value that is not an array gives Num = 0.
 template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, double (&Out)[Count], int32& Num)
 {
+	int32 Stored = 0;
+	if (Depth + 1 < MaxNesting && ReadCompactNumbers(Value.raw_json_token().data(), Out, Count, Stored, &Num))
+		return true;
 	Num = 0;
 	od::json_type Type;
 	if (!KindOf(Value, Type))
@@ -1565,6 +1600,19 @@ bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 		                                       [&](od::value& Values)
 		                                       {
 			                                       const float T = FrameTime(Frame++);
+			                                       double Compact[FaceSlots];
+			                                       int32 NumCompact = 0;
+			                                       if (ReadCompactNumbers(Values.raw_json_token().data(), Compact,
+			                                                              FaceSlots, NumCompact))
+			                                       {
+				                                       for (int32 Slot = 0; Slot < NumCompact; ++Slot)
+				                                       {
+					                                       const float W = WholeWeight(Compact[Slot]);
+					                                       R.frameValues[Slot].Add(W);
+					                                       R.curves[Slot].UpdateOrAddKey(W, T);
+				                                       }
+				                                       return true;
+			                                       }
 			                                       od::json_type Type;
 			                                       if (!KindOf(Values, Type))
 				                                       return false;
@@ -1615,30 +1663,33 @@ bool ReadFaceFrame(od::value& Value, int32 Depth, int32 MaxSlots, FFaceFrame& Fr
 {
 	Frame.bHasIndex = false;
 	Frame.NumValues = 0;
-	return ForEachMember(Value, Depth,
-	                     [&](std::string_view Key, od::value& Member)
-	                     {
-		                     if (KeyIs(Key, "frameindex"))
-			                     return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
-		                     if (KeyIs(Key, "bs"))
-		                     {
-			                     Frame.NumValues = 0;
-			                     od::json_type Type;
-			                     if (!KindOf(Member, Type))
-				                     return false;
-			                     if (Type != od::json_type::array)
-				                     return SkipValue(Member, Depth + 1);
-			                     return ForEachElement(Member, Depth + 1,
-			                                           [&](od::value& Element)
-			                                           {
-				                                           if (Frame.NumValues >= MaxSlots)
-					                                           return SkipValue(Element, Depth + 2);
-				                                           return ReadNumber(Element, Depth + 2,
-				                                                             Frame.Values[Frame.NumValues++]);
-			                                           });
-		                     }
-		                     return SkipValue(Member, Depth + 1);
-	                     });
+	return ForEachMember(
+	    Value, Depth,
+	    [&](std::string_view Key, od::value& Member)
+	    {
+		    if (KeyIs(Key, "frameindex"))
+			    return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
+		    if (KeyIs(Key, "bs"))
+		    {
+			    if (Depth + 2 < MaxNesting &&
+			        ReadCompactNumbers(Member.raw_json_token().data(), Frame.Values, MaxSlots, Frame.NumValues))
+				    return true;
+			    Frame.NumValues = 0;
+			    od::json_type Type;
+			    if (!KindOf(Member, Type))
+				    return false;
+			    if (Type != od::json_type::array)
+				    return SkipValue(Member, Depth + 1);
+			    return ForEachElement(Member, Depth + 1,
+			                          [&](od::value& Element)
+			                          {
+				                          if (Frame.NumValues >= MaxSlots)
+					                          return SkipValue(Element, Depth + 2);
+				                          return ReadNumber(Element, Depth + 2, Frame.Values[Frame.NumValues++]);
+			                          });
+		    }
+		    return SkipValue(Member, Depth + 1);
+	    });
 }
 
 // Adds a frame to slots; returns false when the frame is ignored.
