@@ -9,6 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcli11-dev
   liblua5.4-dev libcairo2-dev libdw-dev
 )
+# Node.js runs the third-party readers the motion exports are tested with
+# (Tests/Tools/Readers); a node and npm already on the PATH will do.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

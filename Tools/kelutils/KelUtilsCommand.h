@@ -32,6 +32,9 @@ public:
 std::unique_ptr<FKelUtilsCommand> MakeListCommand();
 std::unique_ptr<FKelUtilsCommand> MakeCallCommand();
 std::unique_ptr<FKelUtilsCommand> MakeRunCommand();
+std::unique_ptr<FKelUtilsCommand> MakeInspectCommand();
+std::unique_ptr<FKelUtilsCommand> MakePlotCommand();
+std::unique_ptr<FKelUtilsCommand> MakeExportCommand();
 
 // Every subcommand, in the order --help lists them.
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();

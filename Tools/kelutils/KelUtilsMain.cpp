@@ -11,6 +11,9 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	Commands.push_back(MakeListCommand());
 	Commands.push_back(MakeCallCommand());
 	Commands.push_back(MakeRunCommand());
+	Commands.push_back(MakeInspectCommand());
+	Commands.push_back(MakePlotCommand());
+	Commands.push_back(MakeExportCommand());
 	return Commands;
 }
 
@@ -25,7 +28,8 @@ bool LoadKelUtilsModule()
 
 int main(int argc, char** argv)
 {
-	CLI::App App{"kelutils: lists, calls and scripts the KelUtilsTools script surface"};
+	CLI::App App{
+	    "kelutils: lists, calls and scripts the KelUtilsTools script surface; inspects, plots and exports motions"};
 	App.require_subcommand(1);
 	std::vector<std::unique_ptr<FKelUtilsCommand>> Commands = MakeKelUtilsCommands();
 	std::vector<CLI::App*> Subcommands;

@@ -1,0 +1,345 @@
+// Helpers of the motion view suites: generated documents read into records,
+// WAV bytes, and the third-party readers run under Node (the glTF validator
+// and three.js's BVH loader, installed by npm ci into KEL_READERS_DIR).
+#pragma once
+
+#include "HumanRig.h"
+#include "KelBodyData.h"
+#include "KelFaceData.h"
+#include "KelHuman_Skeleton.h"
+#include "MotionDocument.h"
+#include "MotionGen.h"
+#include "Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifndef KEL_NODE_EXECUTABLE
+#define KEL_NODE_EXECUTABLE ""
+#endif
+#ifndef KEL_READERS_DIR
+#define KEL_READERS_DIR ""
+#endif
+
+namespace KelViewTest
+{
+using namespace KelMotionView;
+
+inline KelMotionGen::FOptions Gen(int32 Frames = 90, int32 Bones = 52, uint64 Seed = 7)
+{
+	KelMotionGen::FOptions O;
+	O.Frames = Frames;
+	O.Bones = Bones;
+	O.Seed = Seed;
+	return O;
+}
+
+inline FKelBodyData ReadBody(const std::string& Doc)
+{
+	FMotionDocument D = ReadMotion(Doc);
+	EXPECT_TRUE(D.IsBody()) << D.Error;
+	return D.Body;
+}
+
+inline FKelFaceData ReadFace(const std::string& Doc)
+{
+	FMotionDocument D = ReadMotion(Doc);
+	EXPECT_TRUE(D.IsFace()) << D.Error;
+	return D.Face;
+}
+
+// A PCM WAV of Frames sample frames: 8-bit mono at Rate Hz unless given.
+inline std::string MakeWav(uint32 Frames, uint32 Rate = 1000, uint16 Channels = 1, uint16 Bits = 8)
+{
+	auto U16 = [](std::string& S, uint32 V)
+	{
+		S += char(V & 0xFF);
+		S += char((V >> 8) & 0xFF);
+	};
+	auto U32 = [&](std::string& S, uint32 V)
+	{
+		U16(S, V & 0xFFFF);
+		U16(S, V >> 16);
+	};
+	const uint16 Block = uint16(Channels * Bits / 8);
+	const uint32 Data = Frames * Block;
+	std::string W = "RIFF";
+	U32(W, 36 + Data);
+	W += "WAVEfmt ";
+	U32(W, 16);
+	U16(W, 1);
+	U16(W, Channels);
+	U32(W, Rate);
+	U32(W, Rate * Block);
+	U16(W, Block);
+	U16(W, Bits);
+	W += "data";
+	U32(W, Data);
+	W.append(Data, '\x80');
+	return W;
+}
+
+// ---- Node readers ----
+
+struct FReaderRun
+{
+	int32 Status = -1;
+	std::string Output;
+};
+
+inline std::string Quote(const std::string& S)
+{
+	std::string Out = "'";
+	for (const char C : S)
+		Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
+	return Out + "'";
+}
+
+inline bool NodeMissing()
+{
+	return std::string(KEL_NODE_EXECUTABLE).empty();
+}
+
+inline std::string ReadersProblem()
+{
+	if (!KelTest::PathExists(std::string(KEL_READERS_DIR) + "/node_modules/three/package.json") ||
+	    !KelTest::PathExists(std::string(KEL_READERS_DIR) + "/node_modules/gltf-validator/package.json"))
+		return std::string("the Node readers are not installed in ") + KEL_READERS_DIR +
+		       " (npm ci runs with the build when npm is found)";
+	return "";
+}
+
+// Runs node on a reader script of KEL_READERS_DIR; stdout and stderr
+// together in Output.
+inline FReaderRun RunReader(const std::string& Script, const std::vector<std::string>& Args)
+{
+	std::string Command = Quote(KEL_NODE_EXECUTABLE) + " " + Quote(std::string(KEL_READERS_DIR) + "/" + Script);
+	for (const std::string& A : Args)
+		Command += " " + Quote(A);
+	Command += " 2>&1";
+	FReaderRun Run;
+	FILE* Pipe = popen(Command.c_str(), "r");
+	if (Pipe == nullptr)
+		return Run;
+	char Buffer[4096];
+	size_t N;
+	while ((N = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0)
+		Run.Output.append(Buffer, N);
+	const int Raw = pclose(Pipe);
+	Run.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+	return Run;
+}
+
+// In a test body: skip when node is missing, fail when the readers are.
+#define KEL_REQUIRE_READERS()                                                                                          \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (::KelViewTest::NodeMissing())                                                                              \
+			GTEST_SKIP() << "node not found: the third-party reader checks need Node.js (scripts/install-deps.sh "     \
+			                "installs nodejs and npm)";                                                                \
+		const std::string Problem = ::KelViewTest::ReadersProblem();                                                   \
+		ASSERT_TRUE(Problem.empty()) << Problem;                                                                       \
+	} while (0)
+
+// The validator's verdict on glTF files: success, its report lines on
+// failure.
+inline ::testing::AssertionResult ValidGltf(const std::vector<std::string>& Paths)
+{
+	const FReaderRun Run = RunReader("gltf-validate.mjs", Paths);
+	if (Run.Status == 0)
+		return ::testing::AssertionSuccess() << Run.Output;
+	return ::testing::AssertionFailure() << "glTF validator (exit " << Run.Status << "):\n" << Run.Output;
+}
+
+// What three.js must read back from the BVH of Body: the record's rotation
+// keys turned back into the service's frame (x = Y, y = Z, z = X, w = W),
+// at every Step-th frame and the last, for every joint of the rig (the
+// identity where the record lacks the bone; the last key past a bone's
+// last key), and the hips positions in metres.
+inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 Step, EBoneNames Names)
+{
+	const KelHuman_Skeleton Skeleton;
+	const TArray<FString>& Table = Names == EBoneNames::UE ? Skeleton.ueTree : Skeleton.dmTree;
+	auto Num = [](double V)
+	{
+		char B[40];
+		std::snprintf(B, sizeof(B), "%.9g", V);
+		return std::string(B);
+	};
+	std::vector<int32> Sampled;
+	for (int32 J = 0; J < Frames; J += Step)
+		Sampled.push_back(J);
+	if (Frames > 0 && Sampled.back() != Frames - 1)
+		Sampled.push_back(Frames - 1);
+
+	std::string Names52 = "[", Rotations = "{";
+	for (int32 I = 0; I < Skeleton.dmTree.Num(); ++I)
+	{
+		Names52 += (I > 0 ? ",\"" : "\"") + Table[I].ToUtf8() + "\"";
+		const FKelQuatCurve* Curve = nullptr;
+		for (int32 B = 0; B < Body.names.Num(); ++B)
+			if (Body.names[B].Equals(Skeleton.dmTree[I], ESearchCase::IgnoreCase))
+			{
+				Curve = &Body.curves[B];
+				break;
+			}
+		Rotations += (I > 0 ? ",\"" : "\"") + Table[I].ToUtf8() + "\":[";
+		for (size_t K = 0; K < Sampled.size(); ++K)
+		{
+			const int32 J = Sampled[K];
+			TQuat<double> Q = TQuat<double>::Identity;
+			if (Curve != nullptr && !Curve->Keys.IsEmpty())
+				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
+			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(Q.Z) + "," + Num(Q.X) +
+			             "," + Num(Q.W) + "]";
+		}
+		Rotations += "]";
+	}
+	Names52 += "]";
+	Rotations += "}";
+
+	std::string Positions = "{\"" + Table[0].ToUtf8() + "\":[";
+	const TArray<FRichCurveKey>& PX = Body.hipsPosCurve.FloatCurves[0].Keys;
+	const TArray<FRichCurveKey>& PY = Body.hipsPosCurve.FloatCurves[1].Keys;
+	const TArray<FRichCurveKey>& PZ = Body.hipsPosCurve.FloatCurves[2].Keys;
+	for (size_t K = 0; K < Sampled.size() && !PX.IsEmpty(); ++K)
+	{
+		const int32 J = std::min(Sampled[K], PX.Num() - 1);
+		Positions += (K > 0 ? ",[" : "[") + std::to_string(Sampled[K]) + "," + Num(PY[J].Value / 100.0) + "," +
+		             Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
+	}
+	Positions += "]}";
+	return "{\"joints\":52,\"frames\":" + std::to_string(Frames) +
+	       ",\"frameTime\":0.0333333,\"tolerance\":1e-4,\"names\":" + Names52 + ",\"rotations\":" + Rotations +
+	       ",\"positions\":" + Positions + "}";
+}
+
+// three.js's reading of the BVH file at Path against Body (see
+// BvhExpectation).
+inline ::testing::AssertionResult BvhReadsBack(const std::string& Path, const FKelBodyData& Body, int32 Frames,
+                                               int32 Step = 1, EBoneNames Names = EBoneNames::DM)
+{
+	const std::string Expected = Path + ".expected.json";
+	KelTest::WriteFileBytes(Expected, BvhExpectation(Body, Frames, Step, Names));
+	const FReaderRun Run = RunReader("bvh-check.mjs", {Path, Expected});
+	if (Run.Status == 0)
+		return ::testing::AssertionSuccess() << Run.Output;
+	return ::testing::AssertionFailure() << "three.js BVHLoader check (exit " << Run.Status << "):\n" << Run.Output;
+}
+
+// What three.js's GLTFLoader must read from the glTF of Body (and Face): the
+// record's keys in glTF's right-handed frame, the service's frame mirrored
+// across X: rotations (Y, -Z, -X, W) and hips positions (-Y, Z, X) / 100 of
+// the engine values; the face curves' keys as morph weights.
+inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const FKelFaceData* Face, int32 FaceFrames,
+                                   int32 Step, EBoneNames Names)
+{
+	const KelHuman_Skeleton Skeleton;
+	const TArray<FString>& Table = Names == EBoneNames::UE ? Skeleton.ueTree : Skeleton.dmTree;
+	auto Num = [](double V)
+	{
+		char B[40];
+		std::snprintf(B, sizeof(B), "%.9g", V);
+		return std::string(B);
+	};
+	auto Sampled = [Step](int32 N)
+	{
+		std::vector<int32> Out;
+		for (int32 J = 0; J < N; J += Step)
+			Out.push_back(J);
+		if (N > 0 && Out.back() != N - 1)
+			Out.push_back(N - 1);
+		return Out;
+	};
+	const std::vector<int32> BodyFrames = Sampled(Frames);
+	std::string Joints = "[", Rotations = "{";
+	for (int32 I = 0; I < Table.Num(); ++I)
+	{
+		Joints += (I > 0 ? ",\"" : "\"") + Table[I].ToUtf8() + "\"";
+		const FKelQuatCurve* Curve = nullptr;
+		for (int32 B = 0; B < Body.names.Num(); ++B)
+			if (Body.names[B].Equals(Skeleton.dmTree[I], ESearchCase::IgnoreCase))
+			{
+				Curve = &Body.curves[B];
+				break;
+			}
+		if (Frames == 0)
+			continue;
+		Rotations += std::string(Rotations.size() > 1 ? "," : "") + "\"" + Table[I].ToUtf8() + "\":[";
+		for (size_t K = 0; K < BodyFrames.size(); ++K)
+		{
+			const int32 J = BodyFrames[K];
+			TQuat<double> Q = TQuat<double>::Identity;
+			if (Curve != nullptr && !Curve->Keys.IsEmpty())
+				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
+			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +
+			             "," + Num(Q.W) + "]";
+		}
+		Rotations += "]";
+	}
+	Joints += "]";
+	Rotations += "}";
+	std::string Positions = "{}";
+	const TArray<FRichCurveKey>& PX = Body.hipsPosCurve.FloatCurves[0].Keys;
+	if (Frames > 0 && !PX.IsEmpty())
+	{
+		const TArray<FRichCurveKey>& PY = Body.hipsPosCurve.FloatCurves[1].Keys;
+		const TArray<FRichCurveKey>& PZ = Body.hipsPosCurve.FloatCurves[2].Keys;
+		Positions = "{\"" + Table[0].ToUtf8() + "\":[";
+		for (size_t K = 0; K < BodyFrames.size(); ++K)
+		{
+			const int32 J = std::min(BodyFrames[K], PX.Num() - 1);
+			Positions += (K > 0 ? ",[" : "[") + std::to_string(BodyFrames[K]) + "," + Num(-PY[J].Value / 100.0) + "," +
+			             Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
+		}
+		Positions += "]}";
+	}
+	std::string FaceJson = "null";
+	if (Face != nullptr && !Face->curves.IsEmpty())
+	{
+		const bool bNamed = !Face->names.IsEmpty();
+		const int32 Slots = bNamed ? Face->names.Num() : std::min(Face->curves.Num(), 51);
+		FaceJson = "{\"mesh\":\"FacePlaceholder\",\"frames\":" + std::to_string(FaceFrames) + ",\"targetNames\":[";
+		for (int32 I = 0; I < Slots; ++I)
+			FaceJson += (I > 0 ? ",\"" : "\"") +
+			            (bNamed ? Face->names[I].ToUtf8() : Skeleton.faceCurveNames[I].ToUtf8()) + "\"";
+		FaceJson += "],\"weights\":[";
+		bool bFirst = true;
+		for (const int32 J : Sampled(FaceFrames))
+			for (int32 I = 0; I < Slots; ++I)
+			{
+				const TArray<FRichCurveKey>& Keys = Face->curves[I].GetKeys();
+				if (Keys.IsEmpty())
+					continue;
+				FaceJson += std::string(bFirst ? "[" : ",[") + std::to_string(J) + "," + std::to_string(I) + "," +
+				            Num(Keys[std::min(J, Keys.Num() - 1)].Value) + "]";
+				bFirst = false;
+			}
+		FaceJson += "]}";
+	}
+	return "{\"joints\":" + Joints + ",\"frames\":" + std::to_string(Frames) +
+	       ",\"tolerance\":1e-4,\"rotations\":" + Rotations + ",\"positions\":" + Positions + ",\"face\":" + FaceJson +
+	       "}";
+}
+
+// The validator's verdict and three.js's reading of the glTF at Path.
+inline ::testing::AssertionResult GltfReadsBack(const std::string& Path, const FKelBodyData& Body, int32 Frames,
+                                                const FKelFaceData* Face = nullptr, int32 FaceFrames = 0,
+                                                int32 Step = 1, EBoneNames Names = EBoneNames::DM)
+{
+	::testing::AssertionResult Valid = ValidGltf({Path});
+	if (!Valid)
+		return Valid;
+	const std::string Expected = Path + ".expected.json";
+	KelTest::WriteFileBytes(Expected, GltfExpectation(Body, Frames, Face, FaceFrames, Step, Names));
+	const FReaderRun Run = RunReader("gltf-check.mjs", {Path, Expected});
+	if (Run.Status == 0)
+		return ::testing::AssertionSuccess() << Run.Output;
+	return ::testing::AssertionFailure() << "three.js GLTFLoader check (exit " << Run.Status << "):\n" << Run.Output;
+}
+} // namespace KelViewTest

@@ -1,0 +1,114 @@
+// Internal to KelMotionView: reading raw motion documents with simdjson's DOM
+// the way the module's parsers read them (member names ignoring ASCII
+// letter case, the later of two spellings counting), and writing JSON text.
+#pragma once
+
+#include "MotionDocument.h"
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace KelMotionView::JsonScan
+{
+namespace dom = simdjson::dom;
+
+// DetectForm and ReadMotion on a document already parsed.
+FFormGuess DetectFormOf(const dom::element& Root);
+FMotionDocument ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess);
+
+inline bool SameKey(std::string_view A, std::string_view B)
+{
+	if (A.size() != B.size())
+		return false;
+	for (size_t I = 0; I < A.size(); ++I)
+	{
+		char X = A[I], Y = B[I];
+		if (X >= 'A' && X <= 'Z')
+			X = char(X + 32);
+		if (Y >= 'A' && Y <= 'Z')
+			Y = char(Y + 32);
+		if (X != Y)
+			return false;
+	}
+	return true;
+}
+
+// The member of Object named Key (ignoring case; the last one), or false.
+inline bool Member(const dom::object& Object, std::string_view Key, dom::element& Out)
+{
+	bool bFound = false;
+	for (const dom::key_value_pair Field : Object)
+		if (SameKey(Field.key, Key))
+		{
+			Out = Field.value;
+			bFound = true;
+		}
+	return bFound;
+}
+
+inline bool HasMember(const dom::object& Object, std::string_view Key)
+{
+	dom::element Unused;
+	return Member(Object, Key, Unused);
+}
+
+inline bool Number(const dom::element& E, double& Out)
+{
+	return E.is_number() && E.get_double().get(Out) == simdjson::SUCCESS;
+}
+
+// A number member; false when missing or of another kind.
+inline bool NumberMember(const dom::object& Object, std::string_view Key, double& Out)
+{
+	dom::element E;
+	return Member(Object, Key, E) && Number(E, Out);
+}
+
+// JSON string literal of UTF-8 text.
+inline void AppendQuoted(std::string& Out, std::string_view Text)
+{
+	Out += '"';
+	for (const char C : Text)
+	{
+		switch (C)
+		{
+		case '"':
+			Out += "\\\"";
+			break;
+		case '\\':
+			Out += "\\\\";
+			break;
+		case '\n':
+			Out += "\\n";
+			break;
+		case '\r':
+			Out += "\\r";
+			break;
+		case '\t':
+			Out += "\\t";
+			break;
+		default:
+			if (static_cast<unsigned char>(C) < 0x20)
+			{
+				static const char Hex[] = "0123456789abcdef";
+				Out += "\\u00";
+				Out += Hex[(C >> 4) & 0xF];
+				Out += Hex[C & 0xF];
+			}
+			else
+				Out += C;
+		}
+	}
+	Out += '"';
+}
+
+inline std::string Quoted(std::string_view Text)
+{
+	std::string Out;
+	AppendQuoted(Out, Text);
+	return Out;
+}
+} // namespace KelMotionView::JsonScan
