@@ -289,6 +289,7 @@ public:
 		const FScriptType ReturnType = F.ReturnType;
 		F.Thunk = [Function, ReturnType](UObject*, TArray<FScriptValue>& Frame, FScriptValue& Result)
 		{
+			(void)ReturnType; // unused for void functions
 			auto Call = [&](auto&... Refs)
 			{
 				if constexpr (std::is_void_v<Ret>)
@@ -371,6 +372,7 @@ private:
 		const FScriptType ReturnType = F.ReturnType;
 		F.Thunk = [Invoke, ReturnType](UObject* Self, TArray<FScriptValue>& Frame, FScriptValue& Result)
 		{
+			(void)ReturnType; // unused for void methods
 			ClassT* Object = dynamic_cast<ClassT*>(Self);
 			check(Object);
 			auto Call = [&](auto&... Refs)

@@ -18,11 +18,11 @@
 #pragma once
 
 #include "Core/CoreMinimal.h"
-#include "Json/Json.h"
 #include "KelBodyData.h"
 #include "KelDM_CoordinateTools.h"
 #include "KelFaceData.h"
 #include "KelHuman_Skeleton.h"
+#include "Json/Json.h"
 
 #include <bit>
 #include <cmath>
@@ -161,9 +161,9 @@ inline void AddBodyFrame(const FJsonObject& D, const TArray<FString>& S, FBodyAc
 	{
 		const TArray<TSharedPtr<FJsonValue>>* Hips = nullptr;
 		if (Pos->TryGetArrayField(TEXT("Hips"), Hips) && Hips->Num() >= 3)
-			A.HipsPosCurve.UpdateOrAddKey(Position(float((*Hips)[0]->AsNumber()), float((*Hips)[1]->AsNumber()),
-			                                       float((*Hips)[2]->AsNumber())),
-			                              Tf);
+			A.HipsPosCurve.UpdateOrAddKey(
+			    Position(float((*Hips)[0]->AsNumber()), float((*Hips)[1]->AsNumber()), float((*Hips)[2]->AsNumber())),
+			    Tf);
 	}
 	const TSharedPtr<FJsonObject>& Rot = D.GetObjectField(TEXT("rot"));
 	for (const FString& N : S)
@@ -477,8 +477,8 @@ inline std::string DescribeDifference(const FKelBodyData& A, const FKelBodyData&
 			       std::to_string(M.Num());
 		for (int32 J = 0; J < L.Num(); ++J)
 			if (!SameQuat(L[J], M[J]))
-				return "bone " + std::to_string(I) + " rotation " + std::to_string(J) + ": " + QuatText(L[J]) +
-				       " vs " + QuatText(M[J]);
+				return "bone " + std::to_string(I) + " rotation " + std::to_string(J) + ": " + QuatText(L[J]) + " vs " +
+				       QuatText(M[J]);
 	}
 	for (int32 I = 0; I < A.curves.Num(); ++I)
 	{
@@ -523,7 +523,8 @@ inline std::string DescribeDifference(const FKelFaceData& A, const FKelFaceData&
 				       Num(M[J]);
 	}
 	for (int32 I = 0; I < A.curves.Num(); ++I)
-		if (std::string D = CompareRich(A.curves[I].FloatCurve, B.curves[I].FloatCurve, "slot curve " + std::to_string(I));
+		if (std::string D =
+		        CompareRich(A.curves[I].FloatCurve, B.curves[I].FloatCurve, "slot curve " + std::to_string(I));
 		    !D.empty())
 			return D;
 	return "";

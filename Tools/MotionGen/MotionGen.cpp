@@ -11,15 +11,58 @@ namespace
 {
 constexpr double Pi = 3.14159265358979323846;
 
-const char* const AllBones[52] = {
-    "Hips", "LeftUpLeg", "RightUpLeg", "LeftLeg", "RightLeg", "LeftFoot", "RightFoot", "Spine", "Spine1", "Neck",
-    "Head", "LeftShoulder", "RightShoulder", "LeftArm", "RightArm", "LeftForeArm", "RightForeArm", "LeftHand",
-    "RightHand", "LeftToeBase", "RightToeBase", "Spine2", "LeftHandThumb1", "LeftHandThumb2", "LeftHandThumb3",
-    "LeftHandIndex1", "LeftHandIndex2", "LeftHandIndex3", "LeftHandMiddle1", "LeftHandMiddle2", "LeftHandMiddle3",
-    "LeftHandRing1", "LeftHandRing2", "LeftHandRing3", "LeftHandPinky1", "LeftHandPinky2", "LeftHandPinky3",
-    "RightHandThumb1", "RightHandThumb2", "RightHandThumb3", "RightHandIndex1", "RightHandIndex2",
-    "RightHandIndex3", "RightHandMiddle1", "RightHandMiddle2", "RightHandMiddle3", "RightHandRing1",
-    "RightHandRing2", "RightHandRing3", "RightHandPinky1", "RightHandPinky2", "RightHandPinky3"};
+const char* const AllBones[52] = {"Hips",
+                                  "LeftUpLeg",
+                                  "RightUpLeg",
+                                  "LeftLeg",
+                                  "RightLeg",
+                                  "LeftFoot",
+                                  "RightFoot",
+                                  "Spine",
+                                  "Spine1",
+                                  "Neck",
+                                  "Head",
+                                  "LeftShoulder",
+                                  "RightShoulder",
+                                  "LeftArm",
+                                  "RightArm",
+                                  "LeftForeArm",
+                                  "RightForeArm",
+                                  "LeftHand",
+                                  "RightHand",
+                                  "LeftToeBase",
+                                  "RightToeBase",
+                                  "Spine2",
+                                  "LeftHandThumb1",
+                                  "LeftHandThumb2",
+                                  "LeftHandThumb3",
+                                  "LeftHandIndex1",
+                                  "LeftHandIndex2",
+                                  "LeftHandIndex3",
+                                  "LeftHandMiddle1",
+                                  "LeftHandMiddle2",
+                                  "LeftHandMiddle3",
+                                  "LeftHandRing1",
+                                  "LeftHandRing2",
+                                  "LeftHandRing3",
+                                  "LeftHandPinky1",
+                                  "LeftHandPinky2",
+                                  "LeftHandPinky3",
+                                  "RightHandThumb1",
+                                  "RightHandThumb2",
+                                  "RightHandThumb3",
+                                  "RightHandIndex1",
+                                  "RightHandIndex2",
+                                  "RightHandIndex3",
+                                  "RightHandMiddle1",
+                                  "RightHandMiddle2",
+                                  "RightHandMiddle3",
+                                  "RightHandRing1",
+                                  "RightHandRing2",
+                                  "RightHandRing3",
+                                  "RightHandPinky1",
+                                  "RightHandPinky2",
+                                  "RightHandPinky3"};
 
 // One writer per document: the random source and the text.
 class FWriter
@@ -528,10 +571,10 @@ std::string FaceFrameArray(const FOptions& Options)
 std::string FaceControlRig(const FOptions& Options)
 {
 	FWriter W(Options);
-	static const char* const Controls[12] = {"CTRL_L_eye_blink", "CTRL_R_eye_blink", "CTRL_L_brow_raiseIn",
-	                                         "CTRL_R_brow_raiseIn", "CTRL_C_jaw_open", "CTRL_L_mouth_smile",
-	                                         "CTRL_R_mouth_smile", "CTRL_C_mouth_funnel", "CTRL_L_cheek_puff",
-	                                         "CTRL_R_cheek_puff", "CTRL_C_tongue_out", "CTRL_L_nose_wrinkle"};
+	static const char* const Controls[12] = {"CTRL_L_eye_blink",    "CTRL_R_eye_blink",    "CTRL_L_brow_raiseIn",
+	                                         "CTRL_R_brow_raiseIn", "CTRL_C_jaw_open",     "CTRL_L_mouth_smile",
+	                                         "CTRL_R_mouth_smile",  "CTRL_C_mouth_funnel", "CTRL_L_cheek_puff",
+	                                         "CTRL_R_cheek_puff",   "CTRL_C_tongue_out",   "CTRL_L_nose_wrinkle"};
 	const int32_t NumNames = W.Odd() ? W.Below(13) : 12;
 	auto Names = [&]
 	{

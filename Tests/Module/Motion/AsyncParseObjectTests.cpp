@@ -89,8 +89,8 @@ TEST_F(AsyncParseObject, FactoryPinsUntilTheLastCallInFlightCompletes)
 	EXPECT_NE(Listener.Body[0].bRootedDuring, Listener.Face[0].bRootedDuring);
 	EXPECT_TRUE(Listener.Body[0].bOnGameThread && Listener.Face[0].bOnGameThread);
 
-	const FOutcome SyncBody = KelMotionTest::Run(EForm::BodyWholeRecommend, EEntry::Text, BodyDoc, Bones);
-	const FOutcome SyncFace = KelMotionTest::Run(EForm::FaceControlRig, EEntry::Text, FaceDoc, Bones);
+	const FOutcome SyncBody = KelMotionTest::RunForm(EForm::BodyWholeRecommend, EEntry::Text, BodyDoc, Bones);
+	const FOutcome SyncFace = KelMotionTest::RunForm(EForm::FaceControlRig, EEntry::Text, FaceDoc, Bones);
 	const FBodyEvent& B = Listener.Body[0];
 	const FFaceEvent& F = Listener.Face[0];
 	EXPECT_TRUE(B.bResult && F.bResult);
@@ -121,7 +121,7 @@ TEST_F(AsyncParseObject, RefusedTextBroadcastsFalseWithTheReasonAndWarns)
 	EXPECT_FALSE(F.bResult);
 	EXPECT_EQ(F.Error, FString(TEXT("the text does not parse as a JSON array")));
 	// The record the library function writes for such text: 51 empty slots.
-	const FOutcome Sync = KelMotionTest::Run(EForm::FaceFrameArray, EEntry::Text, "[{\"frameIndex\": 1,", Bones);
+	const FOutcome Sync = KelMotionTest::RunForm(EForm::FaceFrameArray, EEntry::Text, "[{\"frameIndex\": 1,", Bones);
 	EXPECT_EQ(CompareWithSync(EForm::FaceFrameArray, Sync, nullptr, &F.Record, F.TotalTime), "");
 	EXPECT_EQ(F.Record.curves.Num(), 51);
 

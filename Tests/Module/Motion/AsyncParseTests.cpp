@@ -201,6 +201,8 @@ struct FCase
 {
 	uint64 Seed;
 	double Irregularity;
+	// Whole-body documents from this size on are read piece by piece.
+	size_t PieceThreshold = size_t(1) << 20;
 };
 
 class AsyncParseRecords : public AsyncParse, public ::testing::WithParamInterface<FCase>
@@ -216,6 +218,7 @@ TEST_P(AsyncParseRecords, EqualTheLibraryFunctionsWithAllInFlightAtOnce)
 	O.Seed = GetParam().Seed;
 	O.Irregularity = GetParam().Irregularity;
 	O.Frames = 90;
+	KelMotion::SetPieceThreshold(GetParam().PieceThreshold);
 
 	struct FRun
 	{
@@ -230,7 +233,7 @@ TEST_P(AsyncParseRecords, EqualTheLibraryFunctionsWithAllInFlightAtOnce)
 		Documents.emplace_back(Form, Generate(Form, O));
 	for (const auto& [Form, Doc] : Documents)
 		for (EText Text : {EText::Engine, EText::String, EText::Bytes})
-			Runs.push_back(FRun{Form, Text, KelMotionTest::Run(Form, EEntry::Text, Doc, Bones), {}});
+			Runs.push_back(FRun{Form, Text, KelMotionTest::RunForm(Form, EEntry::Text, Doc, Bones), {}});
 
 	const std::vector<std::string> BodyFrames = KelMotionGen::BodyFrames(O);
 	const std::vector<std::string> FaceFrames = KelMotionGen::FaceFrames(O);
@@ -288,9 +291,12 @@ TEST_P(AsyncParseRecords, EqualTheLibraryFunctionsWithAllInFlightAtOnce)
 	}
 	EXPECT_EQ(Compare(EndStream(true), SyncBody), "");
 	EXPECT_EQ(Compare(EndStream(false), SyncFace), "");
+	KelMotion::SetPieceThreshold(size_t(1) << 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, AsyncParseRecords, ::testing::Values(FCase{1, 0.0}, FCase{2, 0.05}, FCase{3, 0.2}),
+INSTANTIATE_TEST_SUITE_P(Generated, AsyncParseRecords,
+                         ::testing::Values(FCase{1, 0.0}, FCase{2, 0.05}, FCase{3, 0.2}, FCase{4, 0.0, 512},
+                                           FCase{5, 0.05, 512}),
                          [](const ::testing::TestParamInfo<FCase>& Info)
                          { return "Seed" + std::to_string(Info.param.Seed); });
 
@@ -314,7 +320,7 @@ TEST_F(AsyncParse, RefusedTextReportsFalseWithAReasonAndTheLibraryOutcome)
 	for (EForm Form : DocumentForms)
 		for (const std::string Text : Refused)
 			if (Text != (ArrayRoot(Form) ? "[]" : "{}"))
-				Runs.push_back(FRun{Form, Text, KelMotionTest::Run(Form, EEntry::Text, Text, Bones), {}});
+				Runs.push_back(FRun{Form, Text, KelMotionTest::RunForm(Form, EEntry::Text, Text, Bones), {}});
 	for (FRun& R : Runs)
 		Launch(R.Form, Owner, MakeDocument(R.Text, EText::Engine), Bones, R.Slot);
 

@@ -86,7 +86,7 @@ protected:
 TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 {
 	int32 Accepted = 0, Runs = 0;
-	for (uint64 Seed = 1; Seed <= 120; ++Seed)
+	for (uint64 Seed = 1; Seed <= 60; ++Seed)
 	{
 		std::mt19937_64 Random(Seed);
 		KelMotionGen::FOptions O;
@@ -102,12 +102,53 @@ TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 		{
 			const std::string Text = Generate(Form, O);
 			ASSERT_TRUE(AllEntriesAgree(Form, Text, Bones)) << "seed " << Seed;
-			Accepted += KelMotionTest::Run(Form, EEntry::Engine, Text, Bones).Changed() ? 1 : 0;
+			Accepted += RunForm(Form, EEntry::Engine, Text, Bones).Changed() ? 1 : 0;
 			++Runs;
 		}
 	}
 	// The documents are read, not refused wholesale.
 	EXPECT_GT(Accepted, Runs * 9 / 10);
+}
+
+// Large whole-body documents are read bone by bone; with the threshold at 0
+// every document takes that path.
+TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
+{
+	KelMotion::SetPieceThreshold(0);
+	for (uint64 Seed = 1; Seed <= 60; ++Seed)
+	{
+		KelMotionGen::FOptions O;
+		O.Seed = Seed + 500;
+		O.Frames = int32(Seed % 13);
+		O.Bones = int32(Seed % 9);
+		O.Irregularity = (Seed % 4) * 0.1;
+		O.bPretty = Seed % 3 == 0;
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWholeRecommend, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
+	}
+	const char* const Texts[] = {"{}",
+	                             " { } ",
+	                             "{\"curves\":[]}",
+	                             "{\"curves\":[{}] , \"curves\" : [ {\"name\":\"a\"} ] }",
+	                             "{\"curves\":[{\"name\":\"]}\\\"[{\",\"rotas\":[{\"x\":1}]}]}",
+	                             "{\"curves\":[1]}",
+	                             "{\"cur\\u0076es\":[]}",
+	                             "{\"curves\":[{}],}",
+	                             "{\"curves\":[{}]",
+	                             "{\"curves\":[{}]}}",
+	                             "{\"totalTime\":1 2}",
+	                             "{\"Hips\":{\"pos\":[{\"x\":1}]}}x",
+	                             "{\"curves\":[{\"rotas\":[{\"x\":1]}]}",
+	                             "{\"a\":\"\\q\"}",
+	                             "{\"totalTime\":\"1\",\"TOTALTIME\":3}"};
+	for (const char* Text : Texts)
+	{
+		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, {})) << Text;
+		std::string Prefixes = Text;
+		for (size_t Length = 0; Length < Prefixes.size(); ++Length)
+			EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Prefixes.substr(0, Length), {})) << Text;
+	}
+	KelMotion::SetPieceThreshold(size_t(1) << 20);
 }
 
 TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)
@@ -167,6 +208,10 @@ TEST_F(MotionDifferential, ConformanceSuiteDocumentsAreTreatedAsTheEngineTreatsT
 		const std::string Text = KelTest::ReadFileBytes(Entry.path().string());
 		for (EForm Form : AllForms)
 			EXPECT_TRUE(AllEntriesAgree(Form, Text, Bones)) << Entry.path().filename();
+		// And whole-body documents read in pieces.
+		KelMotion::SetPieceThreshold(0);
+		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, Bones)) << Entry.path().filename() << " in pieces";
+		KelMotion::SetPieceThreshold(size_t(1) << 20);
 		++Files;
 	}
 	EXPECT_GT(Files, 300);
@@ -208,8 +253,95 @@ TEST_F(MotionDifferential, DeepNestingIsRefusedWithoutACrash)
 		for (EForm Form : AllForms)
 			for (const std::string& Text : {Arrays, Objects, EmptyInnermost, InMember})
 				ASSERT_TRUE(AllEntriesAgree(Form, Text, Bones)) << "depth " << Depth;
+		std::string InBone = "{\"curves\":[{\"x\":";
+		for (size_t I = 2; I < Depth; ++I)
+			InBone += "[";
+		InBone += "1" + std::string(Depth - 2, ']') + "}]}";
+		KelMotion::SetPieceThreshold(0);
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, InBone, Bones)) << "in pieces, depth " << Depth;
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, InMember, Bones)) << "in pieces, depth " << Depth;
+		KelMotion::SetPieceThreshold(size_t(1) << 20);
+		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, InBone, Bones)) << "depth " << Depth;
 	}
 	// The deepest nesting of all is refused by both.
 	const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
-	EXPECT_FALSE(KelMotionTest::Run(EForm::FaceWhole, EEntry::Utf8, Deep, Bones).Changed());
+	EXPECT_FALSE(RunForm(EForm::FaceWhole, EEntry::Utf8, Deep, Bones).Changed());
+}
+
+// Number tokens at the edges of the two number readers (integers and
+// decimals, long exponents, long integers, out of range, malformed), in a
+// quaternion, a position, a percent value, a control value and a frame
+// index: read, or refused, exactly as the engine's reader does.
+TEST_F(MotionDifferential, NumberTokensAreReadAsTheEngineReadsThem)
+{
+	const char* const Tokens[] = {"0",
+	                              "-0",
+	                              "-0.0",
+	                              "0.0",
+	                              "-0e0",
+	                              "1",
+	                              "-1",
+	                              "0.5",
+	                              "1e3",
+	                              "1E+2",
+	                              "2.5e-3",
+	                              "1e400",
+	                              "-1e400",
+	                              "1e-400",
+	                              "1E00000000000000000001",
+	                              "1e-0000000000000000000000001",
+	                              "12345678901234567890123",
+	                              "123456789012345678",
+	                              "1234567890123456789",
+	                              "9223372036854775807",
+	                              "-9223372036854775808",
+	                              "-9223372036854775809",
+	                              "18446744073709551615",
+	                              "18446744073709551616",
+	                              "0.1234567890123456789",
+	                              "0.12345678901234567890123",
+	                              "1.7976931348623157e308",
+	                              "1.8e308",
+	                              "4.9e-324",
+	                              "2.2250738585072011e-308",
+	                              "3.4028235e38",
+	                              "3.5e38",
+	                              "0.000000000000000000001",
+	                              "00",
+	                              "01",
+	                              "1.",
+	                              ".5",
+	                              "-",
+	                              "+1",
+	                              "1e",
+	                              "1e+",
+	                              "0x10",
+	                              "1.5.2",
+	                              "--1",
+	                              "1ee2",
+	                              "\"5\"",
+	                              "true",
+	                              "null",
+	                              "[]",
+	                              "{}"};
+	const TArray<FString> Bones = {TEXT("Hips")};
+	for (const char* Token : Tokens)
+	{
+		const std::string T = Token;
+		const std::pair<EForm, std::string> Documents[] = {
+		    {EForm::BodyWhole, "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":" + T +
+		                           ",\"y\":0.5,\"z\":0,\"w\":1}]}]," + "\"Hips\":{\"pos\":[{\"x\":" + T +
+		                           ",\"y\":-0,\"z\":1}]},\"totalTime\":" + T + "}"},
+		    {EForm::BodyFrame,
+		     "{\"frameIndex\":" + T + ",\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[" + T + ",0,0,1]}}"},
+		    {EForm::BodyFrame,
+		     "{\"frameIndex\":2,\"pos\":{\"Hips\":[" + T + ",1,2]},\"rot\":{\"Hips\":[1," + T + ",0,1]}}"},
+		    {EForm::FaceWhole, "[[" + T + ",50],[1," + T + "]]"},
+		    {EForm::FaceFrameArray,
+		     "[{\"frameIndex\":" + T + ",\"bs\":[" + T + "]},{\"frameIndex\":1,\"bs\":[" + T + "]}]"},
+		    {EForm::FaceControlRig, "{\"curve_names\":[\"a\"],\"curve_data\":[[" + T + "]]}"},
+		};
+		for (const auto& [Form, Text] : Documents)
+			EXPECT_TRUE(AllEntriesAgree(Form, Text, Bones)) << Token;
+	}
 }

@@ -100,9 +100,9 @@ inline const char* FormName(EForm Form)
 	return "?";
 }
 
-inline constexpr EForm AllForms[] = {EForm::BodyWhole,          EForm::BodyWholeRecommend, EForm::BodyFrame,
-                                     EForm::BodyFrameArray,     EForm::FaceWhole,          EForm::FaceWholeRecommend,
-                                     EForm::FaceFrame,          EForm::FaceFrameArray,     EForm::FaceControlRig};
+inline constexpr EForm AllForms[] = {EForm::BodyWhole,      EForm::BodyWholeRecommend, EForm::BodyFrame,
+                                     EForm::BodyFrameArray, EForm::FaceWhole,          EForm::FaceWholeRecommend,
+                                     EForm::FaceFrame,      EForm::FaceFrameArray,     EForm::FaceControlRig};
 
 enum class EEntry
 {
@@ -123,7 +123,7 @@ struct FOutcome
 	bool Changed() const { return (bBody ? Body.id : Face.id) != SentinelId || TotalTime != SentinelTime; }
 };
 
-inline FOutcome Run(EForm Form, EEntry Entry, const std::string& Utf8, const TArray<FString>& Bones)
+inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const TArray<FString>& Bones)
 {
 	FOutcome Out;
 	const FString Text = FString::FromUtf8(Utf8);
@@ -247,15 +247,15 @@ inline std::string Compare(const FOutcome& A, const FOutcome& B)
 // Runs the three entries on a document and expects one outcome.
 inline ::testing::AssertionResult AllEntriesAgree(EForm Form, const std::string& Utf8, const TArray<FString>& Bones)
 {
-	const FOutcome Engine = Run(Form, EEntry::Engine, Utf8, Bones);
+	const FOutcome Engine = RunForm(Form, EEntry::Engine, Utf8, Bones);
 	// The engine's UTF-8 reader refuses ill-formed bytes, which the text
 	// entry only sees after they became U+FFFD.
 	const bool bWellFormed = FString::FromUtf8(Utf8).ToUtf8() == Utf8;
-	const FOutcome Refused = Run(Form, EEntry::Engine, "\x01", Bones);
+	const FOutcome Refused = RunForm(Form, EEntry::Engine, "\x01", Bones);
 	for (EEntry Entry : {EEntry::Text, EEntry::Utf8})
 	{
 		const FOutcome& Expected = (Entry == EEntry::Utf8 && !bWellFormed) ? Refused : Engine;
-		const std::string Difference = Compare(Run(Form, Entry, Utf8, Bones), Expected);
+		const std::string Difference = Compare(RunForm(Form, Entry, Utf8, Bones), Expected);
 		if (!Difference.empty())
 			return ::testing::AssertionFailure()
 			       << FormName(Form) << (Entry == EEntry::Text ? " (text)" : " (UTF-8)") << ": " << Difference

@@ -1,24 +1,10 @@
 #include "KelBodyData.h"
 
-#include "KelMotionStamp.h"
+#include "Core/DateTime.h"
 
-#include <chrono>
-#include <ctime>
 #include <utility>
 
-int64 KelMotion::CurrentLocalTicks()
-{
-	using namespace std::chrono;
-	// Ticks from 0001-01-01 to 1970-01-01.
-	constexpr int64 UnixEpochTicks = 621355968000000000LL;
-	const int64 UtcTicks = duration_cast<duration<int64, std::ratio<1, 10000000>>>(system_clock::now().time_since_epoch()).count();
-	const time_t Seconds = time_t(UtcTicks / 10000000);
-	tm Local{};
-	localtime_r(&Seconds, &Local);
-	return UnixEpochTicks + UtcTicks + int64(Local.tm_gmtoff) * 10000000;
-}
-
-FKelBodyData::FKelBodyData() : id(KelMotion::CurrentLocalTicks()) {}
+FKelBodyData::FKelBodyData() : id(FDateTime::Now().GetTicks()) {}
 
 FKelBodyData::FKelBodyData(const FKelBodyData& Other) = default;
 

@@ -1,10 +1,10 @@
 #include "KelFaceData.h"
 
-#include "KelMotionStamp.h"
+#include "Core/DateTime.h"
 
 #include <utility>
 
-FKelFaceData::FKelFaceData() : id(KelMotion::CurrentLocalTicks()) {}
+FKelFaceData::FKelFaceData() : id(FDateTime::Now().GetTicks()) {}
 
 FKelFaceData::FKelFaceData(const FKelFaceData& Other) = default;
 

@@ -47,6 +47,9 @@ struct FText
 {
 	const char* Data = nullptr;
 	size_t Length = 0;
+	// Bytes readable from Data: the text and its padding, or (a caller's
+	// bytes read in pieces) the text alone.
+	size_t Readable = Length + simdjson::SIMDJSON_PADDING;
 };
 
 class FTextBuffer
@@ -95,7 +98,7 @@ FText PadUtf8(std::string_view Utf8)
 	if (!Utf8.empty())
 		std::memcpy(Out, Utf8.data(), Utf8.size());
 	std::memset(Out + Utf8.size(), 0, Padding);
-	return FText{Out, Utf8.size()};
+	return FText{Out, Utf8.size(), Utf8.size() + Padding};
 }
 
 // Length of the run of code units below 0x80 at the start of Chars.
@@ -196,7 +199,7 @@ FText PadUtf16(const FString& Text)
 		}
 	}
 	std::memset(Out + Length, 0, Padding);
-	return FText{Out, Length};
+	return FText{Out, Length, Length + Padding};
 }
 
 // ---------------------------------------------------------------------------
@@ -250,13 +253,12 @@ bool IsLongInteger(std::string_view Token)
 }
 
 // The number token read as the engine's reader reads it in a document: by
-// the vectorised parser's document form (which accepts some numbers the
-// On-Demand form refuses, e.g. exponents of more than 19 digits), with long
-// integers widened. The slow path: only numbers the fast form refuses.
+// the vectorised parser's document form, with long integers widened. The
+// slow path, for numbers the fast form leaves.
 bool ReadNumberAsDocument(std::string_view Token, double& Out)
 {
-	while (!Token.empty() && (Token.back() == ' ' || Token.back() == '\t' || Token.back() == '\n' ||
-	                          Token.back() == '\r'))
+	while (!Token.empty() &&
+	       (Token.back() == ' ' || Token.back() == '\t' || Token.back() == '\n' || Token.back() == '\r'))
 		Token.remove_suffix(1);
 	thread_local simdjson::dom::parser Parser;
 	std::string Padded(Token);
@@ -283,26 +285,123 @@ bool ReadNumberAsDocument(std::string_view Token, double& Out)
 	}
 }
 
-// A value known to be a number token.
-inline bool ReadNumberToken(od::value& Value, double& Out)
+inline bool IsDigit(char C)
 {
-	if (Value.get_double().get(Out) == simdjson::SUCCESS)
+	return uint8(C - '0') < 10;
+}
+
+inline uint64 Load8(const char* P)
+{
+	uint64 V;
+	std::memcpy(&V, P, sizeof(V));
+	return V;
+}
+
+inline bool IsEightDigits(uint64 V)
+{
+	return ((V & 0xF0F0F0F0F0F0F0F0ull) | (((V + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+	       0x3333333333333333ull;
+}
+
+inline uint32 ParseEightDigits(uint64 V)
+{
+	V = (V & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+	V = (V & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+	return uint32((V & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+// The common numbers (at most 19 digits, a short exponent, followed by a
+// separator) read as the engine's reader reads them: integers of up to 18
+// digits as integers, others through the same correctly rounded conversion
+// of digits and power of ten. False when the slow form must decide. Reads
+// up to 8 bytes past a digit, which the padding allows.
+inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr)
+{
+	const bool bNegative = *P == '-';
+	P += bNegative;
+	const char* const Start = P;
+	uint64 Digits = 0;
+	if (!IsDigit(*P))
+		return false;
+	if (*P == '0')
 	{
-		// An integer is read as an integer first: "-0" gives +0.
-		if (Out == 0.0 && std::signbit(Out))
+		if (IsDigit(*++P))
+			return false;
+	}
+	else
+		while (IsDigit(*P))
+			Digits = Digits * 10 + uint64(*P++ - '0');
+	int64 Exponent = 0;
+	bool bInteger = true;
+	int64 NumDigits = P - Start;
+	if (*P == '.')
+	{
+		bInteger = false;
+		const char* const Fraction = ++P;
+		while (IsEightDigits(Load8(P)))
 		{
-			const std::string_view Token = Value.raw_json_token();
-			if (Token.find_first_of(".eE") == std::string_view::npos)
-				Out = 0.0;
+			Digits = Digits * 100000000 + ParseEightDigits(Load8(P));
+			P += 8;
 		}
+		while (IsDigit(*P))
+			Digits = Digits * 10 + uint64(*P++ - '0');
+		if (P == Fraction)
+			return false;
+		Exponent = -(P - Fraction);
+		NumDigits += P - Fraction;
+	}
+	if (NumDigits > 19)
+		return false;
+	if (*P == 'e' || *P == 'E')
+	{
+		bInteger = false;
+		++P;
+		const bool bNegativeExponent = *P == '-';
+		P += (*P == '-' || *P == '+');
+		const char* const ExponentStart = P;
+		int64 Power = 0;
+		while (IsDigit(*P))
+		{
+			Power = Power * 10 + (*P++ - '0');
+			if (P - ExponentStart > 18)
+				return false;
+		}
+		if (P == ExponentStart)
+			return false;
+		Exponent += bNegativeExponent ? -Power : Power;
+	}
+	const char End = *P;
+	if (!(End == ',' || End == ']' || End == '}' || End == ' ' || End == '\n' || End == '\r' || End == '\t'))
+		return false;
+	if (EndOut)
+		*EndOut = P;
+	if (bInteger)
+	{
+		if (NumDigits > 18)
+			return false;
+		Out = double(bNegative ? -int64(Digits) : int64(Digits));
 		return true;
 	}
-	return ReadNumberAsDocument(Value.raw_json_token(), Out);
+	if (Exponent < -342 || Exponent > 308)
+		return false;
+	return simdjson::SIMDJSON_BUILTIN_IMPLEMENTATION::numberparsing::compute_float_64(Exponent, Digits, bNegative, Out);
+}
+
+// A value known to be a number token. Numbers the fast form leaves are read
+// by the document parser (the On-Demand conversion misreads some decimals of
+// more than 19 digits).
+inline bool ReadNumberToken(od::value& Value, double& Out)
+{
+	const std::string_view Token = Value.raw_json_token();
+	return FastNumber(Token.data(), Out) || ReadNumberAsDocument(Token, Out);
 }
 
 // A value read as a number: a number gives itself, any other kind 0.
 inline bool ReadNumber(od::value& Value, int32 Depth, double& Out)
 {
+	const char First = Value.raw_json_token().data()[0];
+	if ((First == '-' || IsDigit(First)) && FastNumber(Value.raw_json_token().data(), Out))
+		return true;
 	od::json_type Type;
 	if (Value.type().get(Type) != simdjson::SUCCESS)
 		return false;
@@ -346,7 +445,8 @@ bool SkipValue(od::value& Value, int32 Depth)
 				return false;
 			od::field Field;
 			std::string_view Key;
-			if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) || !SkipValue(Field.value(), Depth + 1))
+			if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) ||
+			    !SkipValue(Field.value(), Depth + 1))
 				return false;
 		}
 		return true;
@@ -527,10 +627,56 @@ inline float FrameTime(int64 Frame)
 	return float(double(Frame) * FrameSeconds);
 }
 
+// The common spelling of a letter object, read straight from the text:
+// {"x":<number>,...} without blanks or escapes, every member a single
+// letter x, y, z or w with a number. True when the text is exactly that
+// (and so well-formed); the object is then left to the enclosing
+// iteration to step over. False leaves everything to the general path.
+template <int32 Count> bool ReadCompactLetters(const char* P, double (&Out)[Count], const char** EndOut = nullptr)
+{
+	if (*P++ != '{')
+		return false;
+	if (*P == '}')
+	{
+		if (EndOut)
+			*EndOut = P + 1;
+		return true;
+	}
+	for (;;)
+	{
+		if (P[0] != '"' || P[2] != '"' || P[3] != ':')
+			return false;
+		const char C = FoldAscii(P[1]);
+		const int32 Slot = C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
+		if (Slot < 0)
+			return false;
+		P += 4;
+		double V = 0.0;
+		if (!FastNumber(P, V, &P))
+			return false;
+		if (Slot < Count)
+			Out[Slot] = V;
+		if (*P == ',')
+			++P;
+		else if (*P == '}')
+		{
+			if (EndOut)
+				*EndOut = P + 1;
+			return true;
+		}
+		else
+			return false;
+	}
+}
+
 // Reads an object of numbers named by single letters ("x", "y", "z", "w")
 // into Out[0..Count); any other value reads as all missing (zeros).
 template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&Out)[Count])
 {
+	for (double& V : Out)
+		V = 0.0;
+	if (Depth < MaxNesting && ReadCompactLetters(Value.raw_json_token().data(), Out))
+		return true;
 	for (double& V : Out)
 		V = 0.0;
 	od::json_type Type;
@@ -552,11 +698,46 @@ template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&
 	                     });
 }
 
+// The common spelling of an array of numbers, read straight from the text:
+// [<number>,...] without blanks. The first MaxValues numbers go to Out and
+// their count to Num; Total (when given) counts them all. True when the
+// text is exactly that; the array is then left to the enclosing iteration
+// to step over.
+bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int32& Num, int32* Total = nullptr)
+{
+	Num = 0;
+	int32 All = 0;
+	if (*P++ != '[')
+		return false;
+	if (*P != ']')
+		for (;;)
+		{
+			double V = 0.0;
+			if (!FastNumber(P, V, &P))
+				return false;
+			++All;
+			if (Num < MaxValues)
+				Out[Num++] = V;
+			if (*P == ',')
+				++P;
+			else if (*P == ']')
+				break;
+			else
+				return false;
+		}
+	if (Total)
+		*Total = All;
+	return true;
+}
+
 // Elements [0, Count) of an array value as numbers (another kind of element
 // reads 0); the number of elements, all of them checked, goes to Num. A
 // value that is not an array gives Num = 0.
 template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, double (&Out)[Count], int32& Num)
 {
+	int32 Stored = 0;
+	if (Depth + 1 < MaxNesting && ReadCompactNumbers(Value.raw_json_token().data(), Out, Count, Stored, &Num))
+		return true;
 	Num = 0;
 	od::json_type Type;
 	if (!KindOf(Value, Type))
@@ -576,10 +757,54 @@ template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, doubl
 // ---------------------------------------------------------------------------
 // Body, whole form.
 
+// The common spelling of a "rotas" array, read straight from the text: an
+// array of compact letter objects (see ReadCompactLetters) without blanks.
+// True when the text is exactly that; the array is then left to the
+// enclosing iteration to step over. The first bone's count sizes the
+// arrays of the bones after it.
+bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint)
+{
+	if (*P++ != '[')
+		return false;
+	if (ReserveHint >= 0)
+	{
+		Rotations.Reserve(ReserveHint);
+		Curve.Keys.Reserve(ReserveHint);
+	}
+	int32 Frame = 0;
+	if (*P != ']')
+		for (;;)
+		{
+			double Q[4] = {0.0, 0.0, 0.0, 0.0};
+			if (!ReadCompactLetters(P, Q, &P))
+				return false;
+			const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+			Rotations.Add(Rotation);
+			Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
+			if (*P == ',')
+				++P;
+			else if (*P == ']')
+				break;
+			else
+				return false;
+		}
+	if (ReserveHint < 0)
+	{
+		ReserveHint = Frame;
+		Rotations.Shrink();
+		Curve.Keys.Shrink();
+	}
+	return true;
+}
+
 // "rotas" of one bone into its rotation list and curve.
 bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve,
                int32& ReserveHint)
 {
+	Rotations.Reset();
+	Curve.Keys.Reset();
+	if (Depth + 2 < MaxNesting && ReadCompactRotas(Value.raw_json_token().data(), Rotations, Curve, ReserveHint))
+		return true;
 	Rotations.Reset();
 	Curve.Keys.Reset();
 	od::json_type Type;
@@ -656,65 +881,379 @@ bool ReadHipsPositions(od::value& Value, int32 Depth, FKelBodyData& R, bool bIni
 	                      });
 }
 
+// One member of the root object (Depth 1).
+bool ReadBodyMember(std::string_view Key, od::value& Member, FKelBodyData& R, bool bInitPos, int32& ReserveHint)
+{
+	if (KeyIs(Key, "totaltime"))
+	{
+		double Total = 0.0;
+		if (!ReadNumber(Member, 1, Total))
+			return false;
+		R.totalTime = float(Total);
+		return true;
+	}
+	if (KeyIs(Key, "curves"))
+	{
+		R.names.Reset();
+		R.frameRotations.Reset();
+		R.curves.Reset();
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Member, 1);
+		return ForEachElement(Member, 1, [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); });
+	}
+	if (KeyIs(Key, "hips"))
+	{
+		R.hipsPosCurve = FVectorCurve();
+		R.hipsInitPos = FVector(0.0, 0.0, 0.0);
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::object)
+			return SkipValue(Member, 1);
+		return ForEachMember(Member, 1,
+		                     [&](std::string_view HipsKey, od::value& HipsMember)
+		                     {
+			                     if (KeyIs(HipsKey, "pos"))
+				                     return ReadHipsPositions(HipsMember, 2, R, bInitPos);
+			                     return SkipValue(HipsMember, 2);
+		                     });
+	}
+	return SkipValue(Member, 1);
+}
+
 bool ReadBodyWhole(const FText& Text, FKelBodyData& R, bool bInitPos)
 {
 	int32 ReserveHint = -1;
-	return WalkDocument(
-	    Text, ERoot::Object,
-	    [&](od::value& Root)
-	    {
-		    return ForEachMember(
-		        Root, 0,
-		        [&](std::string_view Key, od::value& Member)
-		        {
-			        if (KeyIs(Key, "totaltime"))
-			        {
-				        double Total = 0.0;
-				        if (!ReadNumber(Member, 1, Total))
-					        return false;
-				        R.totalTime = float(Total);
-				        return true;
-			        }
-			        if (KeyIs(Key, "curves"))
-			        {
-				        R.names.Reset();
-				        R.frameRotations.Reset();
-				        R.curves.Reset();
-				        od::json_type Type;
-				        if (!KindOf(Member, Type))
-					        return false;
-				        if (Type != od::json_type::array)
-					        return SkipValue(Member, 1);
-				        return ForEachElement(Member, 1, [&](od::value& Bone)
-				                              { return ReadBone(Bone, 2, R, ReserveHint); });
-			        }
-			        if (KeyIs(Key, "hips"))
-			        {
-				        R.hipsPosCurve = FVectorCurve();
-				        R.hipsInitPos = FVector(0.0, 0.0, 0.0);
-				        od::json_type Type;
-				        if (!KindOf(Member, Type))
-					        return false;
-				        if (Type != od::json_type::object)
-					        return SkipValue(Member, 1);
-				        return ForEachMember(Member, 1,
-				                             [&](std::string_view HipsKey, od::value& HipsMember)
-				                             {
-					                             if (KeyIs(HipsKey, "pos"))
-						                             return ReadHipsPositions(HipsMember, 2, R, bInitPos);
-					                             return SkipValue(HipsMember, 2);
-				                             });
-			        }
-			        return SkipValue(Member, 1);
-		        });
-	    });
+	return WalkDocument(Text, ERoot::Object,
+	                    [&](od::value& Root)
+	                    {
+		                    return ForEachMember(Root, 0,
+		                                         [&](std::string_view Key, od::value& Member)
+		                                         { return ReadBodyMember(Key, Member, R, bInitPos, ReserveHint); });
+	                    });
+}
+
+// ---------------------------------------------------------------------------
+// Large whole-body documents piece by piece: the parser's buffers grow to
+// about five and a half times the text it is given, so a megabytes-long
+// document is read one bone at a time. A scan finds where each value of the
+// root object and each element of "curves" ends; each piece is read as a
+// document of its own, which (JSON being context-free, and depth counted
+// from the piece's place) accepts and reads exactly what the whole document
+// would. The text between the pieces is checked here. Anything unusual
+// there (escapes in a root key, a "curves" element that is not an object,
+// a piece that fails) hands the document to the whole-document path, which
+// then decides.
+
+size_t GPieceThreshold = size_t(1) << 20;
+
+inline bool IsBlank(char C)
+{
+	return C == ' ' || C == '\n' || C == '\r' || C == '\t';
+}
+
+inline const char* SkipBlanks(const char* P, const char* End)
+{
+	while (P < End && IsBlank(*P))
+		++P;
+	return P;
+}
+
+inline uint64 PrefixXor(uint64 X)
+{
+	X ^= X << 1;
+	X ^= X << 2;
+	X ^= X << 4;
+	X ^= X << 8;
+	X ^= X << 16;
+	X ^= X << 32;
+	return X;
+}
+
+// Set bits (without relying on a population-count instruction).
+inline int64 CountBits(uint64 X)
+{
+	X = X - ((X >> 1) & 0x5555555555555555ull);
+	X = (X & 0x3333333333333333ull) + ((X >> 2) & 0x3333333333333333ull);
+	X = (X + (X >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+	return int64((X * 0x0101010101010101ull) >> 56);
+}
+
+#if defined(__SSE2__)
+inline uint64 Mask64(const __m128i (&Chunks)[4], char C)
+{
+	const __m128i Needle = _mm_set1_epi8(C);
+	uint64 Mask = 0;
+	for (int32 I = 0; I < 4; ++I)
+		Mask |= uint64(uint32(_mm_movemask_epi8(_mm_cmpeq_epi8(Chunks[I], Needle)))) << (16 * I);
+	return Mask;
+}
+#endif
+
+// Past the end of the array or object that starts at P, or null when the
+// text ends first. Brackets of both kinds count alike; the pieces' parse
+// catches mismatches.
+const char* FindContainerEnd(const char* P, const char* End)
+{
+	int64 Depth = 0;
+	bool bInString = false;
+	bool bEscape = false;
+	auto Scalar = [&](const char* From, const char* To) -> const char*
+	{
+		for (const char* C = From; C < To; ++C)
+		{
+			if (bInString)
+			{
+				if (bEscape)
+					bEscape = false;
+				else if (*C == '\\')
+					bEscape = true;
+				else if (*C == '"')
+					bInString = false;
+			}
+			else if (*C == '"')
+				bInString = true;
+			else if (*C == '{' || *C == '[')
+				++Depth;
+			else if ((*C == '}' || *C == ']') && --Depth == 0)
+				return C + 1;
+		}
+		return nullptr;
+	};
+	const char* Block = P;
+#if defined(__SSE2__)
+	while (End - Block >= 64)
+	{
+		__m128i Chunks[4];
+		for (int32 I = 0; I < 4; ++I)
+			Chunks[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * I));
+		const uint64 Backslashes = Mask64(Chunks, '\\');
+		if (Backslashes != 0 || bEscape)
+		{
+			if (const char* Found = Scalar(Block, Block + 64))
+				return Found;
+			Block += 64;
+			continue;
+		}
+		const uint64 InString = PrefixXor(Mask64(Chunks, '"')) ^ (bInString ? ~uint64(0) : 0);
+		bInString = (InString >> 63) != 0;
+		// '[' and '{' (and ']' and '}') differ only in bit 0x20.
+		__m128i Folded[4];
+		for (int32 I = 0; I < 4; ++I)
+			Folded[I] = _mm_or_si128(Chunks[I], _mm_set1_epi8(0x20));
+		const uint64 Opens = Mask64(Folded, '{') & ~InString;
+		const uint64 Closes = Mask64(Folded, '}') & ~InString;
+		const int64 NumCloses = CountBits(Closes);
+		if (Depth - NumCloses > 0)
+		{
+			Depth += CountBits(Opens) - NumCloses;
+			Block += 64;
+			continue;
+		}
+		for (uint64 All = Opens | Closes; All != 0; All &= All - 1)
+		{
+			const int32 Bit = __builtin_ctzll(All);
+			if (Opens & (uint64(1) << Bit))
+				++Depth;
+			else if (--Depth == 0)
+				return Block + Bit + 1;
+		}
+		Block += 64;
+	}
+#endif
+	return Scalar(Block, End);
+}
+
+// Past the end of the value that starts at P (not blank), or null.
+const char* FindValueEnd(const char* P, const char* End)
+{
+	if (P >= End)
+		return nullptr;
+	if (*P == '{' || *P == '[')
+		return FindContainerEnd(P, End);
+	if (*P == '"')
+	{
+		for (const char* C = P + 1; C < End; ++C)
+		{
+			if (*C == '\\')
+				++C;
+			else if (*C == '"')
+				return C + 1;
+		}
+		return nullptr;
+	}
+	const char* C = P;
+	while (C < End && !IsBlank(*C) && *C != ',' && *C != '}' && *C != ']' && *C != ':' && *C != '[' && *C != '{' &&
+	       *C != '"')
+		++C;
+	return C;
+}
+
+// A piece of the text read as a document of its own: in place when enough
+// readable bytes follow it for the parser's padding, else from a padded copy.
+template <typename FWalk>
+bool WalkPiece(const FText& Text, const char* Begin, const char* End, ERoot Root, FWalk&& Walk)
+{
+	const size_t Length = size_t(End - Begin);
+	if (size_t(End - Text.Data) + Padding <= Text.Readable)
+		return WalkDocument(FText{Begin, Length, Length + Padding}, Root, Walk);
+	thread_local std::vector<char> Copy;
+	Copy.resize(Length + Padding);
+	std::memcpy(Copy.data(), Begin, Length);
+	std::memset(Copy.data() + Length, 0, Padding);
+	return WalkDocument(FText{Copy.data(), Length, Length + Padding}, Root, Walk);
+}
+
+// 1 when the document was read; -1 when the whole-document path must
+// decide (malformed text included).
+int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
+{
+	const char* P = Text.Data;
+	const char* const End = Text.Data + Text.Length;
+	int32 ReserveHint = -1;
+	P = SkipBlanks(P, End);
+	if (P >= End || *P != '{')
+		return -1;
+	P = SkipBlanks(P + 1, End);
+	if (P < End && *P == '}')
+		return SkipBlanks(P + 1, End) == End ? 1 : -1;
+	std::vector<char> Wrapped;
+	for (;;)
+	{
+		// "key" :
+		if (P >= End || *P != '"')
+			return -1;
+		const char* const KeyBegin = ++P;
+		while (P < End && *P != '"')
+		{
+			if (*P == '\\' || uint8(*P) < 0x20 || uint8(*P) > 0x7E)
+				return -1;
+			++P;
+		}
+		if (P >= End)
+			return -1;
+		const std::string_view Key(KeyBegin, size_t(P - KeyBegin));
+		P = SkipBlanks(P + 1, End);
+		if (P >= End || *P != ':')
+			return -1;
+		P = SkipBlanks(P + 1, End);
+		if (KeyIs(Key, "curves") && P < End && *P == '[')
+		{
+			// The bones, one piece each.
+			R.names.Reset();
+			R.frameRotations.Reset();
+			R.curves.Reset();
+			P = SkipBlanks(P + 1, End);
+			if (P < End && *P == ']')
+				++P;
+			else
+				for (;;)
+				{
+					if (P >= End || *P != '{')
+						return -1;
+					const char* const BoneEnd = FindContainerEnd(P, End);
+					if (!BoneEnd || !WalkPiece(Text, P, BoneEnd, ERoot::Object,
+					                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
+						return -1;
+					P = SkipBlanks(BoneEnd, End);
+					if (P < End && *P == ',')
+					{
+						P = SkipBlanks(P + 1, End);
+						continue;
+					}
+					if (P < End && *P == ']')
+					{
+						++P;
+						break;
+					}
+					return -1;
+				}
+		}
+		else
+		{
+			// Any other member, read from a copy wrapped in an array (which
+			// keeps its depth).
+			const char* const ValueEnd = FindValueEnd(P, End);
+			if (!ValueEnd || ValueEnd == P)
+				return -1;
+			const size_t ValueLength = size_t(ValueEnd - P);
+			Wrapped.resize(ValueLength + 2 + Padding);
+			Wrapped[0] = '[';
+			std::memcpy(Wrapped.data() + 1, P, ValueLength);
+			Wrapped[ValueLength + 1] = ']';
+			std::memset(Wrapped.data() + ValueLength + 2, 0, Padding);
+			const FText Copy{Wrapped.data(), ValueLength + 2, ValueLength + 2 + Padding};
+			if (!WalkDocument(Copy, ERoot::Array,
+			                  [&](od::value& Root)
+			                  {
+				                  int32 Count = 0;
+				                  return ForEachElement(Root, 0,
+				                                        [&](od::value& Member)
+				                                        {
+					                                        ++Count;
+					                                        return Count == 1 && ReadBodyMember(Key, Member, R,
+					                                                                            bInitPos, ReserveHint);
+				                                        }) &&
+				                         Count == 1;
+			                  }))
+				return -1;
+			P = ValueEnd;
+		}
+		P = SkipBlanks(P, End);
+		if (P < End && *P == ',')
+		{
+			P = SkipBlanks(P + 1, End);
+			continue;
+		}
+		if (P < End && *P == '}')
+			return SkipBlanks(P + 1, End) == End ? 1 : -1;
+		return -1;
+	}
+}
+
+// The UTF-8 entry: a large document is read in pieces straight from the
+// caller's bytes; only when that path declines is the whole text copied.
+// Both answer whether the text parsed (the outputs are written only then).
+bool BodyWholeUtf8(std::string_view Utf8, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
+{
+	std::string_view Text = Utf8;
+	if (Text.starts_with("\xEF\xBB\xBF"))
+		Text.remove_prefix(3);
+	if (Text.size() >= GPieceThreshold)
+	{
+		FKelBodyData R;
+		if (ReadBodyWholeInPieces(FText{Text.data(), Text.size(), Text.size()}, R, bInitPos) == 1)
+		{
+			const float Total = R.totalTime;
+			bodyData = std::move(R);
+			if (totalTime)
+				*totalTime = Total;
+			return true;
+		}
+	}
+	FKelBodyData R;
+	const FText Padded = PadUtf8(Utf8);
+	if (!ReadBodyWhole(Padded, R, bInitPos))
+		return false;
+	const float Total = R.totalTime;
+	bodyData = std::move(R);
+	if (totalTime)
+		*totalTime = Total;
+	return true;
 }
 
 bool BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
 {
 	FKelBodyData R;
-	if (!ReadBodyWhole(Text, R, bInitPos))
-		return false;
+	if (Text.Length < GPieceThreshold || ReadBodyWholeInPieces(Text, R, bInitPos) != 1)
+	{
+		R = FKelBodyData();
+		if (!ReadBodyWhole(Text, R, bInitPos))
+			return false;
+	}
 	const float Total = R.totalTime;
 	bodyData = std::move(R);
 	if (totalTime)
@@ -902,62 +1441,62 @@ bool ReadBodyFrame(od::value& Value, int32 Depth, FBoneLookup& Bones, FBodyFrame
 	// stamp for the frame and for each "rot" leaves only the last "rot"'s
 	// bones current (a later "rot" replaces an earlier one as a whole).
 	++Bones.Stamp;
-	return ForEachMember(
-	    Value, Depth,
-	    [&](std::string_view Key, od::value& Member)
-	    {
-		    if (KeyIs(Key, "frameindex"))
-			    return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
-		    if (KeyIs(Key, "pos"))
-		    {
-			    Frame.bHasPos = false;
-			    od::json_type Type;
-			    if (!KindOf(Member, Type))
-				    return false;
-			    if (Type != od::json_type::object)
-				    return SkipValue(Member, Depth + 1);
-			    return ForEachMember(Member, Depth + 1,
-			                         [&](std::string_view PosKey, od::value& PosMember)
-			                         {
-				                         if (!KeyIs(PosKey, "hips"))
-					                         return SkipValue(PosMember, Depth + 2);
-				                         int32 Num = 0;
-				                         if (!ReadNumberArray(PosMember, Depth + 2, Frame.Pos, Num))
-					                         return false;
-				                         Frame.bHasPos = Num >= 3;
-				                         return true;
-			                         });
-		    }
-		    if (KeyIs(Key, "rot"))
-		    {
-			    const uint64 RotStamp = ++Bones.Stamp;
-			    od::json_type Type;
-			    if (!KindOf(Member, Type))
-				    return false;
-			    if (Type != od::json_type::object)
-				    return SkipValue(Member, Depth + 1);
-			    return ForEachMember(Member, Depth + 1,
-			                         [&](std::string_view Bone, od::value& RotMember)
-			                         {
-				                         const int32 Id = Bones.Find(Bone);
-				                         if (Id < 0)
-					                         return SkipValue(RotMember, Depth + 2);
-				                         double Q[4];
-				                         int32 Num = 0;
-				                         if (!ReadNumberArray(RotMember, Depth + 2, Q, Num))
-					                         return false;
-				                         if (Num >= 4)
-				                         {
-					                         Bones.Stamps[size_t(Id)] = RotStamp;
-					                         Bones.Rotations[size_t(Id)] = RotationOf(Q[0], Q[1], Q[2], Q[3]);
-				                         }
-				                         else
-					                         Bones.Stamps[size_t(Id)] = 0;
-				                         return true;
-			                         });
-		    }
-		    return SkipValue(Member, Depth + 1);
-	    });
+	return ForEachMember(Value, Depth,
+	                     [&](std::string_view Key, od::value& Member)
+	                     {
+		                     if (KeyIs(Key, "frameindex"))
+			                     return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
+		                     if (KeyIs(Key, "pos"))
+		                     {
+			                     Frame.bHasPos = false;
+			                     od::json_type Type;
+			                     if (!KindOf(Member, Type))
+				                     return false;
+			                     if (Type != od::json_type::object)
+				                     return SkipValue(Member, Depth + 1);
+			                     return ForEachMember(Member, Depth + 1,
+			                                          [&](std::string_view PosKey, od::value& PosMember)
+			                                          {
+				                                          if (!KeyIs(PosKey, "hips"))
+					                                          return SkipValue(PosMember, Depth + 2);
+				                                          int32 Num = 0;
+				                                          if (!ReadNumberArray(PosMember, Depth + 2, Frame.Pos, Num))
+					                                          return false;
+				                                          Frame.bHasPos = Num >= 3;
+				                                          return true;
+			                                          });
+		                     }
+		                     if (KeyIs(Key, "rot"))
+		                     {
+			                     const uint64 RotStamp = ++Bones.Stamp;
+			                     od::json_type Type;
+			                     if (!KindOf(Member, Type))
+				                     return false;
+			                     if (Type != od::json_type::object)
+				                     return SkipValue(Member, Depth + 1);
+			                     return ForEachMember(Member, Depth + 1,
+			                                          [&](std::string_view Bone, od::value& RotMember)
+			                                          {
+				                                          const int32 Id = Bones.Find(Bone);
+				                                          if (Id < 0)
+					                                          return SkipValue(RotMember, Depth + 2);
+				                                          double Q[4];
+				                                          int32 Num = 0;
+				                                          if (!ReadNumberArray(RotMember, Depth + 2, Q, Num))
+					                                          return false;
+				                                          if (Num >= 4)
+				                                          {
+					                                          Bones.Stamps[size_t(Id)] = RotStamp;
+					                                          Bones.Rotations[size_t(Id)] =
+					                                              RotationOf(Q[0], Q[1], Q[2], Q[3]);
+				                                          }
+				                                          else
+					                                          Bones.Stamps[size_t(Id)] = 0;
+				                                          return true;
+			                                          });
+		                     }
+		                     return SkipValue(Member, Depth + 1);
+	                     });
 }
 
 void ApplyBodyFrame(const FBodyFrame& Frame, FBoneLookup& Bones, FBodyAccumulation& A)
@@ -1060,32 +1599,45 @@ bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 			                    R.names = FaceCurveNames();
 		                    MakeFaceSlots(R, FaceSlots, int32(Count));
 		                    int32 Frame = 0;
-		                    const bool bOk = ForEachElement(
-		                        Root, 0,
-		                        [&](od::value& Values)
-		                        {
-			                        const float T = FrameTime(Frame++);
-			                        od::json_type Type;
-			                        if (!KindOf(Values, Type))
-				                        return false;
-			                        if (Type != od::json_type::array)
-				                        return SkipValue(Values, 1);
-			                        int32 J = 0;
-			                        return ForEachElement(Values, 1,
-			                                              [&](od::value& Element)
-			                                              {
-				                                              const int32 Slot = J++;
-				                                              if (Slot >= FaceSlots)
-					                                              return SkipValue(Element, 2);
-				                                              double V = 0.0;
-				                                              if (!ReadNumber(Element, 2, V))
-					                                              return false;
-				                                              const float W = WholeWeight(V);
-				                                              R.frameValues[Slot].Add(W);
-				                                              R.curves[Slot].UpdateOrAddKey(W, T);
-				                                              return true;
-			                                              });
-		                        });
+		                    const bool bOk =
+		                        ForEachElement(Root, 0,
+		                                       [&](od::value& Values)
+		                                       {
+			                                       const float T = FrameTime(Frame++);
+			                                       double Compact[FaceSlots];
+			                                       int32 NumCompact = 0;
+			                                       if (ReadCompactNumbers(Values.raw_json_token().data(), Compact,
+			                                                              FaceSlots, NumCompact))
+			                                       {
+				                                       for (int32 Slot = 0; Slot < NumCompact; ++Slot)
+				                                       {
+					                                       const float W = WholeWeight(Compact[Slot]);
+					                                       R.frameValues[Slot].Add(W);
+					                                       R.curves[Slot].UpdateOrAddKey(W, T);
+				                                       }
+				                                       return true;
+			                                       }
+			                                       od::json_type Type;
+			                                       if (!KindOf(Values, Type))
+				                                       return false;
+			                                       if (Type != od::json_type::array)
+				                                       return SkipValue(Values, 1);
+			                                       int32 J = 0;
+			                                       return ForEachElement(Values, 1,
+			                                                             [&](od::value& Element)
+			                                                             {
+				                                                             const int32 Slot = J++;
+				                                                             if (Slot >= FaceSlots)
+					                                                             return SkipValue(Element, 2);
+				                                                             double V = 0.0;
+				                                                             if (!ReadNumber(Element, 2, V))
+					                                                             return false;
+				                                                             const float W = WholeWeight(V);
+				                                                             R.frameValues[Slot].Add(W);
+				                                                             R.curves[Slot].UpdateOrAddKey(W, T);
+				                                                             return true;
+			                                                             });
+		                                       });
 		                    R.totalTime = float(double(Frame) * FrameSeconds);
 		                    return bOk;
 	                    });
@@ -1116,30 +1668,33 @@ bool ReadFaceFrame(od::value& Value, int32 Depth, int32 MaxSlots, FFaceFrame& Fr
 {
 	Frame.bHasIndex = false;
 	Frame.NumValues = 0;
-	return ForEachMember(Value, Depth,
-	                     [&](std::string_view Key, od::value& Member)
-	                     {
-		                     if (KeyIs(Key, "frameindex"))
-			                     return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
-		                     if (KeyIs(Key, "bs"))
-		                     {
-			                     Frame.NumValues = 0;
-			                     od::json_type Type;
-			                     if (!KindOf(Member, Type))
-				                     return false;
-			                     if (Type != od::json_type::array)
-				                     return SkipValue(Member, Depth + 1);
-			                     return ForEachElement(Member, Depth + 1,
-			                                           [&](od::value& Element)
-			                                           {
-				                                           if (Frame.NumValues >= MaxSlots)
-					                                           return SkipValue(Element, Depth + 2);
-				                                           return ReadNumber(Element, Depth + 2,
-				                                                             Frame.Values[Frame.NumValues++]);
-			                                           });
-		                     }
-		                     return SkipValue(Member, Depth + 1);
-	                     });
+	return ForEachMember(
+	    Value, Depth,
+	    [&](std::string_view Key, od::value& Member)
+	    {
+		    if (KeyIs(Key, "frameindex"))
+			    return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
+		    if (KeyIs(Key, "bs"))
+		    {
+			    if (Depth + 2 < MaxNesting &&
+			        ReadCompactNumbers(Member.raw_json_token().data(), Frame.Values, MaxSlots, Frame.NumValues))
+				    return true;
+			    Frame.NumValues = 0;
+			    od::json_type Type;
+			    if (!KindOf(Member, Type))
+				    return false;
+			    if (Type != od::json_type::array)
+				    return SkipValue(Member, Depth + 1);
+			    return ForEachElement(Member, Depth + 1,
+			                          [&](od::value& Element)
+			                          {
+				                          if (Frame.NumValues >= MaxSlots)
+					                          return SkipValue(Element, Depth + 2);
+				                          return ReadNumber(Element, Depth + 2, Frame.Values[Frame.NumValues++]);
+			                          });
+		    }
+		    return SkipValue(Member, Depth + 1);
+	    });
 }
 
 // Adds a frame to slots; returns false when the frame is ignored.
@@ -1227,8 +1782,10 @@ bool ReadFaceControlRig(const FText& Text, FKelFaceData& R)
 				                     const bool bOk =
 				                         Type != od::json_type::array
 				                             ? SkipValue(Member, 1)
-				                             : ForEachElement(Member, 1, [&](od::value& Name)
-				                                              { return ReadString(Name, 2, R.names.Emplace_GetRef()); });
+				                             : ForEachElement(Member, 1,
+				                                              [&](od::value& Name) {
+					                                              return ReadString(Name, 2, R.names.Emplace_GetRef());
+				                                              });
 				                     R.frameValues.SetNum(R.names.Num());
 				                     R.curves.SetNum(R.names.Num());
 				                     return bOk;
@@ -1419,6 +1976,11 @@ static_assert(FaceStreamSlots == int32(std::size(KelMotion::FKelFaceV2Frame{}.Va
 
 namespace KelMotion
 {
+void SetPieceThreshold(size_t Bytes)
+{
+	GPieceThreshold = Bytes;
+}
+
 void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData)
 {
 	if (!jsonStr.IsEmpty())
@@ -1427,7 +1989,7 @@ void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData)
 void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData)
 {
 	if (!Utf8.empty())
-		BodyWhole(PadUtf8(Utf8), bodyData, nullptr, true);
+		BodyWholeUtf8(Utf8, bodyData, nullptr, true);
 }
 void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime)
 {
@@ -1437,7 +1999,7 @@ void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData
 void ParseJsonToBodydataRecommend(std::string_view Utf8, FKelBodyData& bodyData, float& totalTime)
 {
 	if (!Utf8.empty())
-		BodyWhole(PadUtf8(Utf8), bodyData, &totalTime, false);
+		BodyWholeUtf8(Utf8, bodyData, &totalTime, false);
 }
 
 void BeginParseJsonToBodydataV2()
@@ -1543,21 +2105,24 @@ void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData
 	if (!Utf8.empty())
 		FaceControlRig(PadUtf8(Utf8), faceData);
 }
-
 // ---- Status forms ----
 
 bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error)
 {
 	if (IsEmpty(Text))
 		return RefuseEmpty(Error);
-	return Refused(BodyWhole(Pad(Text), bodyData, nullptr, true), ERoot::Object, Error);
+	const bool bParsed = Text.Text ? BodyWhole(PadUtf16(*Text.Text), bodyData, nullptr, true)
+	                               : BodyWholeUtf8(Text.Utf8, bodyData, nullptr, true);
+	return Refused(bParsed, ERoot::Object, Error);
 }
 bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData, float& totalTime,
                                      FString& Error)
 {
 	if (IsEmpty(Text))
 		return RefuseEmpty(Error);
-	return Refused(BodyWhole(Pad(Text), bodyData, &totalTime, false), ERoot::Object, Error);
+	const bool bParsed = Text.Text ? BodyWhole(PadUtf16(*Text.Text), bodyData, &totalTime, false)
+	                               : BodyWholeUtf8(Text.Utf8, bodyData, &totalTime, false);
+	return Refused(bParsed, ERoot::Object, Error);
 }
 bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
                                       FKelBodyData& outBodyData, float& outTotalTime, FString& Error)

@@ -40,8 +40,11 @@
 //
 // Speed and memory. Keys in ascending time take the curves' constant-time
 // append; record arrays are reserved from the document's sizes. The parser
-// and the text buffer are kept per thread and grow to the largest document
-// seen; nothing else outlives a call.
+// and the text buffer are kept per thread and grow to the largest piece
+// and text seen; nothing else outlives a call. Whole-body documents of at
+// least the piece threshold (1 MiB) are read one bone at a time, so the
+// parser's buffers (about 5.7 bytes per byte of what it parses) stay small;
+// the result is the same as reading the whole document at once.
 //
 // Threads: the whole-document and array forms may run on several threads at
 // once with different outputs. The streamed forms (Begin, V2, End) share the
@@ -54,6 +57,7 @@
 #include "KelUtilsTools.h"
 #include "Math/Quat.h"
 
+#include <cstddef>
 #include <string_view>
 
 struct FKelBodyData;
@@ -61,6 +65,10 @@ struct FKelFaceData;
 
 namespace KelMotion
 {
+// Whole-body documents of at least Bytes are read piece by piece. Tests
+// lower it to run small documents through that path.
+KELUTILSTOOLS_API void SetPieceThreshold(size_t Bytes);
+
 // ---- Body, whole form ----
 KELUTILSTOOLS_API void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData);
 KELUTILSTOOLS_API void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData);
