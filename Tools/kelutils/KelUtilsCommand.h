@@ -32,6 +32,8 @@ public:
 std::unique_ptr<FKelUtilsCommand> MakeListCommand();
 std::unique_ptr<FKelUtilsCommand> MakeCallCommand();
 std::unique_ptr<FKelUtilsCommand> MakeRunCommand();
+std::unique_ptr<FKelUtilsCommand> MakeServeCommand();
+std::unique_ptr<FKelUtilsCommand> MakeDemoCommand();
 
 // Every subcommand, in the order --help lists them.
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();

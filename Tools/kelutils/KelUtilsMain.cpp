@@ -11,6 +11,8 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	Commands.push_back(MakeListCommand());
 	Commands.push_back(MakeCallCommand());
 	Commands.push_back(MakeRunCommand());
+	Commands.push_back(MakeServeCommand());
+	Commands.push_back(MakeDemoCommand());
 	return Commands;
 }
 
