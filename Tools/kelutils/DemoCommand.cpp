@@ -28,6 +28,7 @@
 // text broadcast with that status and a short text body.
 #include "DevServer.h"
 #include "KelUtilsCommand.h"
+#include "MotionView.h"
 
 #include "Core/PlatformTime.h"
 #include "Http/HttpModule.h"
@@ -104,6 +105,24 @@ public:
 		return Curve >= 0 && Curve < Face.curves.Num() ? Face.curves[Curve].Evaluate(Time) : 0.0f;
 	}
 
+	// Writes the charts and both exports of the fetched motion into the
+	// folder of the --out option and says where; false (and a failed demo)
+	// when a file cannot be written.
+	static bool WriteViews(const FKelBodyData& Body, const FKelFaceData& Face)
+	{
+		const std::string Folder = State().Options["out"];
+		const KelMotionView::FWriteAllResult Result = KelMotionView::WriteAll(Body, Face, Folder);
+		if (!Result.bOk)
+		{
+			Fail(FString::FromUtf8("the charts and exports could not be written: " + Result.Error));
+			return false;
+		}
+		std::printf("\nCharts and exports of this motion, in %s:\n", Folder.c_str());
+		for (const std::string& File : Result.Files)
+			std::printf("  %s\n", File.c_str());
+		return true;
+	}
+
 	// A step failed: the reason goes to stderr; the demo exits 1.
 	static void Fail(const FString& Message)
 	{
@@ -146,6 +165,7 @@ void RegisterDemoHelpers(FScriptRegistration& Reg)
 	Demo.Static("SampleBone", &D::SampleBone, {{"body"}, {"bone"}, {"time"}, {"x"}, {"y"}, {"z"}, {"w"}});
 	Demo.Static("CurveNames", &D::CurveNames, {{"face"}});
 	Demo.Static("SampleCurve", &D::SampleCurve, {{"face"}, {"curve"}, {"time"}});
+	Demo.Static("WriteViews", &D::WriteViews, {{"body"}, {"face"}});
 	Demo.Static("Fail", &D::Fail, {{"message"}});
 	Demo.Static("Succeed", &D::Succeed, {});
 }
@@ -167,6 +187,8 @@ public:
 		Sub->add_option("--appid", AppId, "Application id (required with --service)")->envname("KEL_DEMO_APPID");
 		Sub->add_option("--secret", Secret, "Application secret (required with --service)")->envname("KEL_DEMO_SECRET");
 		Sub->add_option("--text", Text, "The text the digital human speaks")->capture_default_str();
+		Sub->add_option("--out", OutDir, "Folder for the charts and the BVH and glTF exports of the fetched motion")
+		    ->capture_default_str();
 		Sub->add_flag("--verbose", bVerbose, "Show the engine log on stderr");
 		Sub->add_option("--fault-motion", FaultStatus,
 		                "Testing aid: the embedded service answers the text broadcast with this HTTP status")
@@ -218,8 +240,8 @@ public:
 		}
 
 		UKelUtilsDemo::FState& State = UKelUtilsDemo::State();
-		State.Options = {
-		    {"service", Service}, {"region", Region}, {"appid", AppId}, {"secret", Secret}, {"text", Text}};
+		State.Options = {{"service", Service}, {"region", Region}, {"appid", AppId},
+		                 {"secret", Secret},   {"text", Text},     {"out", OutDir}};
 		if (!bVerbose)
 			GLog->SetConsoleEnabled(false);
 
@@ -247,6 +269,7 @@ public:
 	}
 
 private:
+	std::string OutDir = "kelutils-demo";
 	std::string Service;
 	std::string Region = "EN_US";
 	std::string AppId;

@@ -153,6 +153,7 @@ local function main()
     end
     row(curves[curve], cells)
   end
+  if not Demo.WriteViews(body, face) then return end
   print(string.format('\nAll %d steps succeeded in %.1f ms.', count, (Demo.Seconds() - started) * 1000))
   Demo.Succeed()
 end

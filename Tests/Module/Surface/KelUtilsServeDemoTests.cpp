@@ -249,7 +249,8 @@ TEST(KelUtilsServeTest, AnnouncesItsEndpointsServesTokensAndStopsOnSigterm)
 
 TEST(KelUtilsDemoTest, WalksTheWholeRoadAgainstTheEmbeddedService)
 {
-	const FToolResult Result = RunKelUtils({"demo"});
+	KelTest::FScopedTempDir Views;
+	const FToolResult Result = RunKelUtils({"demo", "--out", Views.Path()});
 	ASSERT_EQ(Result.Code, 0) << Result.Out << Result.Err;
 	for (const char* Step : {"1. token ", "2. text broadcast ", "3. ParseJsonTmp ", "4. combined download ",
 	                         "5. ParseJsonToFacedata ", "6. ParseJsonToBodydata "})
@@ -258,6 +259,10 @@ TEST(KelUtilsDemoTest, WalksTheWholeRoadAgainstTheEmbeddedService)
 	                          "4.00 s of body motion", "rotation (x, y, z, w)", "All 6 steps succeeded"})
 		EXPECT_NE(Result.Out.find(Shown), std::string::npos) << Shown << "\n" << Result.Out;
 	EXPECT_EQ(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
+	EXPECT_NE(Result.Out.find("Charts and exports of this motion, in " + Views.Path()), std::string::npos)
+	    << Result.Out;
+	for (const char* File : {"body_chart.png", "face_chart.png", "motion.bvh", "motion.gltf"})
+		EXPECT_TRUE(KelTest::PathExists(Views / File)) << File;
 	const FDevServiceConfig Dev;
 	for (const std::string& Hidden : {Dev.AccessToken, Dev.AppSecret})
 	{
@@ -287,8 +292,10 @@ TEST(KelUtilsDemoTest, AGivenServiceIsReachedThroughTheConfigPathsOfItsRegion)
 	const std::string Base = Service.BaseUrl();
 
 	// Options from the environment, with a trailing slash on the base URL.
-	FToolResult Result = RunKelUtils({"demo"}, {"KEL_DEMO_SERVICE=" + Base + "/", "KEL_DEMO_REGION=ZH_CN",
-	                                            "KEL_DEMO_APPID=real-app", "KEL_DEMO_SECRET=real-secret"});
+	KelTest::FScopedTempDir Views;
+	FToolResult Result =
+	    RunKelUtils({"demo", "--out", Views.Path()}, {"KEL_DEMO_SERVICE=" + Base + "/", "KEL_DEMO_REGION=ZH_CN",
+	                                                  "KEL_DEMO_APPID=real-app", "KEL_DEMO_SECRET=real-secret"});
 	EXPECT_EQ(Result.Code, 0) << Result.Out << Result.Err;
 	EXPECT_EQ(Result.Out.find("Embedded"), std::string::npos) << Result.Out;
 	ASSERT_EQ(Service.GetRequestCount(FDevService::TokenPath), 1u);
