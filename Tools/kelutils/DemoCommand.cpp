@@ -261,6 +261,8 @@ public:
 		}
 		// What the script released goes while the demo's helpers are registered.
 		CollectGarbage();
+		// The charts' font caches, which would otherwise outlive the process's checks.
+		KelMotionView::ReleaseChartCaches();
 		FHttpModule::Get().Shutdown();
 		Reg.Unregister();
 		State.Options.clear();
