@@ -1,7 +1,7 @@
 # Entry points for people; CI calls the same targets.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test sanitize release clean format
+.PHONY: deps build test demo sanitize release clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -12,6 +12,13 @@ build: deps
 
 test: build
 	ctest --preset default -j $(JOBS)
+
+# A whole motion request against the embedded development service; builds
+# only what the tool needs.
+demo: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target kelutils
+	build/default/bin/kelutils demo
 
 sanitize: deps
 	cmake --preset sanitize

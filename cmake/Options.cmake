@@ -6,7 +6,9 @@ option(KEL_BUILD_FUZZ "Build the fuzz targets (libFuzzer with clang, corpus repl
 option(KEL_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 if(KEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # -O1 and line tables only (-g1): the sanitizers' usual level, with
+  # symbolised reports, at a fraction of the build time of -O2 -g.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

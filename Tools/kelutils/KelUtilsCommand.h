@@ -35,6 +35,8 @@ std::unique_ptr<FKelUtilsCommand> MakeRunCommand();
 std::unique_ptr<FKelUtilsCommand> MakeInspectCommand();
 std::unique_ptr<FKelUtilsCommand> MakePlotCommand();
 std::unique_ptr<FKelUtilsCommand> MakeExportCommand();
+std::unique_ptr<FKelUtilsCommand> MakeServeCommand();
+std::unique_ptr<FKelUtilsCommand> MakeDemoCommand();
 
 // Every subcommand, in the order --help lists them.
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();

@@ -14,6 +14,8 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	Commands.push_back(MakeInspectCommand());
 	Commands.push_back(MakePlotCommand());
 	Commands.push_back(MakeExportCommand());
+	Commands.push_back(MakeServeCommand());
+	Commands.push_back(MakeDemoCommand());
 	return Commands;
 }
 

@@ -1,0 +1,327 @@
+// kelutils serve and kelutils demo, run as separate processes: the
+// development server's announcement line, its token endpoint and its stop
+// on SIGTERM; the demo's whole road against the embedded service, against a
+// service given by URL, and the failures it reports.
+#include "Core/HostSettings.h"
+#include "DevService.h"
+#include "Engine/EngineLoop.h"
+#include "Http/HttpModule.h"
+#include "Http/IHttpResponse.h"
+#include "Support/TestSupport.h"
+#include "Json/JsonReader.h"
+#include "Json/JsonSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::string Quote(const std::string& Arg)
+{
+	std::string Quoted = "'";
+	for (const char C : Arg)
+		Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
+	return Quoted + "'";
+}
+
+struct FToolResult
+{
+	int Code = -1;
+	std::string Out;
+	std::string Err;
+};
+
+// Runs kelutils to its end; Env holds NAME=value assignments for its environment.
+FToolResult RunKelUtils(const std::vector<std::string>& Args, const std::vector<std::string>& Env = {})
+{
+	KelTest::FScopedTempDir Dir;
+	std::string Command = "env";
+	for (const std::string& Assignment : Env)
+		Command += " " + Quote(Assignment);
+	Command += " " + Quote(KEL_BIN_DIR "/kelutils");
+	for (const std::string& Arg : Args)
+		Command += " " + Quote(Arg);
+	Command += " >" + Quote(Dir / "out") + " 2>" + Quote(Dir / "err");
+	const int Status = std::system(Command.c_str());
+	FToolResult Result;
+	Result.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+	Result.Out = KelTest::ReadFileBytes(Dir / "out");
+	Result.Err = KelTest::ReadFileBytes(Dir / "err");
+	return Result;
+}
+
+// kelutils serve as a child process whose stdout the test reads.
+class FServeProcess
+{
+public:
+	explicit FServeProcess(const std::vector<std::string>& Args)
+	{
+		int Pipe[2];
+		if (pipe(Pipe) != 0)
+			return;
+		Pid = fork();
+		if (Pid == 0)
+		{
+			dup2(Pipe[1], STDOUT_FILENO);
+			close(Pipe[0]);
+			close(Pipe[1]);
+			std::vector<char*> Argv;
+			std::string Exe = KEL_BIN_DIR "/kelutils";
+			std::string Serve = "serve";
+			Argv.push_back(Exe.data());
+			Argv.push_back(Serve.data());
+			std::vector<std::string> Copies = Args;
+			for (std::string& Arg : Copies)
+				Argv.push_back(Arg.data());
+			Argv.push_back(nullptr);
+			execv(Exe.c_str(), Argv.data());
+			_exit(127);
+		}
+		close(Pipe[1]);
+		Out = Pipe[0];
+	}
+
+	~FServeProcess()
+	{
+		if (Pid > 0)
+		{
+			kill(Pid, SIGKILL);
+			waitpid(Pid, nullptr, 0);
+		}
+		if (Out >= 0)
+			close(Out);
+	}
+
+	// The first line of stdout (without its line break); empty when none
+	// came within TimeoutSeconds.
+	std::string ReadLine(double TimeoutSeconds)
+	{
+		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
+		while (std::chrono::steady_clock::now() < Deadline)
+		{
+			const size_t End = Buffer.find('\n');
+			if (End != std::string::npos)
+			{
+				std::string Line = Buffer.substr(0, End);
+				Buffer.erase(0, End + 1);
+				return Line;
+			}
+			pollfd Poll{Out, POLLIN, 0};
+			if (poll(&Poll, 1, 100) > 0)
+			{
+				char Chunk[4096];
+				const ssize_t Got = read(Out, Chunk, sizeof Chunk);
+				if (Got <= 0)
+					break;
+				Buffer.append(Chunk, size_t(Got));
+			}
+		}
+		return {};
+	}
+
+	// Sends Signal and waits for the exit; the exit code, or -1 when the
+	// process did not exit normally within TimeoutSeconds.
+	int Stop(int Signal, double TimeoutSeconds)
+	{
+		kill(Pid, Signal);
+		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
+		while (std::chrono::steady_clock::now() < Deadline)
+		{
+			int Status = 0;
+			if (waitpid(Pid, &Status, WNOHANG) == Pid)
+			{
+				Pid = -1;
+				return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return -1;
+	}
+
+	bool IsStarted() const { return Pid > 0 && Out >= 0; }
+
+private:
+	pid_t Pid = -1;
+	int Out = -1;
+	std::string Buffer;
+};
+
+TSharedPtr<FJsonObject> ParseObject(const std::string& Text)
+{
+	TSharedPtr<FJsonObject> Object;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<UTF8CHAR>::Create(Text), Object))
+		return nullptr;
+	return Object;
+}
+
+// GET through the host's HTTP layer; the response, or null.
+FHttpResponsePtr Fetch(const FString& Url)
+{
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(Url);
+	bool bDone = false;
+	FHttpResponsePtr Response;
+	Request->OnProcessRequestComplete().BindLambda(
+	    [&](FHttpRequestPtr, FHttpResponsePtr InResponse, bool)
+	    {
+		    Response = InResponse;
+		    bDone = true;
+	    });
+	Request->ProcessRequest();
+	FEngineLoop::Get().TickUntil([&] { return bDone; }, 20.0);
+	return Response;
+}
+} // namespace
+
+TEST(KelUtilsServeTest, AnnouncesItsEndpointsServesTokensAndStopsOnSigterm)
+{
+	const struct
+	{
+		std::vector<std::string> Args;
+		std::string AppId;
+		std::string Secret;
+		bool bTls;
+	} Cases[] = {
+	    {{"--port", "0"}, "kel-dev-app", "kel-dev-secret", false},
+	    {{"--port", "0", "--tls", "--appid", "my-app", "--secret", "s3cr3t"}, "my-app", "s3cr3t", true},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.bTls ? "https" : "http");
+		FServeProcess Serve(Case.Args);
+		ASSERT_TRUE(Serve.IsStarted());
+		const std::string Line = Serve.ReadLine(30.0);
+		const TSharedPtr<FJsonObject> Announce = ParseObject(Line);
+		ASSERT_TRUE(Announce.IsValid()) << Line;
+		const FString Base = Announce->GetStringField(TEXT("base_url"));
+		EXPECT_TRUE(Base.StartsWith(Case.bTls ? TEXT("https://127.0.0.1:") : TEXT("http://127.0.0.1:"))) << Line;
+		EXPECT_EQ(Announce->GetStringField(TEXT("appid")), KelTest::Utf8(Case.AppId));
+		const TSharedPtr<FJsonObject> Endpoints = Announce->GetObjectField(TEXT("endpoints"));
+		ASSERT_TRUE(Endpoints.IsValid());
+		EXPECT_EQ(Endpoints->Values.Num(), 8);
+		EXPECT_EQ(Endpoints->GetStringField(TEXT("text_broadcast")), Base + TEXT("/v3.0/api/textBroadcastMotion"));
+		// The secret is for people, never in the line scripts read.
+		EXPECT_EQ(Line.find(Case.Secret), std::string::npos);
+
+		std::string CaFile;
+		if (Case.bTls)
+		{
+			CaFile = Announce->GetStringField(TEXT("ca_file")).ToUtf8();
+			ASSERT_TRUE(KelTest::PathExists(CaFile)) << CaFile;
+			FHostSettings::Get().HttpCaFile = KelTest::Utf8(CaFile);
+		}
+		const std::string Timestamp = "1700000000000";
+		const FString TokenUrl = Endpoints->GetStringField(TEXT("token")) + TEXT("?appid=") +
+		                         KelTest::Utf8(Case.AppId) + TEXT("&timestamp=") + KelTest::Utf8(Timestamp) +
+		                         TEXT("&sign=") +
+		                         KelTest::Utf8(FDevService::Signature(Case.AppId, Timestamp, Case.Secret));
+		const FHttpResponsePtr Token = Fetch(TokenUrl);
+		ASSERT_TRUE(Token.IsValid());
+		EXPECT_NE(Token->GetContentAsString().Find(TEXT("\"access_token\"")), INDEX_NONE)
+		    << Token->GetContentAsString().ToUtf8();
+		// The generated motion, not the service's three-frame default.
+		const FHttpResponsePtr Body = Fetch(Endpoints->GetStringField(TEXT("body_file")));
+		ASSERT_TRUE(Body.IsValid());
+		EXPECT_GT(Body->GetContent().Num(), int32(FDevService::DefaultBodyDocument().size()) * 10);
+		FHttpModule::Get().Shutdown();
+		FHostSettings::Get().HttpCaFile = FString();
+
+		const auto Before = std::chrono::steady_clock::now();
+		EXPECT_EQ(Serve.Stop(SIGTERM, 10.0), 0);
+		EXPECT_LT(std::chrono::steady_clock::now() - Before, std::chrono::seconds(5));
+		if (Case.bTls)
+		{
+			EXPECT_FALSE(KelTest::PathExists(CaFile)) << "the certificate's directory outlived the server";
+		}
+	}
+}
+
+TEST(KelUtilsDemoTest, WalksTheWholeRoadAgainstTheEmbeddedService)
+{
+	KelTest::FScopedTempDir Views;
+	const FToolResult Result = RunKelUtils({"demo", "--out", Views.Path()});
+	ASSERT_EQ(Result.Code, 0) << Result.Out << Result.Err;
+	for (const char* Step : {"1. token ", "2. text broadcast ", "3. ParseJsonTmp ", "4. combined download ",
+	                         "5. ParseJsonToFacedata ", "6. ParseJsonToBodydata "})
+		EXPECT_NE(Result.Out.find(Step), std::string::npos) << Step << "\n" << Result.Out;
+	for (const char* Shown : {"token <redacted, 13 characters>", "bytes received", "52 bones", "51 curves",
+	                          "4.00 s of body motion", "rotation (x, y, z, w)", "All 6 steps succeeded"})
+		EXPECT_NE(Result.Out.find(Shown), std::string::npos) << Shown << "\n" << Result.Out;
+	EXPECT_EQ(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
+	EXPECT_NE(Result.Out.find("Charts and exports of this motion, in " + Views.Path()), std::string::npos)
+	    << Result.Out;
+	for (const char* File : {"body_chart.png", "face_chart.png", "motion.bvh", "motion.gltf"})
+		EXPECT_TRUE(KelTest::PathExists(Views / File)) << File;
+	const FDevServiceConfig Dev;
+	for (const std::string& Hidden : {Dev.AccessToken, Dev.AppSecret})
+	{
+		EXPECT_EQ(Result.Out.find(Hidden), std::string::npos) << Hidden;
+		EXPECT_EQ(Result.Err.find(Hidden), std::string::npos) << Hidden;
+	}
+}
+
+TEST(KelUtilsDemoTest, AFailedMotionRequestStopsTheRoadWithItsReason)
+{
+	const FToolResult Result = RunKelUtils({"demo", "--fault-motion", "500"});
+	EXPECT_EQ(Result.Code, 1) << Result.Out;
+	EXPECT_NE(Result.Err.find("step 3 (ParseJsonTmp) failed: the service did not answer with motion"),
+	          std::string::npos)
+	    << Result.Err;
+	EXPECT_NE(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
+	EXPECT_EQ(Result.Out.find("4. combined download"), std::string::npos) << Result.Out;
+}
+
+TEST(KelUtilsDemoTest, AGivenServiceIsReachedThroughTheConfigPathsOfItsRegion)
+{
+	FDevServiceConfig Config;
+	Config.AppId = "real-app";
+	Config.AppSecret = "real-secret";
+	FDevService Service(Config);
+	ASSERT_TRUE(Service.IsRunning());
+	const std::string Base = Service.BaseUrl();
+
+	// Options from the environment, with a trailing slash on the base URL.
+	KelTest::FScopedTempDir Views;
+	FToolResult Result =
+	    RunKelUtils({"demo", "--out", Views.Path()}, {"KEL_DEMO_SERVICE=" + Base + "/", "KEL_DEMO_REGION=ZH_CN",
+	                                                  "KEL_DEMO_APPID=real-app", "KEL_DEMO_SECRET=real-secret"});
+	EXPECT_EQ(Result.Code, 0) << Result.Out << Result.Err;
+	EXPECT_EQ(Result.Out.find("Embedded"), std::string::npos) << Result.Out;
+	ASSERT_EQ(Service.GetRequestCount(FDevService::TokenPath), 1u);
+	EXPECT_EQ(Service.GetRequests(FDevService::TokenPath)[0].QueryParameter("appid"), "real-app");
+	EXPECT_EQ(Service.GetRequestCount(FDevService::TextBroadcastPath), 1u);
+	EXPECT_EQ(Service.GetRequestCount(FDevService::BodyFilePath), 1u);
+
+	const struct
+	{
+		std::vector<std::string> Args;
+		int Code;
+		const char* Message;
+	} Failures[] = {
+	    {{"demo", "--service", Base, "--appid", "real-app", "--secret", "xyzzy-not-it"},
+	     1,
+	     "step 1 (token) failed: refused"},
+	    {{"demo", "--service", Base, "--appid", "real-app"}, 2, "--service needs --appid and --secret"},
+	    {{"demo", "--service", Base, "--appid", "a", "--secret", "b", "--fault-motion", "500"},
+	     2,
+	     "only with the embedded service"},
+	};
+	for (const auto& Failure : Failures)
+	{
+		Result = RunKelUtils(Failure.Args);
+		EXPECT_EQ(Result.Code, Failure.Code) << Failure.Message;
+		EXPECT_NE(Result.Err.find(Failure.Message), std::string::npos) << Result.Err;
+		EXPECT_EQ(Result.Err.find("xyzzy"), std::string::npos) << "the secret was shown: " << Result.Err;
+	}
+}

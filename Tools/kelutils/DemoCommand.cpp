@@ -1,0 +1,288 @@
+// kelutils demo: walks the road of a typical motion request through the
+// script surface, with the bundled Lua script (demo.lua, built into the
+// executable): token, text broadcast, ParseJsonTmp, combined download,
+// ParseJsonToFacedata, ParseJsonToBodydata. Each step is printed with its
+// time; then the motion's duration, bones, facial curves and a few sampled
+// rotations and weights.
+//
+// Service: without --service the demo starts the loopback development
+// service (FKelDevServer, plain HTTP on an ephemeral port) and points the
+// script's endpoints at it; --appid and --secret then set the credentials
+// both sides use. With --service (a base URL such as https://host) the
+// endpoints are FKelAPIConfig's paths on that URL for --region, and
+// --appid and --secret are required. Every option also reads an
+// environment variable (KEL_DEMO_SERVICE, KEL_DEMO_REGION, KEL_DEMO_APPID,
+// KEL_DEMO_SECRET).
+//
+// The script reaches the demo's own helpers as the class UKelUtilsDemo
+// (alias Demo), registered only while the demo runs: options, a wall clock,
+// download progress (printed from the native side, since a request's
+// progress is not part of the script surface), accessors for the records'
+// native curves, and the verdict. The secret is handed to the script and
+// sent signed; the token is printed redacted, never in full.
+//
+// Exit code: 0 only when the script reached its end with every step done;
+// 1 when a step failed (its reason on stderr) or the script raised an error.
+//
+// Testing aid: --fault-motion STATUS makes the embedded service answer the
+// text broadcast with that status and a short text body.
+#include "DevServer.h"
+#include "KelUtilsCommand.h"
+#include "MotionView.h"
+
+#include "Core/PlatformTime.h"
+#include "Http/HttpModule.h"
+#include "KelBodyData.h"
+#include "KelDM_TTSHttpDownload.h"
+#include "KelFaceData.h"
+#include "Objects/BlueprintFunctionLibrary.h"
+#include "Script/LuaScriptHost.h"
+#include "Script/ScriptBinding.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+// The demo's helpers as script sees them (Demo.Name(...)).
+class UKelUtilsDemo : public UBlueprintFunctionLibrary
+{
+public:
+	// A demo option by name: service, region, appid, secret, text ("" when unknown).
+	static FString Option(const FString& Name)
+	{
+		const auto Found = State().Options.find(Name.ToUtf8());
+		return Found == State().Options.end() ? FString() : FString::FromUtf8(Found->second);
+	}
+
+	// Wall-clock seconds (for the steps' times).
+	static double Seconds() { return FPlatformTime::Seconds(); }
+
+	// Prints the received bytes of each of the set's three downloads while
+	// they run: the first report, then at most every quarter second. Call it
+	// right after DoDownload, before the engine ticks again.
+	static void WatchDownload(UKelDM_TTSHttpDownload* Set)
+	{
+		if (!Set)
+			return;
+		static const char* const Labels[] = {"audio", "face", "body"};
+		const TArray<FKelTTSDownloadItem>& Items = Set->GetDownloadItems();
+		for (int32 Index = 0; Index < Items.Num() && Index < 3; ++Index)
+		{
+			auto LastPrint = std::make_shared<double>(-1.0);
+			const char* Label = Labels[Index];
+			Items[Index].request->OnRequestProgress().BindLambda(
+			    [Label, LastPrint](FHttpRequestPtr, int32, int32 BytesReceived)
+			    {
+				    const double Now = FPlatformTime::Seconds();
+				    if (*LastPrint >= 0.0 && Now - *LastPrint < 0.25)
+					    return;
+				    *LastPrint = Now;
+				    std::printf("       %-5s %10d bytes received\n", Label, BytesReceived);
+			    });
+		}
+	}
+
+	static TArray<FString> BoneNames(const FKelBodyData& Body) { return Body.names; }
+
+	// Bone's rotation at Time (the identity for a bone out of range).
+	static void SampleBone(const FKelBodyData& Body, int32 Bone, float Time, double& X, double& Y, double& Z, double& W)
+	{
+		TQuat<double> Q = TQuat<double>::Identity;
+		if (Bone >= 0 && Bone < Body.curves.Num())
+			Q = Body.curves[Bone].Evaluate(Time, 1e-4f);
+		X = Q.X;
+		Y = Q.Y;
+		Z = Q.Z;
+		W = Q.W;
+	}
+
+	static TArray<FString> CurveNames(const FKelFaceData& Face) { return Face.names; }
+
+	// Curve's weight at Time (0 for a curve out of range).
+	static float SampleCurve(const FKelFaceData& Face, int32 Curve, float Time)
+	{
+		return Curve >= 0 && Curve < Face.curves.Num() ? Face.curves[Curve].Evaluate(Time) : 0.0f;
+	}
+
+	// Writes the charts and both exports of the fetched motion into the
+	// folder of the --out option and says where; false (and a failed demo)
+	// when a file cannot be written.
+	static bool WriteViews(const FKelBodyData& Body, const FKelFaceData& Face)
+	{
+		const std::string Folder = State().Options["out"];
+		const KelMotionView::FWriteAllResult Result = KelMotionView::WriteAll(Body, Face, Folder);
+		if (!Result.bOk)
+		{
+			Fail(FString::FromUtf8("the charts and exports could not be written: " + Result.Error));
+			return false;
+		}
+		std::printf("\nCharts and exports of this motion, in %s:\n", Folder.c_str());
+		for (const std::string& File : Result.Files)
+			std::printf("  %s\n", File.c_str());
+		return true;
+	}
+
+	// A step failed: the reason goes to stderr; the demo exits 1.
+	static void Fail(const FString& Message)
+	{
+		State().bFailed = true;
+		std::fflush(stdout);
+		std::fprintf(stderr, "kelutils demo: %s\n", Message.ToUtf8().c_str());
+	}
+
+	// Every step succeeded (the script's last call).
+	static void Succeed() { State().bSucceeded = true; }
+
+	struct FState
+	{
+		std::map<std::string, std::string> Options;
+		bool bFailed = false;
+		bool bSucceeded = false;
+	};
+	static FState& State()
+	{
+		static FState Instance;
+		return Instance;
+	}
+};
+
+namespace
+{
+const char DemoScript[] =
+#include "DemoScript.inc"
+    ;
+
+void RegisterDemoHelpers(FScriptRegistration& Reg)
+{
+	using D = UKelUtilsDemo;
+	auto Demo = Reg.Class<UKelUtilsDemo>("UKelUtilsDemo", "UBlueprintFunctionLibrary").Category("KelUtilsDemo");
+	Demo.Alias("Demo");
+	Demo.Static("Option", &D::Option, {{"name"}});
+	Demo.Static("Seconds", &D::Seconds, {});
+	Demo.Static("WatchDownload", &D::WatchDownload, {{"set"}});
+	Demo.Static("BoneNames", &D::BoneNames, {{"body"}});
+	Demo.Static("SampleBone", &D::SampleBone, {{"body"}, {"bone"}, {"time"}, {"x"}, {"y"}, {"z"}, {"w"}});
+	Demo.Static("CurveNames", &D::CurveNames, {{"face"}});
+	Demo.Static("SampleCurve", &D::SampleCurve, {{"face"}, {"curve"}, {"time"}});
+	Demo.Static("WriteViews", &D::WriteViews, {{"body"}, {"face"}});
+	Demo.Static("Fail", &D::Fail, {{"message"}});
+	Demo.Static("Succeed", &D::Succeed, {});
+}
+
+class FDemoCommand final : public FKelUtilsCommand
+{
+public:
+	CLI::App* Setup(CLI::App& App) override
+	{
+		CLI::App* Sub = App.add_subcommand(
+		    "demo",
+		    "Walks a whole motion request through the script surface (against the embedded service by default)");
+		Sub->add_option("--service", Service, "Base URL of a real motion service (default: the embedded one)")
+		    ->envname("KEL_DEMO_SERVICE");
+		Sub->add_option("--region", Region, "Region of the endpoints: EN_US or ZH_CN")
+		    ->envname("KEL_DEMO_REGION")
+		    ->transform(CLI::IsMember({"EN_US", "ZH_CN"}))
+		    ->capture_default_str();
+		Sub->add_option("--appid", AppId, "Application id (required with --service)")->envname("KEL_DEMO_APPID");
+		Sub->add_option("--secret", Secret, "Application secret (required with --service)")->envname("KEL_DEMO_SECRET");
+		Sub->add_option("--text", Text, "The text the digital human speaks")->capture_default_str();
+		Sub->add_option("--out", OutDir, "Folder for the charts and the BVH and glTF exports of the fetched motion")
+		    ->capture_default_str();
+		Sub->add_flag("--verbose", bVerbose, "Show the engine log on stderr");
+		Sub->add_option("--fault-motion", FaultStatus,
+		                "Testing aid: the embedded service answers the text broadcast with this HTTP status")
+		    ->transform(CLI::Range(100, 599))
+		    ->group("Testing aids");
+		return Sub;
+	}
+
+	int Run() override
+	{
+		std::unique_ptr<FKelDevServer> Embedded;
+		if (Service.empty())
+		{
+			FKelDevServerOptions Options;
+			if (!AppId.empty())
+				Options.AppId = AppId;
+			if (!Secret.empty())
+				Options.AppSecret = Secret;
+			AppId = Options.AppId;
+			Secret = Options.AppSecret;
+			Embedded = std::make_unique<FKelDevServer>();
+			std::string Error;
+			if (!Embedded->Start(Options, Error))
+			{
+				std::fprintf(stderr, "kelutils demo: the embedded service did not start: %s\n", Error.c_str());
+				return 1;
+			}
+			if (FaultStatus != 0)
+				Embedded->GetService().SetFault(FDevService::TextBroadcastPath,
+				                                FDevFault::WithStatus(FaultStatus, "fault set by --fault-motion"));
+			Service = Embedded->GetService().BaseUrl();
+			std::printf("Embedded development service at %s\n", Service.c_str());
+		}
+		else
+		{
+			if (AppId.empty() || Secret.empty())
+			{
+				std::fprintf(stderr, "kelutils demo: --service needs --appid and --secret (or KEL_DEMO_APPID and "
+				                     "KEL_DEMO_SECRET)\n");
+				return 2;
+			}
+			if (FaultStatus != 0)
+			{
+				std::fprintf(stderr, "kelutils demo: --fault-motion works only with the embedded service\n");
+				return 2;
+			}
+			while (!Service.empty() && Service.back() == '/')
+				Service.pop_back();
+		}
+
+		UKelUtilsDemo::FState& State = UKelUtilsDemo::State();
+		State.Options = {{"service", Service}, {"region", Region}, {"appid", AppId},
+		                 {"secret", Secret},   {"text", Text},     {"out", OutDir}};
+		if (!bVerbose)
+			GLog->SetConsoleEnabled(false);
+
+		int32 Errors = 0;
+		FScriptRegistration Reg(TEXT("kelutils-demo"));
+		RegisterDemoHelpers(Reg);
+		{
+			FLuaScriptHost Host;
+			Host.SetErrorHandler(
+			    [](const FString& Message)
+			    {
+				    std::fflush(stdout);
+				    std::fprintf(stderr, "%s\n", Message.ToUtf8().c_str());
+			    });
+			Host.RunString(FString::FromUtf8(DemoScript), TEXT("=demo.lua"));
+			Errors = Host.GetErrorCount();
+		}
+		// What the script released goes while the demo's helpers are registered.
+		CollectGarbage();
+		// The charts' font caches, which would otherwise outlive the process's checks.
+		KelMotionView::ReleaseChartCaches();
+		FHttpModule::Get().Shutdown();
+		Reg.Unregister();
+		State.Options.clear();
+		std::fflush(stdout);
+		return State.bSucceeded && !State.bFailed && Errors == 0 ? 0 : 1;
+	}
+
+private:
+	std::string OutDir = "kelutils-demo";
+	std::string Service;
+	std::string Region = "EN_US";
+	std::string AppId;
+	std::string Secret;
+	std::string Text = "Hello! I am a digital human, and this motion was made for these words.";
+	bool bVerbose = false;
+	int FaultStatus = 0;
+};
+} // namespace
+
+std::unique_ptr<FKelUtilsCommand> MakeDemoCommand()
+{
+	return std::make_unique<FDemoCommand>();
+}

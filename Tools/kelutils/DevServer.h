@@ -1,0 +1,48 @@
+// FKelDevServer: the loopback motion service as kelutils serve and demo run
+// it: FDevService (127.0.0.1 only) serving generated documents, a few
+// seconds of motion, at its face and body file paths, optionally over
+// HTTPS with a certificate made at start.
+//
+// Start() binds the port (0: an ephemeral one) and answers false with the
+// reason in Error when it cannot (port taken, certificate not made). With
+// TLS the CA certificate, server certificate and key are written into a
+// fresh directory under the system's temporary directory; GetCaFile()
+// names the CA file a client trusts (KEL_HTTP_CA_FILE). The destructor stops
+// the service and removes that directory.
+#pragma once
+
+#include "DevService.h"
+
+#include <memory>
+#include <string>
+
+struct FKelDevServerOptions
+{
+	int Port = 0;
+	bool bTls = false;
+	std::string AppId = FDevServiceConfig().AppId;
+	std::string AppSecret = FDevServiceConfig().AppSecret;
+	// Seconds of motion in the served face and body documents (30 frames each).
+	double MotionSeconds = 4.0;
+};
+
+class FKelDevServer
+{
+public:
+	FKelDevServer() = default;
+	~FKelDevServer();
+	FKelDevServer(const FKelDevServer&) = delete;
+	FKelDevServer& operator=(const FKelDevServer&) = delete;
+
+	bool Start(const FKelDevServerOptions& Options, std::string& Error);
+
+	// Valid after a successful Start.
+	FDevService& GetService() { return *Service; }
+	// Empty without TLS.
+	const std::string& GetCaFile() const { return CaFile; }
+
+private:
+	std::unique_ptr<FDevService> Service;
+	std::string TempDir;
+	std::string CaFile;
+};
