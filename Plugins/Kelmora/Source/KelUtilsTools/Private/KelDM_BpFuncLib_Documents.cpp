@@ -99,6 +99,18 @@ FString UKelDM_BpFuncLib::SwitchUrl(const FString& audio, const FString& text, c
 
 // ---- Motion request documents ----
 
+// The speech settings object the text-broadcast and answer-collection
+// documents share.
+static void WriteTtsConfig(FDocumentWriter& Writer, const FString& VoiceName, int32 Speed, int32 Volume, int32 Fm)
+{
+	Writer.WriteObjectStart(TEXT("tts_config"));
+	Writer.WriteValue(TEXT("tts_voice_name"), VoiceName);
+	Writer.WriteValue(TEXT("tts_speed"), Speed);
+	Writer.WriteValue(TEXT("tts_volume"), Volume);
+	Writer.WriteValue(TEXT("tts_fm"), Fm);
+	Writer.WriteObjectEnd();
+}
+
 // audio_format, face_tag, body_filter_window, body_filter_order and
 // body_fixed_hips are taken for symmetry with the answer-collection document;
 // the text-broadcast endpoint does not read them.
@@ -115,12 +127,7 @@ FString UKelDM_BpFuncLib::MakeJsonTextBroadcastMotion(const FString& draft_conte
 	    {
 		    Writer.WriteValue(TEXT("draft_content"), draft_content);
 		    Writer.WriteValue(TEXT("compress"), false);
-		    Writer.WriteObjectStart(TEXT("tts_config"));
-		    Writer.WriteValue(TEXT("tts_voice_name"), tts_voice_name);
-		    Writer.WriteValue(TEXT("tts_speed"), tts_speed);
-		    Writer.WriteValue(TEXT("tts_volume"), tts_volume);
-		    Writer.WriteValue(TEXT("tts_fm"), tts_fm);
-		    Writer.WriteObjectEnd();
+		    WriteTtsConfig(Writer, tts_voice_name, tts_speed, tts_volume, tts_fm);
 		    Writer.WriteObjectStart(TEXT("face_config"));
 		    Writer.WriteValue(TEXT("face_type"), face_type);
 		    Writer.WriteValue(TEXT("gender"), face_gender);
@@ -145,12 +152,7 @@ FString UKelDM_BpFuncLib::MakeJsonAnswerCollectMotion(const FString& text, const
 	    {
 		    Writer.WriteValue(TEXT("text"), text);
 		    Writer.WriteValue(TEXT("audio_format"), audio_format);
-		    Writer.WriteObjectStart(TEXT("tts_config"));
-		    Writer.WriteValue(TEXT("tts_voice_name"), tts_voice_name);
-		    Writer.WriteValue(TEXT("tts_speed"), tts_speed);
-		    Writer.WriteValue(TEXT("tts_volume"), tts_volume);
-		    Writer.WriteValue(TEXT("tts_fm"), tts_fm);
-		    Writer.WriteObjectEnd();
+		    WriteTtsConfig(Writer, tts_voice_name, tts_speed, tts_volume, tts_fm);
 		    Writer.WriteObjectStart(TEXT("face_config"));
 		    Writer.WriteValue(TEXT("face_type"), face_type);
 		    Writer.WriteValue(TEXT("face_gender"), face_gender);
