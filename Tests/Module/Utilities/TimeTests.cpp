@@ -256,7 +256,10 @@ TEST(KelTimeStack, PrintTraceStackWritesOneTempLineOfDepthFramesFromTheCaller)
 	// The innermost frame is this test's body, at its own source file.
 	const FString& First = Frames[0];
 	EXPECT_TRUE(First.Contains(TEXT("PrintTraceStackWritesOneTempLineOfDepthFramesFromTheCaller"))) << First;
+	// File and line come from debug information, which the optimised build lacks.
+#if !defined(NDEBUG)
 	EXPECT_TRUE(First.Contains(TEXT("TimeTests.cpp Line:"))) << First;
+#endif
 }
 
 TEST(KelTimeStack, PrintTraceStackIsSilentBelowDisplay)
