@@ -75,8 +75,31 @@ FString HttpDetail::FindURLParameter(const FString& URL, const FString& Name)
 
 // ---- Response ----
 
+namespace
+{
+bool IsTextualContentType(const FString& ContentType)
+{
+	const FString Type = ContentType.TrimStartAndEnd();
+	return Type.IsEmpty() || Type.StartsWith(TEXT("text/")) || Type.Contains(TEXT("json")) ||
+	       Type.Contains(TEXT("xml")) || Type.Contains(TEXT("javascript"));
+}
+} // namespace
+
+FCurlHttpResponse::FCurlHttpResponse(FString InURL, int32 InResponseCode, FHttpHeaderList InHeaders,
+                                     TArray<uint8> InContent)
+    : URL(std::move(InURL)), ResponseCode(InResponseCode), Headers(std::move(InHeaders)), Content(std::move(InContent))
+{
+	if (IsTextualContentType(GetContentType()))
+	{
+		Text = FString::FromUtf8(reinterpret_cast<const char*>(Content.GetData()), size_t(Content.Num()));
+		bTextDecoded = true;
+	}
+}
+
 FString FCurlHttpResponse::GetContentAsString() const
 {
+	if (bTextDecoded)
+		return Text;
 	return FString::FromUtf8(reinterpret_cast<const char*>(Content.GetData()), size_t(Content.Num()));
 }
 

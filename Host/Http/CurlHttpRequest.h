@@ -34,11 +34,10 @@ FString FindURLParameter(const FString& URL, const FString& Name);
 class FCurlHttpResponse final : public IHttpResponse
 {
 public:
-	FCurlHttpResponse(FString InURL, int32 InResponseCode, FHttpHeaderList InHeaders, TArray<uint8> InContent)
-	    : URL(std::move(InURL)), ResponseCode(InResponseCode), Headers(std::move(InHeaders)),
-	      Content(std::move(InContent))
-	{
-	}
+	// Made on the HTTP thread. A textual body (text/*, JSON, XML, JavaScript,
+	// or no Content-Type at all) is decoded into 16-bit text here, so the game
+	// thread never transcodes megabytes; other bodies decode on demand.
+	FCurlHttpResponse(FString InURL, int32 InResponseCode, FHttpHeaderList InHeaders, TArray<uint8> InContent);
 
 	// The URL the request was made with (before any redirect).
 	FString GetURL() const override { return URL; }
@@ -59,6 +58,8 @@ private:
 	int32 ResponseCode;
 	FHttpHeaderList Headers;
 	TArray<uint8> Content;
+	bool bTextDecoded = false;
+	FString Text;
 };
 
 class FCurlHttpRequest final : public IHttpRequest, public std::enable_shared_from_this<FCurlHttpRequest>

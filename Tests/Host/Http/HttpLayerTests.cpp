@@ -420,3 +420,25 @@ TEST_F(HttpLayer, ServiceStopsPromptlyWhileTheLayerKeepsItsConnections)
 	Own.reset(); // the layer still holds a kept-alive connection to it
 	EXPECT_LT(std::chrono::steady_clock::now() - Before, std::chrono::seconds(1));
 }
+
+namespace
+{
+// Textual bodies arrive decoded (on the HTTP thread); binary ones decode on
+// demand. Both give the same text as decoding the bytes.
+TEST_F(HttpLayer, BodiesDecodeToTheSameTextWhateverTheirType)
+{
+	ASSERT_TRUE(Service.IsRunning());
+	const std::string Body = "{\"t\":\"\xE6\x98\x9F\"}\xFF";
+	const char* const Types[] = {"application/json", "text/plain; charset=utf-8", "application/vnd.kel+json",
+	                             "audio/wav",        "application/octet-stream",  ""};
+	for (const char* Type : Types)
+	{
+		Service.SetFault("/typed", FDevFault::WithStatus(200, Body, Type));
+		const FHttpOutcomeRef O = Fetch(Service.Url("/typed"));
+		ASSERT_TRUE(TickUntilComplete(O)) << Type;
+		ASSERT_TRUE(O->Response) << Type;
+		EXPECT_EQ(O->Response->GetContentAsString(), FString::FromUtf8(Body)) << Type;
+		EXPECT_EQ(O->Response->GetContentAsString(), FString::FromUtf8(Body)) << Type << " (second read)";
+	}
+}
+} // namespace
