@@ -380,10 +380,12 @@ private:
 		FramesWithoutPosition = R.Frames - PositionFrames;
 	}
 
-	void BodyFrames(const dom::element& Root)
+	// Visits, in order, the elements of a frame array that are objects with a
+	// usable "frameIndex" (Visit(Frame, Index, ElementPosition)), appending
+	// their indices to Indices; the others are reported and counted.
+	template <typename TVisit>
+	void ForEachIndexedFrame(const dom::element& Root, std::vector<int64>& Indices, TVisit&& Visit)
 	{
-		std::vector<int64> Indices;
-		std::vector<int64> SeenIn; // per bone, the last frame (item) it was met in
 		size_t K = 0;
 		for (const dom::element& Item : FrameItems(Root))
 		{
@@ -402,56 +404,69 @@ private:
 			}
 			Indices.push_back(Index);
 			++UsableFrames;
-			const std::string Label = FrameWord(true, Index);
-
-			dom::element Pos, HipsValue;
-			dom::object PosObject;
-			dom::array HipsArray;
-			bool bPosition = false;
-			if (Member(Frame, "pos", Pos) && Pos.get_object().get(PosObject) == simdjson::SUCCESS &&
-			    Member(PosObject, "Hips", HipsValue) && HipsValue.get_array().get(HipsArray) == simdjson::SUCCESS &&
-			    HipsArray.size() >= 3)
-			{
-				bPosition = true;
-				for (size_t C = 0; C < 3; ++C)
-				{
-					double Unused;
-					bPosition = bPosition && JsonScan::Number(HipsArray.at(C).value_unsafe(), Unused);
-				}
-			}
-			if (!bPosition)
-				++FramesWithoutPosition;
-
-			dom::element Rot;
-			dom::object RotObject;
-			if (!Member(Frame, "rot", Rot) || Rot.get_object().get(RotObject) != simdjson::SUCCESS)
-				continue;
-			for (const dom::key_value_pair Field : RotObject)
-			{
-				const int32 Bone = Bones.Add(Field.key);
-				if (size_t(Bone) >= BoneCounts.size())
-				{
-					BoneCounts.push_back(0);
-					SeenIn.push_back(-1);
-				}
-				dom::array Q;
-				double C[4];
-				bool bRotation = Field.value.get_array().get(Q) == simdjson::SUCCESS && Q.size() >= 4;
-				for (size_t I = 0; bRotation && I < 4; ++I)
-					bRotation = JsonScan::Number(Q.at(I).value_unsafe(), C[I]);
-				if (!bRotation)
-				{
-					Bad(std::string(Field.key) + ", " + Label + ": not an array of four numbers");
-					continue;
-				}
-				Quat(C[0], C[1], C[2], C[3], [&] { return std::string(Field.key) + ", " + Label; });
-				if (SeenIn[size_t(Bone)] != int64(Element))
-				{
-					SeenIn[size_t(Bone)] = int64(Element);
-					++BoneCounts[size_t(Bone)];
-				}
-			}
+			Visit(Frame, Index, Element);
 		}
+	}
+
+	void BodyFrames(const dom::element& Root)
+	{
+		std::vector<int64> Indices;
+		std::vector<int64> SeenIn; // per bone, the last frame (item) it was met in
+		ForEachIndexedFrame(Root, Indices,
+		                    [&](dom::object Frame, int64 Index, size_t Element)
+		                    {
+			                    const std::string Label = FrameWord(true, Index);
+
+			                    dom::element Pos, HipsValue;
+			                    dom::object PosObject;
+			                    dom::array HipsArray;
+			                    bool bPosition = false;
+			                    if (Member(Frame, "pos", Pos) && Pos.get_object().get(PosObject) == simdjson::SUCCESS &&
+			                        Member(PosObject, "Hips", HipsValue) &&
+			                        HipsValue.get_array().get(HipsArray) == simdjson::SUCCESS && HipsArray.size() >= 3)
+			                    {
+				                    bPosition = true;
+				                    for (size_t C = 0; C < 3; ++C)
+				                    {
+					                    double Unused;
+					                    bPosition =
+					                        bPosition && JsonScan::Number(HipsArray.at(C).value_unsafe(), Unused);
+				                    }
+			                    }
+			                    if (!bPosition)
+				                    ++FramesWithoutPosition;
+
+			                    dom::element Rot;
+			                    dom::object RotObject;
+			                    if (!Member(Frame, "rot", Rot) || Rot.get_object().get(RotObject) != simdjson::SUCCESS)
+				                    return;
+			                    for (const dom::key_value_pair Field : RotObject)
+			                    {
+				                    const int32 Bone = Bones.Add(Field.key);
+				                    if (size_t(Bone) >= BoneCounts.size())
+				                    {
+					                    BoneCounts.push_back(0);
+					                    SeenIn.push_back(-1);
+				                    }
+				                    dom::array Q;
+				                    double C[4];
+				                    bool bRotation =
+				                        Field.value.get_array().get(Q) == simdjson::SUCCESS && Q.size() >= 4;
+				                    for (size_t I = 0; bRotation && I < 4; ++I)
+					                    bRotation = JsonScan::Number(Q.at(I).value_unsafe(), C[I]);
+				                    if (!bRotation)
+				                    {
+					                    Bad(std::string(Field.key) + ", " + Label + ": not an array of four numbers");
+					                    continue;
+				                    }
+				                    Quat(C[0], C[1], C[2], C[3], [&] { return std::string(Field.key) + ", " + Label; });
+				                    if (SeenIn[size_t(Bone)] != int64(Element))
+				                    {
+					                    SeenIn[size_t(Bone)] = int64(Element);
+					                    ++BoneCounts[size_t(Bone)];
+				                    }
+			                    }
+		                    });
 		// A repeated key is a second spelling within one frame, not a bone
 		// given twice.
 		std::fill(Bones.Repeats.begin(), Bones.Repeats.end(), 0);
@@ -475,35 +490,20 @@ private:
 	{
 		const std::vector<std::string>& Names = Tables().FaceCurveNames;
 		std::vector<int64> Indices;
-		size_t K = 0;
-		for (const dom::element& Item : FrameItems(Root))
-		{
-			const size_t Element = K++;
-			dom::object Frame;
-			if (Item.get_object().get(Frame) != simdjson::SUCCESS)
-			{
-				Bad(Printf("element %zu: not a frame object", Element));
-				continue;
-			}
-			int64 Index = 0;
-			if (!FrameIndex(Frame, Index))
-			{
-				++R.FramesWithoutIndex;
-				continue;
-			}
-			Indices.push_back(Index);
-			++UsableFrames;
-			dom::element Bs;
-			const std::string Label = FrameWord(true, Index);
-			if (!Member(Frame, "bs", Bs))
-			{
-				Bad(Label + ": no \"bs\" array");
-				Row(0);
-				++ShortRows;
-				continue;
-			}
-			Values(Bs, Label, FaceCurves, FaceStreamSlots, Names, true);
-		}
+		ForEachIndexedFrame(Root, Indices,
+		                    [&](dom::object Frame, int64 Index, size_t)
+		                    {
+			                    dom::element Bs;
+			                    const std::string Label = FrameWord(true, Index);
+			                    if (!Member(Frame, "bs", Bs))
+			                    {
+				                    Bad(Label + ": no \"bs\" array");
+				                    Row(0);
+				                    ++ShortRows;
+				                    return;
+			                    }
+			                    Values(Bs, Label, FaceCurves, FaceStreamSlots, Names, true);
+		                    });
 		FrameNumbers(Indices);
 		bRangeChecked = true;
 		SlotsChecked = FaceStreamSlots;
