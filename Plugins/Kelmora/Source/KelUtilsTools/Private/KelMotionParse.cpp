@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -297,12 +298,6 @@ inline uint64 Load8(const char* P)
 	return V;
 }
 
-inline bool IsEightDigits(uint64 V)
-{
-	return ((V & 0xF0F0F0F0F0F0F0F0ull) | (((V + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-	       0x3333333333333333ull;
-}
-
 inline uint32 ParseEightDigits(uint64 V)
 {
 	V = (V & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
@@ -310,23 +305,47 @@ inline uint32 ParseEightDigits(uint64 V)
 	return uint32((V & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
 }
 
+// How many of the eight text bytes in V (the first in the lowest byte) are
+// digits before the first byte that is not: 0 to 8, without a branch per
+// byte.
+inline uint32 DigitRun(uint64 V)
+{
+	const uint64 X = V ^ 0x3030303030303030ull;
+	const uint64 NotDigit = (((X & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | X) & 0x8080808080808080ull;
+	return NotDigit ? uint32(std::countr_zero(NotDigit)) >> 3 : 8;
+}
+
+// The value of the first Num (1 to 8) digits of V: the others are shifted
+// out, and the zero bytes shifted in read as leading zeros.
+inline uint32 ParseDigits(uint64 V, uint32 Num)
+{
+	return ParseEightDigits(V << (64 - 8 * Num));
+}
+
+constexpr uint64 PowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // The common numbers (at most 19 digits, a short exponent, followed by a
 // separator) read as the engine's reader reads them: integers of up to 18
 // digits as integers, others through the same correctly rounded conversion
 // of digits and power of ten. False when the slow form must decide. Reads
-// up to 8 bytes past a digit, which the padding allows.
-inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr)
+// up to 8 bytes past a digit, which the padding allows. Digits are taken
+// eight bytes at a time.
+bool FastNumberChunked(const char* P, double& Out, const char** EndOut)
 {
 	const bool bNegative = *P == '-';
 	P += bNegative;
 	const char* const Start = P;
-	uint64 Digits = 0;
-	if (!IsDigit(*P))
+	uint64 V = Load8(P);
+	uint32 Run = DigitRun(V);
+	if (Run == 0)
 		return false;
-	if (*P == '0')
+	if (*P == '0' && Run > 1)
+		return false;
+	uint64 Digits = 0;
+	if (Run < 8)
 	{
-		if (IsDigit(*++P))
-			return false;
+		Digits = ParseDigits(V, Run);
+		P += Run;
 	}
 	else
 		while (IsDigit(*P))
@@ -338,17 +357,23 @@ inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr
 	{
 		bInteger = false;
 		const char* const Fraction = ++P;
-		while (IsEightDigits(Load8(P)))
+		for (;;)
 		{
-			Digits = Digits * 100000000 + ParseEightDigits(Load8(P));
-			P += 8;
+			V = Load8(P);
+			Run = DigitRun(V);
+			if (Run == 0)
+				break;
+			NumDigits += Run;
+			if (NumDigits > 19)
+				return false;
+			Digits = Digits * PowersOfTen[Run] + ParseDigits(V, Run);
+			P += Run;
+			if (Run < 8)
+				break;
 		}
-		while (IsDigit(*P))
-			Digits = Digits * 10 + uint64(*P++ - '0');
 		if (P == Fraction)
 			return false;
 		Exponent = -(P - Fraction);
-		NumDigits += P - Fraction;
 	}
 	if (NumDigits > 19)
 		return false;
@@ -385,6 +410,84 @@ inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr
 	if (Exponent < -342 || Exponent > 308)
 		return false;
 	return simdjson::SIMDJSON_BUILTIN_IMPLEMENTATION::numberparsing::compute_float_64(Exponent, Digits, bNegative, Out);
+}
+
+// Bit I set when byte I of P[0, 32) is a digit.
+inline uint32 DigitMask32(const char* P)
+{
+#if defined(__SSE2__)
+	// Adding 0x50 maps '0'..'9' to the sixteen lowest signed bytes -128..-119.
+	const __m128i Bias = _mm_set1_epi8(char(0x50));
+	const __m128i Limit = _mm_set1_epi8(char(-118));
+	const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+	const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16));
+	const uint32 Low = uint32(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(A, Bias), Limit)));
+	const uint32 High = uint32(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(B, Bias), Limit)));
+	return Low | (High << 16);
+#else
+	uint32 Mask = 0;
+	for (int32 Word = 0; Word < 4; ++Word)
+	{
+		const uint64 X = Load8(P + 8 * Word) ^ 0x3030303030303030ull;
+		const uint64 NotDigit = (((X & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | X) & 0x8080808080808080ull;
+		const uint64 IsDigit = (NotDigit ^ 0x8080808080808080ull) >> 7;
+		Mask |= uint32((IsDigit * 0x0102040810204080ull) >> 56) << (8 * Word);
+	}
+	return Mask;
+#endif
+}
+
+inline bool IsSeparator(char C)
+{
+	return C == ',' || C == ']' || C == '}' || C == ' ' || C == '\n' || C == '\r' || C == '\t';
+}
+
+// FastNumberChunked for the spelling of almost every number in a motion
+// document: up to seven integer digits and an optional fraction, no
+// exponent. Where every digit run ends is found from one mask of 32 bytes,
+// so the end of the number (which the next number's reading waits for) is
+// known a few instructions after the load; the digits' values, the
+// conversion and its division are off that path. Anything else is left to
+// FastNumberChunked. Reads up to 32 bytes from P, which the padding allows.
+inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr)
+{
+	const char* const Token = P;
+	const bool bNegative = *P == '-';
+	P += bNegative;
+	const uint32 Digit = DigitMask32(P);
+	const uint32 IntLength = uint32(std::countr_one(Digit));
+	if (IntLength - 1 >= 7)
+		return IntLength != 0 && FastNumberChunked(Token, Out, EndOut);
+	if (P[0] == '0' && IntLength > 1)
+		return false;
+	const uint64 IntDigits = ParseDigits(Load8(P), IntLength);
+	const char After = P[IntLength];
+	if (After == '.')
+	{
+		const char* const Fraction = P + IntLength + 1;
+		const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
+		if (FractionLength == 0 || IntLength + FractionLength > 19)
+			return false;
+		const char* const End = Fraction + FractionLength;
+		if (!IsSeparator(*End))
+			return (*End == 'e' || *End == 'E') && FastNumberChunked(Token, Out, EndOut);
+		uint64 Digits = IntDigits;
+		for (uint32 Done = 0; Done < FractionLength; Done += 8)
+		{
+			const uint32 Run = FractionLength - Done < 8 ? FractionLength - Done : 8;
+			Digits = Digits * PowersOfTen[Run] + ParseDigits(Load8(Fraction + Done), Run);
+		}
+		if (EndOut)
+			*EndOut = End;
+		return simdjson::SIMDJSON_BUILTIN_IMPLEMENTATION::numberparsing::compute_float_64(-int64(FractionLength),
+		                                                                                  Digits, bNegative, Out);
+	}
+	if (!IsSeparator(After))
+		return (After == 'e' || After == 'E') && FastNumberChunked(Token, Out, EndOut);
+	if (EndOut)
+		*EndOut = P + IntLength;
+	Out = double(bNegative ? -int64(IntDigits) : int64(IntDigits));
+	return true;
 }
 
 // A value known to be a number token. Numbers the fast form leaves are read
@@ -2170,8 +2273,7 @@ bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& Skel
 	thread_local FBoneLookup Lookup;
 	Lookup.Prepare(SkeletonNoHand);
 	FBodyFrame Read;
-	if (!WalkDocument(Pad(Text), ERoot::Object,
-	                  [&](od::value& Root) { return ReadBodyFrame(Root, 0, Lookup, Read); }))
+	if (!WalkDocument(Pad(Text), ERoot::Object, [&](od::value& Root) { return ReadBodyFrame(Root, 0, Lookup, Read); }))
 		return Refused(false, ERoot::Object, Error);
 	Frame.bHasIndex = Read.bHasIndex;
 	Frame.Index = Read.Index;
