@@ -443,8 +443,8 @@ inline bool IsSeparator(char C)
 }
 
 // FastNumberChunked for the spelling of almost every number in a motion
-// document: up to seven integer digits and an optional fraction, no
-// exponent. Where every digit run ends is found from one mask of 32 bytes,
+// document: up to seven integer digits and an optional fraction (at most 19
+// digits from the first that is not zero), no exponent. Where every digit run ends is found from one mask of 32 bytes,
 // so the end of the number (which the next number's reading waits for) is
 // known a few instructions after the load; the digits' values, the
 // conversion and its division are off that path. Anything else is left to
@@ -466,8 +466,18 @@ inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr
 	{
 		const char* const Fraction = P + IntLength + 1;
 		const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
-		if (FractionLength == 0 || IntLength + FractionLength > 19)
+		if (FractionLength == 0)
 			return false;
+		if (IntLength + FractionLength > 19)
+		{
+			// Zeros before the first significant digit ("0.00...") do not
+			// count: the digits then still fit in 64 bits.
+			uint32 Zeros = 0;
+			while (IntDigits == 0 && Zeros < FractionLength && Fraction[Zeros] == '0')
+				++Zeros;
+			if ((IntDigits == 0 ? 0 : IntLength) + FractionLength - Zeros > 19)
+				return false;
+		}
 		const char* const End = Fraction + FractionLength;
 		if (!IsSeparator(*End))
 			return (*End == 'e' || *End == 'E') && FastNumberChunked(Token, Out, EndOut);
@@ -865,7 +875,10 @@ template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, doubl
 // True when the text is exactly that; the array is then left to the
 // enclosing iteration to step over. The first bone's count sizes the
 // arrays of the bones after it.
-bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint)
+// With EndOut, where the array ends goes there; with Limit, an array that
+// reaches it is not the common spelling.
+bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint,
+                      const char** EndOut = nullptr, const char* Limit = nullptr)
 {
 	if (*P++ != '[')
 		return false;
@@ -878,6 +891,8 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 	if (*P != ']')
 		for (;;)
 		{
+			if (Limit && P >= Limit)
+				return false;
 			double Q[4] = {0.0, 0.0, 0.0, 0.0};
 			if (!ReadCompactLetters(P, Q, &P))
 				return false;
@@ -897,6 +912,84 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 		Rotations.Shrink();
 		Curve.Keys.Shrink();
 	}
+	if (EndOut)
+		*EndOut = P + 1;
+	return true;
+}
+
+// A byte that stands for itself inside a string: printable ASCII other
+// than the quote and the backslash.
+inline bool IsPlainStringByte(char C)
+{
+	return uint8(C) >= 0x20 && uint8(C) <= 0x7E && C != '"' && C != '\\';
+}
+
+// Past the closing quote of the plain string that starts at P (a quote),
+// or null when it is not one before End.
+inline const char* PlainStringEnd(const char* P, const char* End)
+{
+	if (P >= End || *P != '"')
+		return nullptr;
+	for (++P; P < End && IsPlainStringByte(*P); ++P)
+	{
+	}
+	return P < End && *P == '"' ? P + 1 : nullptr;
+}
+
+// The common spelling of a bone, read straight from the text [P, End): an
+// object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
+// other members with plain strings, in any order and number, without
+// blanks, ending exactly at End.
+// Such text is well-formed and plain ASCII, so the parser's checks have
+// nothing to add. True when the text is exactly that, the bone then added
+// to R as the general path adds it; false adds nothing and leaves the bone
+// to the parser. Reads up to 32 bytes past End.
+bool ReadCompactBone(const char* P, const char* End, FKelBodyData& R, int32& ReserveHint)
+{
+	if (End - P < 2 || *P++ != '{' || End[-1] != '}')
+		return false;
+	FString Name;
+	TArray<TQuat<double>> Rotations;
+	FKelQuatCurve Curve;
+	if (P + 1 != End)
+		for (;;)
+		{
+			const char* const KeyEnd = PlainStringEnd(P, End);
+			if (!KeyEnd || *KeyEnd != ':')
+				return false;
+			const std::string_view Key(P + 1, size_t(KeyEnd - P - 2));
+			P = KeyEnd + 1;
+			if (KeyIs(Key, "name"))
+			{
+				const char* const NameEnd = PlainStringEnd(P, End);
+				if (!NameEnd)
+					return false;
+				Name = FString::FromUtf8(std::string_view(P + 1, size_t(NameEnd - P - 2)));
+				P = NameEnd;
+			}
+			else if (KeyIs(Key, "rotas"))
+			{
+				Rotations.Reset();
+				Curve.Keys.Reset();
+				if (!ReadCompactRotas(P, Rotations, Curve, ReserveHint, &P, End))
+					return false;
+			}
+			else if (const char* const ValueEnd = PlainStringEnd(P, End))
+				P = ValueEnd;
+			else
+				return false;
+			if (P >= End)
+				return false;
+			if (*P == ',')
+				++P;
+			else if (*P == '}' && P + 1 == End)
+				break;
+			else
+				return false;
+		}
+	R.names.Add(std::move(Name));
+	R.frameRotations.Add(std::move(Rotations));
+	R.curves.Add(std::move(Curve));
 	return true;
 }
 
@@ -1258,8 +1351,12 @@ int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
 					if (P >= End || *P != '{')
 						return -1;
 					const char* const BoneEnd = FindContainerEnd(P, End);
-					if (!BoneEnd || !WalkPiece(Text, P, BoneEnd, ERoot::Object,
-					                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
+					if (!BoneEnd)
+						return -1;
+					const bool bInPlace = size_t(BoneEnd - Text.Data) + Padding <= Text.Readable;
+					if (!(bInPlace && ReadCompactBone(P, BoneEnd, R, ReserveHint)) &&
+					    !WalkPiece(Text, P, BoneEnd, ERoot::Object,
+					               [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
 						return -1;
 					P = SkipBlanks(BoneEnd, End);
 					if (P < End && *P == ',')
