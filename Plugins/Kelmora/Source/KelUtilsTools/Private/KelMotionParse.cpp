@@ -816,7 +816,10 @@ template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&
 // their count to Num; Total (when given) counts them all. True when the
 // text is exactly that; the array is then left to the enclosing iteration
 // to step over.
-bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int32& Num, int32* Total = nullptr)
+// With EndOut, where the array ends goes there; with Limit, an array that
+// reaches it is not the common spelling.
+bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int32& Num, int32* Total = nullptr,
+                        const char** EndOut = nullptr, const char* Limit = nullptr)
 {
 	Num = 0;
 	int32 All = 0;
@@ -825,6 +828,8 @@ bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int32& Num,
 	if (*P != ']')
 		for (;;)
 		{
+			if (Limit && P >= Limit)
+				return false;
 			double V = 0.0;
 			if (!FastNumber(P, V, &P))
 				return false;
@@ -840,6 +845,8 @@ bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int32& Num,
 		}
 	if (Total)
 		*Total = All;
+	if (EndOut)
+		*EndOut = P + 1;
 	return true;
 }
 
@@ -1787,6 +1794,60 @@ inline float FrameWeight(double V)
 	return float(W);
 }
 
+// The common spelling of a whole face document, read straight from the
+// text: an array of compact number arrays (see ReadCompactNumbers) without
+// blanks inside, blanks around it allowed. Such text is well-formed and
+// plain ASCII, so the parser's checks have nothing to add. True when the
+// text is exactly that and R then holds what ReadFaceWhole gives; false
+// leaves the document to ReadFaceWhole.
+bool ReadCompactFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
+{
+	if (Text.Readable < Text.Length + Padding)
+		return false;
+	const char* const End = Text.Data + Text.Length;
+	const char* P = SkipBlanks(Text.Data, End);
+	if (P >= End || *P++ != '[')
+		return false;
+	// Every other opening bracket opens a frame.
+	int32 Count = 0;
+	for (const char* C = P; C < End; ++C)
+		Count += *C == '[';
+	if (bNames)
+		R.names = FaceCurveNames();
+	MakeFaceSlots(R, FaceSlots, Count);
+	int32 Frame = 0;
+	if (*P == ']')
+		++P;
+	else
+		for (;;)
+		{
+			const float T = FrameTime(Frame++);
+			double Values[FaceSlots];
+			int32 Num = 0;
+			if (P >= End || !ReadCompactNumbers(P, Values, FaceSlots, Num, nullptr, &P, End))
+				return false;
+			for (int32 Slot = 0; Slot < Num; ++Slot)
+			{
+				const float W = WholeWeight(Values[Slot]);
+				R.frameValues[Slot].Add(W);
+				R.curves[Slot].UpdateOrAddKey(W, T);
+			}
+			if (*P == ',')
+				++P;
+			else if (*P == ']')
+			{
+				++P;
+				break;
+			}
+			else
+				return false;
+		}
+	if (SkipBlanks(P, End) != End)
+		return false;
+	R.totalTime = float(double(Frame) * FrameSeconds);
+	return true;
+}
+
 bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 {
 	return WalkDocument(Text, ERoot::Array,
@@ -1846,8 +1907,12 @@ bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 bool FaceWhole(const FText& Text, FKelFaceData& faceData, float* totalTime, bool bNames)
 {
 	FKelFaceData R;
-	if (!ReadFaceWhole(Text, R, bNames))
-		return false;
+	if (!ReadCompactFaceWhole(Text, R, bNames))
+	{
+		R = FKelFaceData();
+		if (!ReadFaceWhole(Text, R, bNames))
+			return false;
+	}
 	const float Total = R.totalTime;
 	faceData = std::move(R);
 	if (totalTime)
