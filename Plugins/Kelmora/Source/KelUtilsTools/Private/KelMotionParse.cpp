@@ -102,8 +102,9 @@ FText PadUtf8(std::string_view Utf8)
 	return FText{Out, Utf8.size(), Utf8.size() + Padding};
 }
 
-// Length of the run of code units below 0x80 at the start of Chars.
-size_t AsciiRun16(const char16_t* Chars, size_t Num)
+// Narrows the run of code units below 0x80 at the start of Chars into Out,
+// in one pass; answers its length.
+size_t NarrowAsciiRun16(char* Out, const char16_t* Chars, size_t Num)
 {
 	size_t I = 0;
 #if defined(__SSE2__)
@@ -115,26 +116,12 @@ size_t AsciiRun16(const char16_t* Chars, size_t Num)
 		const __m128i Any = _mm_and_si128(_mm_or_si128(A, B), High);
 		if (_mm_movemask_epi8(_mm_cmpeq_epi16(Any, _mm_setzero_si128())) != 0xFFFF)
 			break;
-	}
-#endif
-	while (I < Num && Chars[I] < 0x80)
-		++I;
-	return I;
-}
-
-void NarrowAscii16(char* Out, const char16_t* Chars, size_t Num)
-{
-	size_t I = 0;
-#if defined(__SSE2__)
-	for (; I + 16 <= Num; I += 16)
-	{
-		const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I));
-		const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I + 8));
 		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm_packus_epi16(A, B));
 	}
 #endif
-	for (; I < Num; ++I)
+	for (; I < Num && Chars[I] < 0x80; ++I)
 		Out[I] = char(Chars[I]);
+	return I;
 }
 
 // The engine text as UTF-8 (as the engine's reader encodes it: a lone
@@ -157,8 +144,7 @@ FText PadUtf16(const FString& Text)
 	size_t I = 0;
 	while (I < Num)
 	{
-		const size_t Run = AsciiRun16(Chars + I, Num - I);
-		NarrowAscii16(Out + Length, Chars + I, Run);
+		const size_t Run = NarrowAsciiRun16(Out + Length, Chars + I, Num - I);
 		Length += Run;
 		I += Run;
 		if (I >= Num)
