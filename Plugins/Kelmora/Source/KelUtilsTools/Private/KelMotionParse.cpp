@@ -314,8 +314,8 @@ constexpr uint64 PowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 100
 // separator) read as the engine's reader reads them: integers of up to 18
 // digits as integers, others through the same correctly rounded conversion
 // of digits and power of ten. False when the slow form must decide. Reads
-// up to 8 bytes past a digit, which the padding allows. Digits are taken
-// eight bytes at a time.
+// at most 64 bytes from P (up to 8 bytes past a digit), which the padding
+// allows. Digits are taken eight bytes at a time.
 bool FastNumberChunked(const char* P, double& Out, const char** EndOut)
 {
 	const bool bNegative = *P == '-';
@@ -335,7 +335,12 @@ bool FastNumberChunked(const char* P, double& Out, const char** EndOut)
 	}
 	else
 		while (IsDigit(*P))
+		{
+			// More than 19 digits are never read here.
+			if (P - Start >= 19)
+				return false;
 			Digits = Digits * 10 + uint64(*P++ - '0');
+		}
 	int64 Exponent = 0;
 	bool bInteger = true;
 	int64 NumDigits = P - Start;
@@ -731,7 +736,8 @@ inline float FrameTime(int64 Frame)
 // letter x, y, z or w with a number. True when the text is exactly that
 // (and so well-formed); the object is then left to the enclosing
 // iteration to step over. False leaves everything to the general path.
-template <int32 Count> bool ReadCompactLetters(const char* P, double (&Out)[Count], const char** EndOut = nullptr)
+template <int32 Count>
+bool ReadCompactLetters(const char* P, double (&Out)[Count], const char** EndOut = nullptr, const char* Limit = nullptr)
 {
 	if (*P++ != '{')
 		return false;
@@ -743,7 +749,7 @@ template <int32 Count> bool ReadCompactLetters(const char* P, double (&Out)[Coun
 	}
 	for (;;)
 	{
-		if (P[0] != '"' || P[2] != '"' || P[3] != ':')
+		if ((Limit && P >= Limit) || P[0] != '"' || P[2] != '"' || P[3] != ':')
 			return false;
 		const char C = FoldAscii(P[1]);
 		const int32 Slot = C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
@@ -887,7 +893,7 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 			if (Limit && P >= Limit)
 				return false;
 			double Q[4] = {0.0, 0.0, 0.0, 0.0};
-			if (!ReadCompactLetters(P, Q, &P))
+			if (!ReadCompactLetters(P, Q, &P, Limit))
 				return false;
 			const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
 			Rotations.Add(Rotation);
@@ -929,32 +935,32 @@ inline const char* PlainStringEnd(const char* P, const char* End)
 	return P < End && *P == '"' ? P + 1 : nullptr;
 }
 
-// The common spelling of a bone, read straight from the text [P, End): an
+// The common spelling of a bone, read straight from the text at P: an
 // object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
 // other members with plain strings, in any order and number, without
-// blanks, ending exactly at End.
-// Such text is well-formed and plain ASCII, so the parser's checks have
-// nothing to add. True when the text is exactly that, the bone then added
-// to R as the general path adds it; false adds nothing and leaves the bone
-// to the parser. Reads up to 32 bytes past End.
-bool ReadCompactBone(const char* P, const char* End, FKelBodyData& R, int32& ReserveHint)
+// blanks. Such text is well-formed and plain ASCII, so the parser's checks
+// have nothing to add. True when the text is exactly that, ending before
+// Limit (reads stay below Limit + 128); the bone is then added to R as the
+// general path adds it and BoneEnd is past its closing brace. False adds
+// nothing and leaves the bone to the parser.
+bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& ReserveHint, const char*& BoneEnd)
 {
-	if (End - P < 2 || *P++ != '{' || End[-1] != '}')
+	if (P >= Limit || *P++ != '{')
 		return false;
 	FString Name;
 	TArray<TQuat<double>> Rotations;
 	FKelQuatCurve Curve;
-	if (P + 1 != End)
+	if (*P != '}')
 		for (;;)
 		{
-			const char* const KeyEnd = PlainStringEnd(P, End);
+			const char* const KeyEnd = PlainStringEnd(P, Limit);
 			if (!KeyEnd || *KeyEnd != ':')
 				return false;
 			const std::string_view Key(P + 1, size_t(KeyEnd - P - 2));
 			P = KeyEnd + 1;
 			if (KeyIs(Key, "name"))
 			{
-				const char* const NameEnd = PlainStringEnd(P, End);
+				const char* const NameEnd = PlainStringEnd(P, Limit);
 				if (!NameEnd)
 					return false;
 				Name = FString::FromUtf8(std::string_view(P + 1, size_t(NameEnd - P - 2)));
@@ -964,22 +970,21 @@ bool ReadCompactBone(const char* P, const char* End, FKelBodyData& R, int32& Res
 			{
 				Rotations.Reset();
 				Curve.Keys.Reset();
-				if (!ReadCompactRotas(P, Rotations, Curve, ReserveHint, &P, End))
+				if (!ReadCompactRotas(P, Rotations, Curve, ReserveHint, &P, Limit))
 					return false;
 			}
-			else if (const char* const ValueEnd = PlainStringEnd(P, End))
+			else if (const char* const ValueEnd = PlainStringEnd(P, Limit))
 				P = ValueEnd;
 			else
 				return false;
-			if (P >= End)
+			if (P >= Limit)
 				return false;
-			if (*P == ',')
-				++P;
-			else if (*P == '}' && P + 1 == End)
+			if (*P == '}')
 				break;
-			else
+			if (*P++ != ',')
 				return false;
 		}
+	BoneEnd = P + 1;
 	R.names.Add(std::move(Name));
 	R.frameRotations.Add(std::move(Rotations));
 	R.curves.Add(std::move(Curve));
@@ -1302,6 +1307,9 @@ int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
 {
 	const char* P = Text.Data;
 	const char* const End = Text.Data + Text.Length;
+	// Bones in the common spelling are read in place while they end well
+	// before the last readable byte.
+	const char* const CompactLimit = Text.Data + (Text.Readable > 128 ? Text.Readable - 128 : 0);
 	int32 ReserveHint = -1;
 	P = SkipBlanks(P, End);
 	if (P >= End || *P != '{')
@@ -1343,14 +1351,14 @@ int32 ReadBodyWholeInPieces(const FText& Text, FKelBodyData& R, bool bInitPos)
 				{
 					if (P >= End || *P != '{')
 						return -1;
-					const char* const BoneEnd = FindContainerEnd(P, End);
-					if (!BoneEnd)
-						return -1;
-					const bool bInPlace = size_t(BoneEnd - Text.Data) + Padding <= Text.Readable;
-					if (!(bInPlace && ReadCompactBone(P, BoneEnd, R, ReserveHint)) &&
-					    !WalkPiece(Text, P, BoneEnd, ERoot::Object,
-					               [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
-						return -1;
+					const char* BoneEnd = nullptr;
+					if (!ReadCompactBone(P, CompactLimit, R, ReserveHint, BoneEnd))
+					{
+						BoneEnd = FindContainerEnd(P, End);
+						if (!BoneEnd || !WalkPiece(Text, P, BoneEnd, ERoot::Object,
+						                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
+							return -1;
+					}
 					P = SkipBlanks(BoneEnd, End);
 					if (P < End && *P == ',')
 					{
