@@ -126,21 +126,25 @@ TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
 		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWhole, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
 		ASSERT_TRUE(AllEntriesAgree(EForm::BodyWholeRecommend, Generate(EForm::BodyWhole, O), {})) << "seed " << Seed;
 	}
-	const char* const Texts[] = {"{}",
-	                             " { } ",
-	                             "{\"curves\":[]}",
-	                             "{\"curves\":[{}] , \"curves\" : [ {\"name\":\"a\"} ] }",
-	                             "{\"curves\":[{\"name\":\"]}\\\"[{\",\"rotas\":[{\"x\":1}]}]}",
-	                             "{\"curves\":[1]}",
-	                             "{\"cur\\u0076es\":[]}",
-	                             "{\"curves\":[{}],}",
-	                             "{\"curves\":[{}]",
-	                             "{\"curves\":[{}]}}",
-	                             "{\"totalTime\":1 2}",
-	                             "{\"Hips\":{\"pos\":[{\"x\":1}]}}x",
-	                             "{\"curves\":[{\"rotas\":[{\"x\":1]}]}",
-	                             "{\"a\":\"\\q\"}",
-	                             "{\"totalTime\":\"1\",\"TOTALTIME\":3}"};
+	const char* const Texts[] = {
+	    "{}", " { } ", "{\"curves\":[]}", "{\"curves\":[{}] , \"curves\" : [ {\"name\":\"a\"} ] }",
+	    "{\"curves\":[{\"name\":\"]}\\\"[{\",\"rotas\":[{\"x\":1}]}]}", "{\"curves\":[1]}", "{\"cur\\u0076es\":[]}",
+	    "{\"curves\":[{}],}", "{\"curves\":[{}]", "{\"curves\":[{}]}}", "{\"totalTime\":1 2}",
+	    "{\"Hips\":{\"pos\":[{\"x\":1}]}}x", "{\"curves\":[{\"rotas\":[{\"x\":1]}]}", "{\"a\":\"\\q\"}",
+	    "{\"totalTime\":\"1\",\"TOTALTIME\":3}",
+	    // Bones at the edges of the spelling read straight from the text.
+	    "{\"curves\":[{\"NAME\":\"a\",\"Rotas\":[{\"X\":1,\"w\":0.5}],\"path\":\"r/a\"}]}",
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}],\"rotas\":[],\"name\":\"b\"}]}",
+	    "{\"curves\":[{\"name\":\"\\u0041\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"n\\u0061me\":\"a\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xC3\xA9\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1e400}]}]}",
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1.5e-3,\"y\":2}]}]}",
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1} ]}]}",
+	    "{\"curves\":[{\"name\":\"a\",\"size\":3,\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":7,\"rotas\":[{\"x\":1}]}]}", "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}]},]}",
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}]}{}]}",
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}}]}"};
 	for (const char* Text : Texts)
 	{
 		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, {})) << Text;
@@ -149,6 +153,34 @@ TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
 			EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Prefixes.substr(0, Length), {})) << Text;
 	}
 	KelMotion::SetPieceThreshold(size_t(1) << 20);
+}
+
+// Whole face documents in the spelling read straight from the text, and
+// texts that differ from it by a little, with all their prefixes.
+TEST_F(MotionDifferential, WholeFaceDocumentsNearTheCommonSpellingGiveTheSameRecords)
+{
+	const char* const Texts[] = {"[]",
+	                             " [ ] ",
+	                             "[[]]",
+	                             "[[1,2],[3]]",
+	                             "\n[[150,-2.5],[0.000000000000000000012345]]\n",
+	                             "[[1,2] ,[3]]",
+	                             "[[1, 2],[3]]",
+	                             "[[1,2],3]",
+	                             "[[1,2],[3]]x",
+	                             "[[1,2],[3]],",
+	                             "[[1,2],[\"a\"]]",
+	                             "[[1,2],[[3]]]",
+	                             "[[1,2],[3]",
+	                             "[[1e2,2E-1],[1e400]]",
+	                             "[[01]]"};
+	for (const char* Text : Texts)
+	{
+		const std::string Whole = Text;
+		for (size_t Length = 0; Length <= Whole.size(); ++Length)
+			for (EForm Form : {EForm::FaceWhole, EForm::FaceWholeRecommend})
+				EXPECT_TRUE(AllEntriesAgree(Form, Whole.substr(0, Length), {})) << Text << " at " << Length;
+	}
 }
 
 TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)
