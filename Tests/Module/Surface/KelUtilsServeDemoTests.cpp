@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +157,20 @@ private:
 	std::string Buffer;
 };
 
+// Whether Out holds the demo's stall line with a number of milliseconds.
+bool HasStallLine(const std::string& Out)
+{
+	const std::string Head = "\nLongest game-thread stall during the steps: ";
+	const std::string Tail = " ms (frame budget at 60 Hz: 16.7 ms)\n";
+	const size_t At = Out.find(Head);
+	if (At == std::string::npos)
+		return false;
+	const char* Number = Out.c_str() + At + Head.size();
+	char* End = nullptr;
+	const double Ms = std::strtod(Number, &End);
+	return End != Number && Ms >= 0.0 && Out.compare(size_t(End - Out.c_str()), Tail.size(), Tail) == 0;
+}
+
 TSharedPtr<FJsonObject> ParseObject(const std::string& Text)
 {
 	TSharedPtr<FJsonObject> Object;
@@ -275,10 +288,7 @@ TEST(KelUtilsDemoTest, WalksTheWholeRoadAgainstTheEmbeddedService)
 		     {"token <redacted, 13 characters>", "bytes received", "52 bones, 4.00 s", "51 curves, 4.00 s",
 		      "4.00 s of body motion", "rotation (x, y, z, w)", "All 6 steps succeeded"})
 			EXPECT_NE(Result.Out.find(Shown), std::string::npos) << Shown << "\n" << Result.Out;
-		EXPECT_TRUE(
-		    std::regex_search(Result.Out, std::regex("\nLongest game-thread stall during the steps: "
-		                                             "[0-9]+\\.[0-9] ms \\(frame budget at 60 Hz: 16\\.7 ms\\)\n")))
-		    << Result.Out;
+		EXPECT_TRUE(HasStallLine(Result.Out)) << Result.Out;
 		EXPECT_EQ(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
 		EXPECT_NE(Result.Out.find("Charts and exports of this motion, in " + Views.Path()), std::string::npos)
 		    << Result.Out;
