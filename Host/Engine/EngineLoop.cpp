@@ -4,6 +4,7 @@
 #include "Engine/Ticker.h"
 #include "Engine/World.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,6 +32,8 @@ void FEngineLoop::Tick(float DeltaSeconds)
 {
 	checkf(!bTicking, "FEngineLoop::Tick called from inside a Tick");
 	bTicking = true;
+	const FClock::time_point Start = FClock::now();
+	EndGap(Start);
 
 	std::deque<FGameThreadTask> Ready;
 	{
@@ -51,7 +54,31 @@ void FEngineLoop::Tick(float DeltaSeconds)
 	}
 
 	FrameCounter.fetch_add(1, std::memory_order_relaxed);
+	FreeSince = FClock::now();
+	Stats.LongestTickSeconds =
+	    std::max(Stats.LongestTickSeconds, std::chrono::duration<double>(FreeSince - Start).count());
+	++Stats.NumTicks;
 	bTicking = false;
+}
+
+void FEngineLoop::EndGap(FClock::time_point Now)
+{
+	Stats.LongestGapSeconds = std::max(Stats.LongestGapSeconds, std::chrono::duration<double>(Now - FreeSince).count());
+}
+
+void FEngineLoop::ResetFrameStats()
+{
+	Stats = FFrameStats();
+	FreeSince = FClock::now();
+}
+
+FEngineLoop::FFrameStats FEngineLoop::GetFrameStats() const
+{
+	FFrameStats Current = Stats;
+	if (!bTicking)
+		Current.LongestGapSeconds =
+		    std::max(Current.LongestGapSeconds, std::chrono::duration<double>(FClock::now() - FreeSince).count());
+	return Current;
 }
 
 bool FEngineLoop::TickUntil(const FTickUntilPredicate& Done, double TimeoutSeconds, float DeltaSeconds)
@@ -64,7 +91,9 @@ bool FEngineLoop::TickUntil(const FTickUntilPredicate& Done, double TimeoutSecon
 		Tick(DeltaSeconds);
 		if (Done())
 			return true;
+		EndGap(FClock::now());
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		FreeSince = FClock::now();
 	}
 	return true;
 }

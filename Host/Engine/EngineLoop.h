@@ -14,11 +14,27 @@
 //
 // EnqueueGameThreadTask may be called from any thread (the HTTP layer's
 // worker posts its completions this way); it never runs the task itself.
+//
+// Frame statistics (game thread only). The loop keeps, since the last
+// ResetFrameStats, how long the game thread went without presenting a
+// frame, measured two ways, because either can hold a frame up:
+//  - the longest Tick: work done inside a frame (completions, tickers,
+//    the world);
+//  - the longest gap: the game thread busy outside any Tick, from the end
+//    of a Tick (or the reset) to the start of the next one, or to the
+//    moment GetFrameStats is called when no Tick has followed yet. That is
+//    where work called straight from the embedding program or a script
+//    between frames shows (TickUntil's predicate included). The pause
+//    TickUntil takes between its frames is idle time, not counted: the gap
+//    ends when the pause begins and restarts when it ends.
+// The longer of the two is the game thread's longest stall. Recording
+// costs two clock reads per Tick.
 #pragma once
 
 #include "Core/CoreTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -47,11 +63,37 @@ public:
 	// for at most TimeoutSeconds of wall time. Returns Done's last answer.
 	bool TickUntil(const FTickUntilPredicate& Done, double TimeoutSeconds, float DeltaSeconds = 1.0f / 60.0f);
 
+	// Since the last ResetFrameStats (or the loop's creation); seconds.
+	struct FFrameStats
+	{
+		uint64 NumTicks = 0;
+		double LongestTickSeconds = 0.0;
+		double LongestGapSeconds = 0.0;
+		// The longer of the two.
+		double LongestStallSeconds() const
+		{
+			return LongestTickSeconds > LongestGapSeconds ? LongestTickSeconds : LongestGapSeconds;
+		}
+	};
+	// Starts new statistics now. Game thread.
+	void ResetFrameStats();
+	// The statistics so far, the gap still open included (called during a
+	// Tick: up to that Tick, which is not counted yet). Game thread.
+	FFrameStats GetFrameStats() const;
+
 private:
+	using FClock = std::chrono::steady_clock;
+
 	FEngineLoop() = default;
+	// Counts the busy stretch from FreeSince to Now.
+	void EndGap(FClock::time_point Now);
 
 	mutable std::mutex QueueMutex;
 	std::deque<FGameThreadTask> Queue;
 	std::atomic<uint64> FrameCounter{0};
 	bool bTicking = false;
+	FFrameStats Stats;
+	// When the game thread last became free to tick: the end of a Tick, of
+	// TickUntil's pause, or the reset.
+	FClock::time_point FreeSince = FClock::now();
 };

@@ -1,9 +1,21 @@
 // kelutils demo: walks the road of a typical motion request through the
 // script surface, with the bundled Lua script (demo.lua, built into the
 // executable): token, text broadcast, ParseJsonTmp, combined download,
-// ParseJsonToFacedata, ParseJsonToBodydata. Each step is printed with its
-// time; then the motion's duration, bones, facial curves and a few sampled
-// rotations and weights.
+// ParseJsonToFacedata, ParseJsonToBodydata. The two documents are parsed
+// off the game thread through one UKelDM_AsyncParse object, both at once;
+// --sync parses them with the library's synchronous functions instead, for
+// contrast. Each step is printed with its time; then the motion's duration,
+// bones, facial curves and a few sampled rotations and weights, and the
+// game thread's longest stall during the steps.
+//
+// The stall. The game thread cannot present a frame while a Tick runs, nor
+// while it is busy between Ticks: the script runs on it there, so a
+// synchronous parse called from script holds frames up without being inside
+// any Tick. The stall is therefore the longer of the engine loop's longest
+// Tick and its longest busy stretch without a Tick (FEngineLoop's frame
+// statistics; the loop's own pause between frames is idle, not counted),
+// from just before the first step to the end of the last one. The writing
+// of the charts and exports afterwards is the demo's own and not measured.
 //
 // Service: without --service the demo starts the loopback development
 // service (FKelDevServer, plain HTTP on an ephemeral port) and points the
@@ -31,6 +43,7 @@
 #include "MotionView.h"
 
 #include "Core/PlatformTime.h"
+#include "Engine/EngineLoop.h"
 #include "Http/HttpModule.h"
 #include "KelBodyData.h"
 #include "KelDM_TTSHttpDownload.h"
@@ -48,7 +61,8 @@
 class UKelUtilsDemo : public UBlueprintFunctionLibrary
 {
 public:
-	// A demo option by name: service, region, appid, secret, text ("" when unknown).
+	// A demo option by name: service, region, appid, secret, text, out, sync
+	// ("1" or ""); "" when unknown.
 	static FString Option(const FString& Name)
 	{
 		const auto Found = State().Options.find(Name.ToUtf8());
@@ -57,6 +71,13 @@ public:
 
 	// Wall-clock seconds (for the steps' times).
 	static double Seconds() { return FPlatformTime::Seconds(); }
+
+	// Starts measuring the game thread's longest stall.
+	static void ResetStall() { FEngineLoop::Get().ResetFrameStats(); }
+
+	// Seconds of the longest stall since ResetStall: the longer of the
+	// longest Tick and the longest busy stretch between Ticks (up to now).
+	static double LongestStall() { return FEngineLoop::Get().GetFrameStats().LongestStallSeconds(); }
 
 	// Prints the received bytes of each of the set's three downloads while
 	// they run: the first report, then at most every quarter second. Call it
@@ -160,6 +181,8 @@ void RegisterDemoHelpers(FScriptRegistration& Reg)
 	Demo.Alias("Demo");
 	Demo.Static("Option", &D::Option, {{"name"}});
 	Demo.Static("Seconds", &D::Seconds, {});
+	Demo.Static("ResetStall", &D::ResetStall, {});
+	Demo.Static("LongestStall", &D::LongestStall, {});
 	Demo.Static("WatchDownload", &D::WatchDownload, {{"set"}});
 	Demo.Static("BoneNames", &D::BoneNames, {{"body"}});
 	Demo.Static("SampleBone", &D::SampleBone, {{"body"}, {"bone"}, {"time"}, {"x"}, {"y"}, {"z"}, {"w"}});
@@ -189,6 +212,9 @@ public:
 		Sub->add_option("--text", Text, "The text the digital human speaks")->capture_default_str();
 		Sub->add_option("--out", OutDir, "Folder for the charts and the BVH and glTF exports of the fetched motion")
 		    ->capture_default_str();
+		Sub->add_flag("--sync", bSync,
+		              "Parse the motion documents with the synchronous library functions on the game thread "
+		              "(for contrast with the asynchronous default)");
 		Sub->add_flag("--verbose", bVerbose, "Show the engine log on stderr");
 		Sub->add_option("--fault-motion", FaultStatus,
 		                "Testing aid: the embedded service answers the text broadcast with this HTTP status")
@@ -240,8 +266,8 @@ public:
 		}
 
 		UKelUtilsDemo::FState& State = UKelUtilsDemo::State();
-		State.Options = {{"service", Service}, {"region", Region}, {"appid", AppId},
-		                 {"secret", Secret},   {"text", Text},     {"out", OutDir}};
+		State.Options = {{"service", Service}, {"region", Region}, {"appid", AppId},          {"secret", Secret},
+		                 {"text", Text},       {"out", OutDir},    {"sync", bSync ? "1" : ""}};
 		if (!bVerbose)
 			GLog->SetConsoleEnabled(false);
 
@@ -277,6 +303,7 @@ private:
 	std::string AppId;
 	std::string Secret;
 	std::string Text = "Hello! I am a digital human, and this motion was made for these words.";
+	bool bSync = false;
 	bool bVerbose = false;
 	int FaultStatus = 0;
 };

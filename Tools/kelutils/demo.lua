@@ -1,15 +1,19 @@
 -- The road of a typical motion request, walked as a project's script walks
 -- it: a token, a text broadcast, the answer read with ParseJsonTmp, the
 -- three files in one combined download, and the face and body documents
--- turned into motion records. Run by `kelutils demo`, which provides Demo
--- (its options, a wall clock, download progress, the records' curves and
--- the verdict) next to the module's own classes.
+-- turned into motion records, on worker threads through one asynchronous
+-- parse object (with the sync option, by the library's synchronous
+-- functions, for contrast). Run by `kelutils demo`, which provides Demo
+-- (its options, a wall clock, download progress, the game thread's longest
+-- stall, the records' curves and the verdict) next to the module's own
+-- classes.
 
 local service = Demo.Option('service')
 local region = Demo.Option('region')
 local appid = Demo.Option('appid')
 local secret = Demo.Option('secret')
 local text = Demo.Option('text')
+local sync = Demo.Option('sync') ~= ''
 local timeout = 30
 
 -- Endpoints: the paths of FKelAPIConfig's defaults for the region, on the
@@ -45,19 +49,85 @@ end
 
 local started = Demo.Seconds()
 local count = 0
--- Runs one step: fn answers true and what to show, or false and why.
+-- Runs one step: fn answers true and what to show, or false and why; a
+-- third answer, when given, is the step's time in seconds (for work that
+-- began before the step).
 local function step(name, fn)
   count = count + 1
   local t0 = Demo.Seconds()
-  local ok, detail = fn()
-  local ms = (Demo.Seconds() - t0) * 1000
-  print(string.format('%d. %-20s %9.1f ms  %s', count, name, ms, ok and detail or 'FAILED'))
+  local ok, detail, seconds = fn()
+  local ms = (seconds or Demo.Seconds() - t0) * 1000
+  print(string.format('%d. %-27s %9.1f ms  %s', count, name, ms, ok and detail or 'FAILED'))
   if not ok then Demo.Fail(string.format('step %d (%s) failed: %s', count, name, detail)) end
   return ok
 end
 
+-- A parse step's verdict on its record: what to show, or why it is no motion.
+local function faceVerdict(face, document)
+  local curves = #Demo.CurveNames(face)
+  if face.totalTime <= 0 or curves == 0 then return false, 'no face motion in ' .. excerpt(document) end
+  return true, string.format('%d curves, %.2f s', curves, face.totalTime)
+end
+local function bodyVerdict(body, document)
+  local bones = #Demo.BoneNames(body)
+  if body.totalTime <= 0 or bones == 0 then return false, 'no body motion in ' .. excerpt(document) end
+  return true, string.format('%d bones, %.2f s', bones, body.totalTime)
+end
+
+-- Both documents handed to one asynchronous parse object at once, parsed
+-- on worker threads; each step waits, ticking the engine, for its record.
+-- Answers the two records (nothing when a step failed).
+local function parseAsync(face, body)
+  local parse = UKelDM_AsyncParse.CreateAsyncParse()
+  local done = {}
+  local function listener(kind)
+    return function(ok, record, _, err) done[kind] = {ok = ok, record = record, err = err, at = Demo.Seconds()} end
+  end
+  parse.OnFaceCompleted:Add(listener('face'))
+  parse.OnBodyCompleted:Add(listener('body'))
+  local launched = Demo.Seconds()
+  parse:ParseJsonToFacedataAsync(face)
+  parse:ParseJsonToBodydataAsync(body)
+
+  -- A step's time runs from the launch of both parses to its record's arrival.
+  local function awaitRecord(kind, verdict, document)
+    local result = await(function() return done[kind] end)
+    if not result then return false, 'no record within ' .. timeout .. ' s' end
+    if not result.ok then return false, result.err, result.at - launched end
+    local ok, detail = verdict(result.record, document)
+    return ok, detail, result.at - launched
+  end
+  -- After a failed step the other parse is awaited too: none is left in flight.
+  local function settle() Host.RunUntil(function() return done.face and done.body end, timeout) end
+  if not step('ParseJsonToFacedata (async)', function() return awaitRecord('face', faceVerdict, face) end) then
+    settle()
+    return
+  end
+  if not step('ParseJsonToBodydata (async)', function() return awaitRecord('body', bodyVerdict, body) end) then
+    settle()
+    return
+  end
+  return done.face.record, done.body.record
+end
+
+-- Both documents parsed by the library's functions on the game thread, one
+-- after the other. Answers the two records (nothing when a step failed).
+local function parseSync(faceDocument, bodyDocument)
+  local face, body
+  if not step('ParseJsonToFacedata', function()
+    face = KelDM.ParseJsonToFacedata(faceDocument)
+    return faceVerdict(face, faceDocument)
+  end) then return end
+  if not step('ParseJsonToBodydata', function()
+    body = KelDM.ParseJsonToBodydata(bodyDocument)
+    return bodyVerdict(body, bodyDocument)
+  end) then return end
+  return face, body
+end
+
 local function main()
   print(string.format('Motion request to %s (region %s, application %s)', service, region, appid))
+  Demo.ResetStall()
 
   local token
   if not step('token', function()
@@ -110,21 +180,10 @@ local function main()
     return true, string.format('audio %s, face %s, body %s', size(#files[2]), size(#files[4]), size(#files[6]))
   end) then return end
 
-  local face
-  if not step('ParseJsonToFacedata', function()
-    face = KelDM.ParseJsonToFacedata(files[4])
-    local curves = #Demo.CurveNames(face)
-    if face.totalTime <= 0 or curves == 0 then return false, 'no face motion in ' .. excerpt(files[4]) end
-    return true, string.format('%d curves, %.2f s', curves, face.totalTime)
-  end) then return end
-
-  local body
-  if not step('ParseJsonToBodydata', function()
-    body = KelDM.ParseJsonToBodydata(files[6])
-    local bones = #Demo.BoneNames(body)
-    if body.totalTime <= 0 or bones == 0 then return false, 'no body motion in ' .. excerpt(files[6]) end
-    return true, string.format('%d bones, %.2f s', bones, body.totalTime)
-  end) then return end
+  local face, body
+  if sync then face, body = parseSync(files[4], files[6]) else face, body = parseAsync(files[4], files[6]) end
+  if not body then return end
+  local stall = Demo.LongestStall()
 
   -- What a project poses its digital human with: curves sampled at any time.
   local bones, curves = Demo.BoneNames(body), Demo.CurveNames(face)
@@ -155,6 +214,8 @@ local function main()
   end
   if not Demo.WriteViews(body, face) then return end
   print(string.format('\nAll %d steps succeeded in %.1f ms.', count, (Demo.Seconds() - started) * 1000))
+  print(string.format('Longest game-thread stall during the steps: %.1f ms (frame budget at 60 Hz: %.1f ms)',
+    stall * 1000, 1000 / 60))
   Demo.Succeed()
 end
 

@@ -4,6 +4,8 @@
 #include "Engine/World.h"
 #include "Support/TestSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -119,4 +121,44 @@ TEST(EngineLoopTest, LoopBeginsPlayOfTheEngineWorldAndTicksIt)
 	EXPECT_FALSE(OldWorld.IsValid());
 	FEngineLoop::Get().Tick(0.1f);
 	EXPECT_TRUE(GEngine->GetWorld()->HasBegunPlay());
+}
+
+TEST(EngineLoopTest, FrameStatsKeepTheLongestTickAndTheLongestBusyStretchBetweenTicksSinceTheReset)
+{
+	// Only lower bounds: a sleep lasts at least its time.
+	FEngineLoop& Loop = FEngineLoop::Get();
+	const auto Busy = [](int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
+	Loop.EnqueueGameThreadTask([&] { Busy(40); });
+	Loop.Tick(0.016f);
+	Loop.ResetFrameStats(); // the slow frame before is forgotten
+	FEngineLoop::FFrameStats Stats = Loop.GetFrameStats();
+	EXPECT_EQ(Stats.NumTicks, 0u);
+	EXPECT_EQ(Stats.LongestTickSeconds, 0.0);
+
+	// Work between frames counts while no frame has followed it yet.
+	Busy(20);
+	Stats = Loop.GetFrameStats();
+	EXPECT_GE(Stats.LongestGapSeconds, 0.020);
+	EXPECT_EQ(Stats.LongestTickSeconds, 0.0);
+
+	// TickUntil's predicate busy after a frame, before the pause.
+	Loop.ResetFrameStats();
+	int32 Calls = 0;
+	EXPECT_TRUE(Loop.TickUntil(
+	    [&]
+	    {
+		    if (++Calls == 2)
+			    Busy(25);
+		    return Calls == 3;
+	    },
+	    10.0));
+	Stats = Loop.GetFrameStats();
+	EXPECT_EQ(Stats.NumTicks, 1u);
+	EXPECT_GE(Stats.LongestGapSeconds, 0.025);
+	EXPECT_EQ(Stats.LongestStallSeconds(), std::max(Stats.LongestTickSeconds, Stats.LongestGapSeconds));
+
+	// A slow frame.
+	Loop.EnqueueGameThreadTask([&] { Busy(30); });
+	Loop.Tick(0.016f);
+	EXPECT_GE(Loop.GetFrameStats().LongestTickSeconds, 0.030);
 }

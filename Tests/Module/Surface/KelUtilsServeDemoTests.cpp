@@ -157,6 +157,20 @@ private:
 	std::string Buffer;
 };
 
+// Whether Out holds the demo's stall line with a number of milliseconds.
+bool HasStallLine(const std::string& Out)
+{
+	const std::string Head = "\nLongest game-thread stall during the steps: ";
+	const std::string Tail = " ms (frame budget at 60 Hz: 16.7 ms)\n";
+	const size_t At = Out.find(Head);
+	if (At == std::string::npos)
+		return false;
+	const char* Number = Out.c_str() + At + Head.size();
+	char* End = nullptr;
+	const double Ms = std::strtod(Number, &End);
+	return End != Number && Ms >= 0.0 && Out.compare(size_t(End - Out.c_str()), Tail.size(), Tail) == 0;
+}
+
 TSharedPtr<FJsonObject> ParseObject(const std::string& Text)
 {
 	TSharedPtr<FJsonObject> Object;
@@ -249,25 +263,80 @@ TEST(KelUtilsServeTest, AnnouncesItsEndpointsServesTokensAndStopsOnSigterm)
 
 TEST(KelUtilsDemoTest, WalksTheWholeRoadAgainstTheEmbeddedService)
 {
-	KelTest::FScopedTempDir Views;
-	const FToolResult Result = RunKelUtils({"demo", "--out", Views.Path()});
-	ASSERT_EQ(Result.Code, 0) << Result.Out << Result.Err;
-	for (const char* Step : {"1. token ", "2. text broadcast ", "3. ParseJsonTmp ", "4. combined download ",
-	                         "5. ParseJsonToFacedata ", "6. ParseJsonToBodydata "})
-		EXPECT_NE(Result.Out.find(Step), std::string::npos) << Step << "\n" << Result.Out;
-	for (const char* Shown : {"token <redacted, 13 characters>", "bytes received", "52 bones", "51 curves",
-	                          "4.00 s of body motion", "rotation (x, y, z, w)", "All 6 steps succeeded"})
-		EXPECT_NE(Result.Out.find(Shown), std::string::npos) << Shown << "\n" << Result.Out;
-	EXPECT_EQ(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
-	EXPECT_NE(Result.Out.find("Charts and exports of this motion, in " + Views.Path()), std::string::npos)
-	    << Result.Out;
-	for (const char* File : {"body_chart.png", "face_chart.png", "motion.bvh", "motion.gltf"})
-		EXPECT_TRUE(KelTest::PathExists(Views / File)) << File;
-	const FDevServiceConfig Dev;
-	for (const std::string& Hidden : {Dev.AccessToken, Dev.AppSecret})
+	// The motion documents parsed off the game thread by default, by the
+	// synchronous library functions with --sync.
+	const struct
 	{
-		EXPECT_EQ(Result.Out.find(Hidden), std::string::npos) << Hidden;
-		EXPECT_EQ(Result.Err.find(Hidden), std::string::npos) << Hidden;
+		const char* Mode;
+		const char* Parse;
+	} Modes[] = {{"", " (async) "}, {"--sync", " "}};
+	for (const auto& Mode : Modes)
+	{
+		SCOPED_TRACE(*Mode.Mode ? Mode.Mode : "async");
+		KelTest::FScopedTempDir Views;
+		std::vector<std::string> Args = {"demo", "--out", Views.Path()};
+		if (*Mode.Mode)
+			Args.push_back(Mode.Mode);
+		const FToolResult Result = RunKelUtils(Args);
+		ASSERT_EQ(Result.Code, 0) << Result.Out << Result.Err;
+		for (const std::string& Step :
+		     {std::string("1. token "), std::string("2. text broadcast "), std::string("3. ParseJsonTmp "),
+		      std::string("4. combined download "), "5. ParseJsonToFacedata" + std::string(Mode.Parse),
+		      "6. ParseJsonToBodydata" + std::string(Mode.Parse)})
+			EXPECT_NE(Result.Out.find(Step), std::string::npos) << Step << "\n" << Result.Out;
+		for (const char* Shown :
+		     {"token <redacted, 13 characters>", "bytes received", "52 bones, 4.00 s", "51 curves, 4.00 s",
+		      "4.00 s of body motion", "rotation (x, y, z, w)", "All 6 steps succeeded"})
+			EXPECT_NE(Result.Out.find(Shown), std::string::npos) << Shown << "\n" << Result.Out;
+		EXPECT_TRUE(HasStallLine(Result.Out)) << Result.Out;
+		EXPECT_EQ(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
+		EXPECT_NE(Result.Out.find("Charts and exports of this motion, in " + Views.Path()), std::string::npos)
+		    << Result.Out;
+		for (const char* File : {"body_chart.png", "face_chart.png", "motion.bvh", "motion.gltf"})
+			EXPECT_TRUE(KelTest::PathExists(Views / File)) << File;
+		const FDevServiceConfig Dev;
+		for (const std::string& Hidden : {Dev.AccessToken, Dev.AppSecret})
+		{
+			EXPECT_EQ(Result.Out.find(Hidden), std::string::npos) << Hidden;
+			EXPECT_EQ(Result.Err.find(Hidden), std::string::npos) << Hidden;
+		}
+	}
+}
+
+TEST(KelUtilsDemoTest, AMotionDocumentThatDoesNotParseFailsItsParseStepWithTheReason)
+{
+	FDevService Service;
+	ASSERT_TRUE(Service.IsRunning());
+	const FDevServiceConfig Dev;
+	const struct
+	{
+		const char* Path;
+		const char* Document;
+		const char* Mode;
+		const char* Message;
+	} Cases[] = {
+	    // The body still parsing when the face fails is awaited before the end.
+	    {FDevService::FaceFilePath, "[[50], [60", "",
+	     "step 5 (ParseJsonToFacedata (async)) failed: the text does not parse as a JSON array"},
+	    {FDevService::BodyFilePath, "{\"curves\": [", "",
+	     "step 6 (ParseJsonToBodydata (async)) failed: the text does not parse as a JSON object"},
+	    {FDevService::FaceFilePath, "[[50], [60", "--sync", "step 5 (ParseJsonToFacedata) failed: no face motion in"},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(std::string(Case.Path) + " " + Case.Mode);
+		Service.ClearFaults();
+		Service.SetFault(Case.Path, FDevFault::WithStatus(200, Case.Document, "application/json"));
+		std::vector<std::string> Args = {"demo",    "--service", Service.BaseUrl(), "--appid",
+		                                 Dev.AppId, "--secret",  Dev.AppSecret};
+		if (*Case.Mode)
+			Args.push_back(Case.Mode);
+		const FToolResult Result = RunKelUtils(Args);
+		EXPECT_EQ(Result.Code, 1) << Result.Out << Result.Err;
+		EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
+		EXPECT_NE(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
+		EXPECT_EQ(Result.Out.find("All 6 steps succeeded"), std::string::npos) << Result.Out;
+		EXPECT_EQ(Result.Err.find("demo.lua:"), std::string::npos) << "the script raised an error: " << Result.Err;
 	}
 }
 
