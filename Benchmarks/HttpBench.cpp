@@ -5,9 +5,14 @@
 //    against libcurl's easy interface alone on one reused handle;
 //  - the combined download of three files, each answered after 200 ms, in
 //    parallel through the layer against the three fetched one after the
-//    other through the layer.
+//    other through the layer;
+//  - a 60 s body motion document (7.9 MB of JSON) downloaded as text: the
+//    game thread's time in the completion, where the text is taken from
+//    the response (decoded into 16-bit text on the HTTP thread), against
+//    decoding the same bytes on the game thread.
 // Prints after the table
 //     summary http: layer/easy=<ratio> parallel3/serial3=<ratio>
+//     summary http-text: completion-ms=<n> decode-ms=<n> completion/decode=<ratio>
 // (time ratios: lower is faster). The layer/easy ratio comes from
 // BM_LayerVersusEasy, which times the two in turns under the same load and
 // compares their medians.
@@ -15,6 +20,7 @@
 #include "Engine/EngineLoop.h"
 #include "Http/HttpModule.h"
 #include "Http/IHttpResponse.h"
+#include "MotionGen.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -33,6 +39,26 @@ namespace
 FDevService* GService = nullptr;
 constexpr const char* SmallPath = "/bench/small";
 const char* const DelayedPaths[] = {"/bench/audio", "/bench/face", "/bench/body"};
+constexpr const char* MotionPath = "/bench/motion.json";
+
+const std::string& MotionDocument()
+{
+	static const std::string Document = []
+	{
+		KelMotionGen::FOptions Options;
+		Options.Seed = 60;
+		return KelMotionGen::BodyWhole(Options);
+	}();
+	return Document;
+}
+
+double Median(std::vector<double> Values)
+{
+	if (Values.empty())
+		return 0.0;
+	std::sort(Values.begin(), Values.end());
+	return Values[Values.size() / 2];
+}
 
 // Starts a GET whose completion sets *Done; bOk tells whether it returned 200.
 void StartGet(const std::string& Url, int32& Done, bool& bOk)
@@ -186,6 +212,58 @@ void BM_Serial3(benchmark::State& State)
 }
 BENCHMARK(BM_Serial3)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The game thread's share of a large text download: the completion takes
+// the text as the module's download objects do. Timed: the completion only.
+void BM_TextCompletion(benchmark::State& State)
+{
+	const std::string Url = GService->Url(MotionPath);
+	bool bOk = true;
+	std::vector<double> Ms;
+	for (auto _ : State)
+	{
+		int32 Done = 0;
+		double Seconds = 0.0;
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(FString(Url.c_str()));
+		Request->SetVerb(TEXT("GET"));
+		Request->OnProcessRequestComplete().BindLambda(
+		    [&](FHttpRequestPtr, FHttpResponsePtr Response, bool bSucceeded)
+		    {
+			    const auto Start = std::chrono::steady_clock::now();
+			    const FString Text = Response ? Response->GetContentAsString() : FString();
+			    benchmark::DoNotOptimize(*Text);
+			    Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+			    bOk = bOk && bSucceeded && Text.Len() == int32(MotionDocument().size());
+			    ++Done;
+		    });
+		Request->ProcessRequest();
+		TickUntil(Done, 1);
+		State.SetIterationTime(Seconds);
+		Ms.push_back(Seconds * 1e3);
+	}
+	State.counters["median_ms"] = Median(Ms);
+	if (!bOk)
+		State.SkipWithError("the download failed or its text is not the document");
+}
+BENCHMARK(BM_TextCompletion)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The same bytes decoded on the game thread, as a completion would without
+// the HTTP thread's decoding.
+void BM_TextDecode(benchmark::State& State)
+{
+	const std::string& Bytes = MotionDocument();
+	std::vector<double> Ms;
+	for (auto _ : State)
+	{
+		const auto Start = std::chrono::steady_clock::now();
+		const FString Text = FString::FromUtf8(Bytes.data(), Bytes.size());
+		benchmark::DoNotOptimize(*Text);
+		Ms.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() * 1e3);
+	}
+	State.counters["median_ms"] = Median(Ms);
+}
+BENCHMARK(BM_TextDecode)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // The console table as usual, plus each benchmark's wall seconds per iteration.
 class FTimeReporter : public benchmark::ConsoleReporter
 {
@@ -193,6 +271,7 @@ public:
 	FTimeReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 	std::map<std::string, double> SecondsPerIteration;
+	std::map<std::string, double> MedianMs;
 	double LayerMicros = 0.0;
 	double EasyMicros = 0.0;
 
@@ -203,6 +282,8 @@ public:
 			if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations <= 0)
 				continue;
 			SecondsPerIteration[R.run_name.function_name] = R.real_accumulated_time / double(R.iterations);
+			if (R.counters.count("median_ms"))
+				MedianMs[R.run_name.function_name] = R.counters.at("median_ms");
 			if (R.counters.count("layer_median_us") && R.counters.count("easy_median_us"))
 			{
 				LayerMicros = R.counters.at("layer_median_us");
@@ -228,6 +309,7 @@ int main(int argc, char** argv)
 	}
 	GService = &Service;
 	Service.SetFile(SmallPath, FDevService::PatternBytes(256), "text/plain");
+	Service.SetFile(MotionPath, MotionDocument(), "application/json");
 	for (const char* Path : DelayedPaths)
 	{
 		Service.SetFile(Path, FDevService::PatternBytes(4096), "application/octet-stream");
@@ -248,5 +330,10 @@ int main(int argc, char** argv)
 		            "%.1f us; "
 		            "parallel %.0f ms, serial %.0f ms)\n",
 		            Layer / Easy, Parallel / Serial, Layer, Easy, Parallel * 1e3, Serial * 1e3);
+	const double Completion = Reporter.MedianMs["BM_TextCompletion"], Decode = Reporter.MedianMs["BM_TextDecode"];
+	if (Completion > 0 && Decode > 0)
+		std::printf("summary http-text: completion-ms=%.4f decode-ms=%.3f completion/decode=%.3f (medians; %.1f MB of "
+		            "JSON)\n",
+		            Completion, Decode, Completion / Decode, double(MotionDocument().size()) / 1e6);
 	return 0;
 }

@@ -99,7 +99,10 @@ FCurlHttpResponse::FCurlHttpResponse(FString InURL, int32 InResponseCode, FHttpH
 FString FCurlHttpResponse::GetContentAsString() const
 {
 	if (bTextDecoded)
-		return Text;
+	{
+		bTextDecoded = false;
+		return std::move(Text);
+	}
 	return FString::FromUtf8(reinterpret_cast<const char*>(Content.GetData()), size_t(Content.Num()));
 }
 

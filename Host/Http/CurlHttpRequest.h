@@ -36,7 +36,11 @@ class FCurlHttpResponse final : public IHttpResponse
 public:
 	// Made on the HTTP thread. A textual body (text/*, JSON, XML, JavaScript,
 	// or no Content-Type at all) is decoded into 16-bit text here, so the game
-	// thread never transcodes megabytes; other bodies decode on demand.
+	// thread never transcodes megabytes; other bodies decode on demand. The
+	// first GetContentAsString hands that text over without a copy (a
+	// completion takes the body once); any later call decodes the bytes
+	// again, giving the same text. Like the rest of the response, for one
+	// thread at a time (the game thread, once delivered).
 	FCurlHttpResponse(FString InURL, int32 InResponseCode, FHttpHeaderList InHeaders, TArray<uint8> InContent);
 
 	// The URL the request was made with (before any redirect).
@@ -58,8 +62,9 @@ private:
 	int32 ResponseCode;
 	FHttpHeaderList Headers;
 	TArray<uint8> Content;
-	bool bTextDecoded = false;
-	FString Text;
+	// The decoded text until the first GetContentAsString takes it.
+	mutable bool bTextDecoded = false;
+	mutable FString Text;
 };
 
 class FCurlHttpRequest final : public IHttpRequest, public std::enable_shared_from_this<FCurlHttpRequest>
