@@ -16,6 +16,7 @@
 // (time ratios: lower is faster). The layer/easy ratio comes from
 // BM_LayerVersusEasy, which times the two in turns under the same load and
 // compares their medians.
+#include "BenchSupport.h"
 #include "DevService.h"
 #include "Engine/EngineLoop.h"
 #include "Http/HttpModule.h"
@@ -50,14 +51,6 @@ const std::string& MotionDocument()
 		return KelMotionGen::BodyWhole(Options);
 	}();
 	return Document;
-}
-
-double Median(std::vector<double> Values)
-{
-	if (Values.empty())
-		return 0.0;
-	std::sort(Values.begin(), Values.end());
-	return Values[Values.size() / 2];
 }
 
 // Starts a GET whose completion sets *Done; bOk tells whether it returned 200.
@@ -241,7 +234,7 @@ void BM_TextCompletion(benchmark::State& State)
 		State.SetIterationTime(Seconds);
 		Ms.push_back(Seconds * 1e3);
 	}
-	State.counters["median_ms"] = Median(Ms);
+	State.counters["median_ms"] = KelBench::Median(Ms);
 	if (!bOk)
 		State.SkipWithError("the download failed or its text is not the document");
 }
@@ -260,7 +253,7 @@ void BM_TextDecode(benchmark::State& State)
 		benchmark::DoNotOptimize(*Text);
 		Ms.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() * 1e3);
 	}
-	State.counters["median_ms"] = Median(Ms);
+	State.counters["median_ms"] = KelBench::Median(Ms);
 }
 BENCHMARK(BM_TextDecode)->Iterations(20)->Unit(benchmark::kMillisecond);
 

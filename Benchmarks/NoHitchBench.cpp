@@ -26,6 +26,7 @@
 //     summary no-hitch: longest-tick-ms=<n> sync-ms=<n> async-total/sync=<ratio> (...)
 // with longest-tick-ms the wall-clock longest tick, sync-ms the median time
 // of the three synchronous calls and the ratio async_ms / sync_ms.
+#include "BenchSupport.h"
 #include "KelBodyData.h"
 #include "KelDM_AsyncParse.h"
 #include "KelDM_BpFuncLib.h"
@@ -236,14 +237,6 @@ FAsyncRoad AsyncRoad()
 	return Result;
 }
 
-double Median(std::vector<double> V)
-{
-	if (V.empty())
-		return 0.0;
-	std::sort(V.begin(), V.end());
-	return V[V.size() / 2];
-}
-
 // Pairs of roads, sync and async in turn (which goes first alternates), so
 // that both see the same machine. The iteration time is the async road's.
 void BM_NoHitch(benchmark::State& State)
@@ -284,17 +277,17 @@ void BM_NoHitch(benchmark::State& State)
 		}
 	}
 	std::sort(TickWall.begin(), TickWall.end());
-	State.counters["sync_ms"] = Median(SyncMs);
-	State.counters["sync_tick_ms"] = Median(SyncTickMs);
-	State.counters["async_ms"] = Median(AsyncMs);
+	State.counters["sync_ms"] = KelBench::Median(SyncMs);
+	State.counters["sync_tick_ms"] = KelBench::Median(SyncTickMs);
+	State.counters["async_ms"] = KelBench::Median(AsyncMs);
 	State.counters["longest_tick_ms"] = LongestWall;
 	State.counters["longest_tick_cpu_ms"] = LongestCpu;
 	State.counters["tick_p99_ms"] = TickWall.empty() ? 0.0 : TickWall[TickWall.size() * 99 / 100];
 	State.counters["ticks"] = double(TickWall.size());
 	for (int Doc = 0; Doc < NumDocuments; ++Doc)
 	{
-		State.counters[std::string(DocumentNames[Doc]) + "_sync_ms"] = Median(SyncDoc[Doc]);
-		State.counters[std::string(DocumentNames[Doc]) + "_async_ms"] = Median(AsyncDoc[Doc]);
+		State.counters[std::string(DocumentNames[Doc]) + "_sync_ms"] = KelBench::Median(SyncDoc[Doc]);
+		State.counters[std::string(DocumentNames[Doc]) + "_async_ms"] = KelBench::Median(AsyncDoc[Doc]);
 	}
 }
 BENCHMARK(BM_NoHitch)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
