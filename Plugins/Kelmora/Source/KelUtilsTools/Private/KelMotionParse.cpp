@@ -435,11 +435,12 @@ inline bool IsSeparator(char C)
 
 // FastNumberChunked for the spelling of almost every number in a motion
 // document: up to seven integer digits and an optional fraction (at most 19
-// digits from the first that is not zero), no exponent. Where every digit run ends is found from one mask of 32 bytes,
-// so the end of the number (which the next number's reading waits for) is
-// known a few instructions after the load; the digits' values, the
-// conversion and its division are off that path. Anything else is left to
-// FastNumberChunked. Reads up to 32 bytes from P, which the padding allows.
+// digits from the first that is not zero), no exponent. Where every digit
+// run ends is found from one mask of 32 bytes, so the end of the number
+// (which the next number's reading waits for) is known a few instructions
+// after the load; the digits' values, the conversion and its division are
+// off that path. Anything else is left to FastNumberChunked. Reads at most
+// 64 bytes from P, which the padding allows.
 inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr)
 {
 	const char* const Token = P;
@@ -1788,6 +1789,17 @@ inline float FrameWeight(double V)
 	return float(W);
 }
 
+// The first Num percent values of one whole-motion frame at time T.
+inline void AddWholeFrame(FKelFaceData& R, const double* Values, int32 Num, float T)
+{
+	for (int32 Slot = 0; Slot < Num; ++Slot)
+	{
+		const float W = WholeWeight(Values[Slot]);
+		R.frameValues[Slot].Add(W);
+		R.curves[Slot].UpdateOrAddKey(W, T);
+	}
+}
+
 // The common spelling of a whole face document, read straight from the
 // text: an array of compact number arrays (see ReadCompactNumbers) without
 // blanks inside, blanks around it allowed. Such text is well-formed and
@@ -1820,12 +1832,7 @@ bool ReadCompactFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 			int32 Num = 0;
 			if (P >= End || !ReadCompactNumbers(P, Values, FaceSlots, Num, nullptr, &P, End))
 				return false;
-			for (int32 Slot = 0; Slot < Num; ++Slot)
-			{
-				const float W = WholeWeight(Values[Slot]);
-				R.frameValues[Slot].Add(W);
-				R.curves[Slot].UpdateOrAddKey(W, T);
-			}
+			AddWholeFrame(R, Values, Num, T);
 			if (*P == ',')
 				++P;
 			else if (*P == ']')
@@ -1864,12 +1871,7 @@ bool ReadFaceWhole(const FText& Text, FKelFaceData& R, bool bNames)
 			                                       if (ReadCompactNumbers(Values.raw_json_token().data(), Compact,
 			                                                              FaceSlots, NumCompact))
 			                                       {
-				                                       for (int32 Slot = 0; Slot < NumCompact; ++Slot)
-				                                       {
-					                                       const float W = WholeWeight(Compact[Slot]);
-					                                       R.frameValues[Slot].Add(W);
-					                                       R.curves[Slot].UpdateOrAddKey(W, T);
-				                                       }
+				                                       AddWholeFrame(R, Compact, NumCompact, T);
 				                                       return true;
 			                                       }
 			                                       od::json_type Type;
