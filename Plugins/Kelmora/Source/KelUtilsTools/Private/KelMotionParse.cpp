@@ -867,6 +867,17 @@ template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, doubl
 	                      });
 }
 
+// Moves a finished record into the caller's output, with its total time
+// when asked for; true.
+template <typename FRecord> bool Deliver(FRecord& R, FRecord& Out, float* totalTime)
+{
+	const float Total = R.totalTime;
+	Out = std::move(R);
+	if (totalTime)
+		*totalTime = Total;
+	return true;
+}
+
 // ---------------------------------------------------------------------------
 // Body, whole form.
 
@@ -1429,22 +1440,14 @@ bool BodyWholeUtf8(std::string_view Utf8, FKelBodyData& bodyData, float* totalTi
 		FKelBodyData R;
 		if (ReadBodyWholeInPieces(FText{Text.data(), Text.size(), Text.size()}, R, bInitPos) == 1)
 		{
-			const float Total = R.totalTime;
-			bodyData = std::move(R);
-			if (totalTime)
-				*totalTime = Total;
-			return true;
+			return Deliver(R, bodyData, totalTime);
 		}
 	}
 	FKelBodyData R;
 	const FText Padded = PadUtf8(Utf8);
 	if (!ReadBodyWhole(Padded, R, bInitPos))
 		return false;
-	const float Total = R.totalTime;
-	bodyData = std::move(R);
-	if (totalTime)
-		*totalTime = Total;
-	return true;
+	return Deliver(R, bodyData, totalTime);
 }
 
 bool BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool bInitPos)
@@ -1456,11 +1459,7 @@ bool BodyWhole(const FText& Text, FKelBodyData& bodyData, float* totalTime, bool
 		if (!ReadBodyWhole(Text, R, bInitPos))
 			return false;
 	}
-	const float Total = R.totalTime;
-	bodyData = std::move(R);
-	if (totalTime)
-		*totalTime = Total;
-	return true;
+	return Deliver(R, bodyData, totalTime);
 }
 
 // ---------------------------------------------------------------------------
@@ -1909,11 +1908,7 @@ bool FaceWhole(const FText& Text, FKelFaceData& faceData, float* totalTime, bool
 		if (!ReadFaceWhole(Text, R, bNames))
 			return false;
 	}
-	const float Total = R.totalTime;
-	faceData = std::move(R);
-	if (totalTime)
-		*totalTime = Total;
-	return true;
+	return Deliver(R, faceData, totalTime);
 }
 
 // One face frame document: its index and its first MaxSlots "bs" values.
