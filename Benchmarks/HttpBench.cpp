@@ -18,9 +18,9 @@
 // compares their medians.
 #include "BenchSupport.h"
 #include "DevService.h"
-#include "Engine/EngineLoop.h"
-#include "Http/HttpModule.h"
-#include "Http/IHttpResponse.h"
+#include "Harness/EngineLoop.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
 #include "MotionGen.h"
 
 #include <benchmark/benchmark.h>

@@ -33,7 +33,7 @@
 #include "KelFaceData.h"
 #include "MotionGen.h"
 
-#include "Engine/EngineLoop.h"
+#include "Harness/EngineLoop.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 //
 // Built as a libFuzzer target with clang (KEL_BUILD_FUZZ), and always as a
 // replay executable that feeds every file of the folders it is given.
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 #include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelFaceData.h"

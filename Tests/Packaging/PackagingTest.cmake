@@ -12,7 +12,7 @@ set(prefix ${KEL_WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${KEL_WORK_DIR})
 run_step("install" ${CMAKE_COMMAND} --install ${KEL_BUILD_DIR} --prefix ${prefix})
 
-foreach(installed include/KelHost/Core/CoreMinimal.h include/KelUtilsTools/KelDM_BpFuncLib.h bin/kelutils)
+foreach(installed include/KelHost/CoreMinimal.h include/KelUtilsTools/KelDM_BpFuncLib.h bin/kelutils)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()

@@ -17,12 +17,12 @@
 // are equal, else a description of the first difference.
 #pragma once
 
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 #include "KelBodyData.h"
 #include "KelDM_CoordinateTools.h"
 #include "KelFaceData.h"
 #include "KelHuman_Skeleton.h"
-#include "Json/Json.h"
+#include "Json.h"
 
 #include <bit>
 #include <cmath>

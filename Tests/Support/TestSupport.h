@@ -2,7 +2,7 @@
 // files, and gtest printing of engine strings.
 #pragma once
 
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 // stops at the first chunk that runs past the end of the bytes.
 #pragma once
 
-#include "Core/CoreTypes.h"
+#include "CoreTypes.h"
 
 #include <string>
 #include <string_view>

@@ -42,15 +42,15 @@
 #include "KelUtilsCommand.h"
 #include "MotionView.h"
 
-#include "Core/PlatformTime.h"
-#include "Engine/EngineLoop.h"
-#include "Http/HttpModule.h"
+#include "HAL/PlatformTime.h"
+#include "Harness/EngineLoop.h"
+#include "HttpModule.h"
 #include "KelBodyData.h"
 #include "KelDM_TTSHttpDownload.h"
 #include "KelFaceData.h"
-#include "Objects/BlueprintFunctionLibrary.h"
-#include "Script/LuaScriptHost.h"
-#include "Script/ScriptBinding.h"
+#include "Kismet/BlueprintFunctionLibrary.h"
+#include "Harness/LuaScriptHost.h"
+#include "Harness/ScriptBinding.h"
 
 #include <cstdio>
 #include <map>

@@ -9,7 +9,7 @@
 // unbalanced end) is a checked error.
 #pragma once
 
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 
 #include <string>
 #include <string_view>

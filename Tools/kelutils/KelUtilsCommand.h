@@ -8,7 +8,7 @@
 // work failed (an error was reported), 2 the command line was wrong.
 #pragma once
 
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 
 // CLI11 has members named check, which the host's check() macro would eat.
 #pragma push_macro("check")

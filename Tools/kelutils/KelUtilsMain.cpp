@@ -1,7 +1,7 @@
 // kelutils: the command-line face of the module's script surface.
 #include "KelUtilsCommand.h"
 
-#include "Engine/ModuleManager.h"
+#include "Modules/ModuleManager.h"
 
 #include <cstdio>
 

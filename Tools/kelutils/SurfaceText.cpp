@@ -1,8 +1,8 @@
 #include "SurfaceText.h"
 
-#include "Json/JsonReader.h"
-#include "Json/JsonSerializer.h"
-#include "Json/JsonValue.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Dom/JsonValue.h"
 
 #include <algorithm>
 #include <charconv>

@@ -14,9 +14,9 @@
 // default). Objects cannot be given.
 #pragma once
 
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 #include "JsonText.h"
-#include "Script/ScriptRegistry.h"
+#include "Harness/ScriptRegistry.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "Core/DateTime.h"
-#include "Core/PlatformProcess.h"
-#include "Core/PlatformTime.h"
+#include "Misc/DateTime.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Support/TestSupport.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "Core/FileHelper.h"
-#include "Core/PlatformFile.h"
+#include "Misc/FileHelper.h"
+#include "HAL/PlatformFileManager.h"
 #include "Support/TestSupport.h"
 
 #include <csignal>

@@ -1,5 +1,5 @@
-#include "Core/HostSettings.h"
-#include "Core/Logging.h"
+#include "Harness/HostSettings.h"
+#include "Logging/LogMacros.h"
 #include "Support/TestSupport.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "Core/HostSettings.h"
-#include "Core/Paths.h"
-#include "Core/PlatformProcess.h"
+#include "Harness/HostSettings.h"
+#include "Misc/Paths.h"
+#include "HAL/PlatformProcess.h"
 #include "Support/TestSupport.h"
 
 #include <filesystem>

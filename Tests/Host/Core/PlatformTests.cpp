@@ -1,7 +1,7 @@
-#include "Core/Paths.h"
-#include "Core/PlatformProcess.h"
-#include "Core/StackWalk.h"
-#include "Core/Threading.h"
+#include "Misc/Paths.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformStackWalk.h"
+#include "HAL/ThreadManager.h"
 #include "Support/TestSupport.h"
 
 #include <cmath>

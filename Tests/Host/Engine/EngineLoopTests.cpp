@@ -1,6 +1,6 @@
 #include "Engine/Engine.h"
-#include "Engine/EngineLoop.h"
-#include "Engine/Ticker.h"
+#include "Harness/EngineLoop.h"
+#include "Containers/Ticker.h"
 #include "Engine/World.h"
 #include "Support/TestSupport.h"
 

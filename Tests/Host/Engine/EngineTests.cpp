@@ -1,6 +1,6 @@
-#include "Engine/App.h"
+#include "Misc/App.h"
 #include "Engine/Engine.h"
-#include "Engine/MessageDialog.h"
+#include "Misc/MessageDialog.h"
 #include "Engine/World.h"
 #include "Support/TestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "Support/TestSupport.h"
 
-#include "Core/Threading.h"
-#include "Engine/EngineLoop.h"
-#include "Engine/WorkerPool.h"
-#include "Objects/Object.h"
+#include "HAL/ThreadManager.h"
+#include "Harness/EngineLoop.h"
+#include "Harness/WorkerPool.h"
+#include "UObject/Object.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 // motion and speech endpoints, the files they point at, and holds.
 #include "HttpTestSupport.h"
 
-#include "Json/Json.h"
+#include "Json.h"
 
 using namespace KelTest;
 

@@ -3,7 +3,7 @@
 // completion order, weak bindings, cancel, progress, load and shutdown.
 #include "HttpTestSupport.h"
 
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,12 +4,12 @@
 // down, before the service stops.
 #pragma once
 
-#include "Core/HostSettings.h"
-#include "Core/Threading.h"
+#include "Harness/HostSettings.h"
+#include "HAL/ThreadManager.h"
 #include "DevService.h"
-#include "Engine/EngineLoop.h"
-#include "Http/HttpModule.h"
-#include "Http/IHttpResponse.h"
+#include "Harness/EngineLoop.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

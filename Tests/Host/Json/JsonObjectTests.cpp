@@ -1,5 +1,5 @@
 #include "Support/TestSupport.h"
-#include "Json/Json.h"
+#include "Json.h"
 
 #include <cmath>
 #include <functional>

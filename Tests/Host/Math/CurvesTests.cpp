@@ -1,6 +1,6 @@
 // The float and vector key curves: keying (replace within 1e-4 s, insert in
 // time order) and linear, clamped evaluation.
-#include "Math/Curves.h"
+#include "Animation/AnimCurveTypes.h"
 #include "Support/MathMatchers.h"
 
 #include <gmock/gmock.h>

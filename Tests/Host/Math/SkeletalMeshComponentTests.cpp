@@ -1,4 +1,4 @@
-#include "Engine/SkeletalMeshComponent.h"
+#include "Components/SkeletalMeshComponent.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

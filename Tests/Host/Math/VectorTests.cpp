@@ -1,4 +1,4 @@
-#include "Math/MathUtility.h"
+#include "Math/UnrealMathUtility.h"
 #include "Math/Vector.h"
 #include "Support/MathMatchers.h"
 

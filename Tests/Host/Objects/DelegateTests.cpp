@@ -1,4 +1,4 @@
-#include "Core/Delegates.h"
+#include "Delegates/Delegate.h"
 #include "Support/TestSupport.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 #include "Support/TestSupport.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "Engine/EngineLoop.h"
-#include "Objects/Object.h"
-#include "Script/LuaScriptHost.h"
+#include "Harness/EngineLoop.h"
+#include "UObject/Object.h"
+#include "Harness/LuaScriptHost.h"
 #include "ScriptTestTypes.h"
 #include "Support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Script/ScriptBinding.h"
-#include "Script/ScriptRegistry.h"
+#include "Harness/ScriptBinding.h"
+#include "Harness/ScriptRegistry.h"
 #include "ScriptTestTypes.h"
 #include "Support/TestSupport.h"
 

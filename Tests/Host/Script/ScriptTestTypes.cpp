@@ -1,7 +1,7 @@
 #include "ScriptTestTypes.h"
 
-#include "Engine/EngineLoop.h"
-#include "Script/ScriptBinding.h"
+#include "Harness/EngineLoop.h"
+#include "Harness/ScriptBinding.h"
 
 #include <algorithm>
 

@@ -5,11 +5,11 @@
 // "ScriptTests".
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Core/Delegates.h"
-#include "Engine/Actor.h"
-#include "Objects/BlueprintFunctionLibrary.h"
-#include "Objects/Object.h"
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "GameFramework/Actor.h"
+#include "Kismet/BlueprintFunctionLibrary.h"
+#include "UObject/Object.h"
 
 enum class EScriptTestMode : uint8
 {

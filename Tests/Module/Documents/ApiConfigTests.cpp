@@ -1,6 +1,6 @@
 // The endpoint record's defaults: https, the region's service host from the
 // host settings, fixed paths, and no EN_US answer-collection endpoint.
-#include "Core/HostSettings.h"
+#include "Harness/HostSettings.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
 #include "Support/TestSupport.h"

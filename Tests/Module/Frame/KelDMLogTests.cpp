@@ -1,8 +1,8 @@
 #include "Support/TestSupport.h"
 
-#include "Core/DateTime.h"
+#include "Misc/DateTime.h"
 #include "Engine/Engine.h"
-#include "Engine/SkeletalMeshComponent.h"
+#include "Components/SkeletalMeshComponent.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Log.h"
 

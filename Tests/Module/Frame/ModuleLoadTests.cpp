@@ -1,6 +1,6 @@
-#include "Engine/ModuleManager.h"
+#include "Modules/ModuleManager.h"
 #include "KelUtilsTools.h"
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 #include "Support/TestSupport.h"
 
 #include <dlfcn.h>

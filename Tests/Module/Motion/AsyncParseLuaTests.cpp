@@ -1,6 +1,6 @@
 // The asynchronous parse object from Lua, through the script registry: made
 // by its factory, its events bound, its calls answered on later frames.
-#include "Script/LuaScriptHost.h"
+#include "Harness/LuaScriptHost.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // a collected object that is told nothing.
 #include "AsyncTestUtil.h"
 
-#include "Core/Threading.h"
+#include "HAL/ThreadManager.h"
 #include "KelDM_AsyncParse.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // collected owners, and the streamed frames applied in call order.
 #include "AsyncTestUtil.h"
 
-#include "Core/Threading.h"
+#include "HAL/ThreadManager.h"
 #include "KelMotionAsync.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "MotionTestUtil.h"
 
-#include "Engine/EngineLoop.h"
-#include "Engine/WorkerPool.h"
-#include "Objects/Object.h"
+#include "Harness/EngineLoop.h"
+#include "Harness/WorkerPool.h"
+#include "UObject/Object.h"
 
 #include <atomic>
 #include <thread>

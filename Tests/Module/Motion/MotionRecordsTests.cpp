@@ -1,5 +1,5 @@
 // The body and face records: creation stamp, deep copies, names text.
-#include "Core/DateTime.h"
+#include "Misc/DateTime.h"
 #include "KelBodyData.h"
 #include "KelFaceData.h"
 #include "Support/TestSupport.h"

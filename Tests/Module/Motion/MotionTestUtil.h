@@ -3,7 +3,7 @@
 // object-model path, from the same starting outputs, and comparing.
 #pragma once
 
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 #include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelFaceData.h"

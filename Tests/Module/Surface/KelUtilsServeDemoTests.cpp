@@ -2,14 +2,14 @@
 // development server's announcement line, its token endpoint and its stop
 // on SIGTERM; the demo's whole road against the embedded service, against a
 // service given by URL, and the failures it reports.
-#include "Core/HostSettings.h"
+#include "Harness/HostSettings.h"
 #include "DevService.h"
-#include "Engine/EngineLoop.h"
-#include "Http/HttpModule.h"
-#include "Http/IHttpResponse.h"
+#include "Harness/EngineLoop.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
 #include "Support/TestSupport.h"
-#include "Json/JsonReader.h"
-#include "Json/JsonSerializer.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The kelutils executable, run as a separate process: list, call and run
 // over the module's surface.
 #include "Support/TestSupport.h"
-#include "Json/JsonReader.h"
-#include "Json/JsonSerializer.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // the engine calls behind the library functions.
 #include "DevService.h"
 #include "Engine/Engine.h"
-#include "Http/HttpModule.h"
+#include "HttpModule.h"
 #include "KelDM_BpFuncLib.h"
-#include "Script/LuaScriptHost.h"
-#include "Script/ScriptRegistry.h"
+#include "Harness/LuaScriptHost.h"
+#include "Harness/ScriptRegistry.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The module's registered surface against the surface table written out
 // here: every class, function, parameter, property, event, enum and struct,
 // nothing missing and nothing extra.
-#include "Script/ScriptRegistry.h"
+#include "Harness/ScriptRegistry.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

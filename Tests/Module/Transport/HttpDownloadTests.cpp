@@ -1,7 +1,7 @@
 // UKelDM_HttpDownload against the loopback service: outcomes, saving through
 // a temporary file, and that a failed download leaves SavePath as it was.
-#include "Core/HostSettings.h"
-#include "Core/PlatformFile.h"
+#include "Harness/HostSettings.h"
+#include "HAL/PlatformFileManager.h"
 #include "KelDM_HttpDownload.h"
 #include "TransportFixture.h"
 

@@ -5,11 +5,11 @@
 // diagnostic file.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Core/Threading.h"
+#include "CoreMinimal.h"
+#include "HAL/ThreadManager.h"
 #include "DevService.h"
-#include "Engine/EngineLoop.h"
-#include "Http/HttpModule.h"
+#include "Harness/EngineLoop.h"
+#include "HttpModule.h"
 #include "KelDM_Log.h"
 #include "Support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "Support/TestSupport.h"
 
-#include "Core/PlatformProcess.h"
-#include "Engine/MessageDialog.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/MessageDialog.h"
 #include "KelDllLoader.h"
 
 #include <memory>

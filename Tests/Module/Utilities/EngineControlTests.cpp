@@ -1,6 +1,6 @@
 #include "Support/TestSupport.h"
 
-#include "Engine/App.h"
+#include "Misc/App.h"
 #include "Engine/Engine.h"
 #include "Engine/World.h"
 #include "KelActor_FPS.h"

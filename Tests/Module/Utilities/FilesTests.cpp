@@ -1,8 +1,8 @@
 #include "Support/TestSupport.h"
 
-#include "Core/DateTime.h"
-#include "Core/HostSettings.h"
-#include "Core/PlatformProcess.h"
+#include "Misc/DateTime.h"
+#include "Harness/HostSettings.h"
+#include "HAL/PlatformProcess.h"
 #include "KelDM_BpFuncLib.h"
 
 #include <csignal>

@@ -1,8 +1,8 @@
 #include "Support/TestSupport.h"
 
-#include "Core/DateTime.h"
-#include "Core/PlatformTime.h"
-#include "Core/Threading.h"
+#include "Misc/DateTime.h"
+#include "HAL/PlatformTime.h"
+#include "HAL/ThreadManager.h"
 #include "Engine/Engine.h"
 #include "KelDM_BpFuncLib.h"
 

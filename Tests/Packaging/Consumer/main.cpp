@@ -1,6 +1,6 @@
 // Loads the module through the host's module manager and calls one library
 // function; prints its document.
-#include "Engine/ModuleManager.h"
+#include "Modules/ModuleManager.h"
 #include "KelDM_BpFuncLib.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "KelBodyData.h"
 
-#include "Core/DateTime.h"
+#include "Misc/DateTime.h"
 
 #include <utility>
 

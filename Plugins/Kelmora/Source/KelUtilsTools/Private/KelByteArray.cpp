@@ -1,6 +1,6 @@
 #include "KelByteArray.h"
 
-#include "Core/Memory.h"
+#include "HAL/UnrealMemory.h"
 
 #include <bit>
 #include <limits>

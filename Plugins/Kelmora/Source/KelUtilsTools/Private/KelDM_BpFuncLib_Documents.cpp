@@ -8,9 +8,10 @@
 // model; member lookup there ignores letter case.
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
+#include "KelDM_SpeechAnswer.h"
 
-#include "Core/HostSettings.h"
-#include "Json/Json.h"
+#include "Harness/HostSettings.h"
+#include "Json.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // global log as output device; their result is not reported. The engine
 // object exists whenever the module runs.
 
-#include "Engine/App.h"
+#include "Misc/App.h"
 #include "Engine/Engine.h"
 #include "KelDM_BpFuncLib.h"
 

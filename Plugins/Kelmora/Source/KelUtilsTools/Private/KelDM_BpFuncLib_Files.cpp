@@ -7,11 +7,11 @@
 // temporary file and renames it over the target: a failed save leaves the
 // previous file as it was, never a half-written one.
 
-#include "Core/DateTime.h"
-#include "Core/FileHelper.h"
-#include "Core/Paths.h"
-#include "Core/PlatformFile.h"
-#include "Core/PlatformProcess.h"
+#include "Misc/DateTime.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "HAL/PlatformFileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Log.h"
 #include "Sha1.h"

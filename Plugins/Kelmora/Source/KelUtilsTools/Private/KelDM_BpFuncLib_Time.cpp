@@ -5,10 +5,10 @@
 // The tick counters work in single precision and compare exactly as written
 // below, so a NaN input never counts as having crossed a threshold.
 
-#include "Core/DateTime.h"
-#include "Core/PlatformTime.h"
-#include "Core/StackWalk.h"
-#include "Core/Threading.h"
+#include "Misc/DateTime.h"
+#include "HAL/PlatformTime.h"
+#include "HAL/PlatformStackWalk.h"
+#include "HAL/ThreadManager.h"
 #include "Engine/Engine.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Log.h"

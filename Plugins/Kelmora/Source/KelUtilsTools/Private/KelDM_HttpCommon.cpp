@@ -1,7 +1,7 @@
 #include "KelDM_HttpCommon.h"
 
 #include "KelDM_Log.h"
-#include "Json/Json.h"
+#include "Json.h"
 
 namespace KelDM_Http
 {

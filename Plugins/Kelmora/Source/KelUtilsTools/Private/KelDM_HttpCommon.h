@@ -1,15 +1,15 @@
 // What the module's four request objects share: the reading of a completion
 // (status code, success test), the diagnostic lines about a response, and
-// the blanking of secrets in printed text.
+// the blanking of secrets in printed text (KelDM_Redaction.h).
 //
 // All functions are pure or write engine-log lines through KelDM_Log; game
-// thread only, like the objects that call them. The three text functions are
-// exported for the module's tests.
+// thread only, like the objects that call them.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Http/IHttpResponse.h"
+#include "CoreMinimal.h"
+#include "Interfaces/IHttpResponse.h"
 #include "KelDM_HttpRequest.h"
+#include "KelDM_Redaction.h"
 
 #include <string>
 
@@ -31,20 +31,4 @@ FString ResponseText(const FHttpResponsePtr& Response);
 // "Response IsValid:<true|false>", "IsSuccess:<true|false>",
 // "ResponseCode:[<code>]", "ResponseStr:", then PrintedBody.
 void PrintResponseLines(bool bHasResponse, bool bSuccess, int32 Code, const FString& PrintedBody);
-
-// Text with every occurrence of Value removed (case-sensitive). An empty
-// Value leaves the text as it is.
-KELUTILSTOOLS_API FString BlankValue(const FString& Text, const FString& Value);
-
-// A token answer made fit for a log line: every string value of a member
-// named "access_token" (letter case ignored, at any depth) is emptied, the
-// key kept. A text that parses as JSON is written again, condensed, when it
-// held such a member; a text that does not parse has each
-// "access_token" : "..." string blanked in place. Text without the key is
-// returned unchanged.
-KELUTILSTOOLS_API FString BlankAccessTokens(const FString& Text);
-
-// Percent-encoding of a query value: RFC 3986 unreserved characters
-// (A-Z a-z 0-9 - . _ ~) as they are, every other byte as %XX (upper-case).
-KELUTILSTOOLS_API FString PercentEncode(const std::string& Bytes);
 } // namespace KelDM_Http

@@ -1,8 +1,8 @@
 #include "KelDM_HttpDownload.h"
 
-#include "Core/Paths.h"
-#include "Core/PlatformFile.h"
-#include "Http/HttpModule.h"
+#include "Misc/Paths.h"
+#include "HAL/PlatformFileManager.h"
+#include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include "KelDM_HttpRequest.h"
 
-#include "Http/HttpModule.h"
+#include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
 #include "Sha1.h"
-#include "Json/Json.h"
+#include "Json.h"
 
 UKelDM_HttpRequest* UKelDM_HttpRequest::CreateHttpRequest()
 {

@@ -1,8 +1,8 @@
 #include "KelDM_HttpRequest_TTS.h"
 
-#include "Http/HttpModule.h"
+#include "HttpModule.h"
 #include "KelDM_BpFuncLib.h"
-#include "KelDM_Documents.h"
+#include "KelDM_SpeechAnswer.h"
 #include "KelDM_HttpCommon.h"
 
 UKelDM_HttpRequest_TTS* UKelDM_HttpRequest_TTS::CreateHttpRequest_TTS()

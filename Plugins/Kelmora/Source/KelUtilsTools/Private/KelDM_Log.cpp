@@ -1,8 +1,8 @@
 #include "KelDM_Log.h"
 
-#include "Core/DateTime.h"
+#include "Misc/DateTime.h"
 #include "Engine/Engine.h"
-#include "Engine/SkeletalMeshComponent.h"
+#include "Components/SkeletalMeshComponent.h"
 #include "KelDM_BpFuncLib.h"
 #include "Math/Color.h"
 #include "Math/Vector2D.h"

@@ -19,7 +19,7 @@
 #include "KelFaceData.h"
 #include "KelQuatCurve.h"
 #include "KelUtilsTools.h"
-#include "Script/ScriptBinding.h"
+#include "Harness/ScriptBinding.h"
 
 namespace
 {

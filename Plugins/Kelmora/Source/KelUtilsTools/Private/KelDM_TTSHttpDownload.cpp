@@ -1,6 +1,6 @@
 #include "KelDM_TTSHttpDownload.h"
 
-#include "Http/HttpModule.h"
+#include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
 

@@ -1,8 +1,8 @@
 #include "KelDllLoader.h"
 
-#include "Core/PlatformProcess.h"
-#include "Core/Text.h"
-#include "Engine/MessageDialog.h"
+#include "HAL/PlatformProcess.h"
+#include "Internationalization/Text.h"
+#include "Misc/MessageDialog.h"
 
 KelDllLoader::KelDllLoader(TArray<FString> libraryNames, bool showMessage)
 {

@@ -1,6 +1,6 @@
 #include "KelFaceData.h"
 
-#include "Core/DateTime.h"
+#include "Misc/DateTime.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "KelMotionAsync.h"
 
-#include "Engine/EngineLoop.h"
-#include "Engine/WorkerPool.h"
+#include "Harness/EngineLoop.h"
+#include "Harness/WorkerPool.h"
 
 #include <deque>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "KelMotionParse.h"
 
-#include "Core/Map.h"
+#include "Containers/Map.h"
 #include "KelBodyData.h"
 #include "KelDM_CoordinateTools.h"
 #include "KelFaceData.h"

@@ -1,6 +1,6 @@
 #include "KelQuatCurve.h"
 
-#include "Math/MathUtility.h"
+#include "Math/UnrealMathUtility.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Sha1.h"
 
-#include "Core/DateTime.h"
+#include "Misc/DateTime.h"
 
 #include <chrono>
 #include <cstring>

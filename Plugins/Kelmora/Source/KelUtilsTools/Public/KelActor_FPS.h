@@ -16,8 +16,8 @@
 // Game thread only.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Engine/Actor.h"
+#include "CoreMinimal.h"
+#include "GameFramework/Actor.h"
 #include "KelUtilsTools.h"
 
 UCLASS()

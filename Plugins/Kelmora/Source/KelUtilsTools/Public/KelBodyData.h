@@ -17,12 +17,12 @@
 // Nothing is synchronised: write a record on one thread only.
 #pragma once
 
-#include "Core/Array.h"
-#include "Core/CoreTypes.h"
-#include "Core/String.h"
+#include "Containers/Array.h"
+#include "CoreTypes.h"
+#include "Containers/UnrealString.h"
 #include "KelQuatCurve.h"
 #include "KelUtilsTools.h"
-#include "Math/Curves.h"
+#include "Animation/AnimCurveTypes.h"
 #include "Math/Quat.h"
 #include "Math/Vector.h"
 

@@ -37,12 +37,12 @@
 // Calls, completions and broadcasts happen on the game thread.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Core/Delegates.h"
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
 #include "KelBodyData.h"
 #include "KelFaceData.h"
 #include "KelUtilsTools.h"
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(FOnBodyParseCompleted, bool, result, const FKelBodyData&, bodyData, float,
                                               totalTime, const FString&, errorText);

@@ -11,9 +11,9 @@
 // control.
 #pragma once
 
-#include "Core/CoreMinimal.h"
+#include "CoreMinimal.h"
 #include "KelUtilsTools.h"
-#include "Objects/BlueprintFunctionLibrary.h"
+#include "Kismet/BlueprintFunctionLibrary.h"
 
 struct FKelBodyData;
 struct FKelFaceData;

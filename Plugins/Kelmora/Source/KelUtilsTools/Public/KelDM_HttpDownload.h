@@ -39,12 +39,12 @@
 // The object writes no diagnostic lines.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Core/Delegates.h"
-#include "Http/IHttpRequest.h"
-#include "Http/IHttpResponse.h"
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 #include "KelUtilsTools.h"
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_ThreeParams(FOnDownloadCompleted, bool, requestRet, FString, responseStr,
                                                const TArray<uint8>&, responseBytes);

@@ -70,12 +70,12 @@
 // value blanked.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Core/Delegates.h"
-#include "Http/IHttpRequest.h"
-#include "Http/IHttpResponse.h"
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 #include "KelUtilsTools.h"
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 
 // Verb of a send operation: GET is sent as "GET", POST as "POST" (and any
 // value outside the enum as "POST").

@@ -28,12 +28,12 @@
 // body text (empty without a response).
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Core/Delegates.h"
-#include "Http/IHttpRequest.h"
-#include "Http/IHttpResponse.h"
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 #include "KelUtilsTools.h"
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(FOnRequestTTSCompleted, bool, result, const FString&, audioUrl,
                                               const FString&, faceUrl, const FString&, bodyUrl);

@@ -38,12 +38,12 @@
 // line per failed entry in the order audio, face, body.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Core/Delegates.h"
-#include "Http/IHttpRequest.h"
-#include "Http/IHttpResponse.h"
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 #include "KelUtilsTools.h"
-#include "Objects/Object.h"
+#include "UObject/Object.h"
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(FOnTtsDownloadCompleted, bool, audioRet, const TArray<uint8>&, audioBytes,
                                              bool, faceRet, const FString&, faceJson, bool, bodyRet, const FString&,

@@ -12,11 +12,11 @@
 // Nothing is synchronised: write a record on one thread only.
 #pragma once
 
-#include "Core/Array.h"
-#include "Core/CoreTypes.h"
-#include "Core/String.h"
+#include "Containers/Array.h"
+#include "CoreTypes.h"
+#include "Containers/UnrealString.h"
 #include "KelUtilsTools.h"
-#include "Math/Curves.h"
+#include "Animation/AnimCurveTypes.h"
 
 USTRUCT(BlueprintType)
 struct KELUTILSTOOLS_API FKelFaceData

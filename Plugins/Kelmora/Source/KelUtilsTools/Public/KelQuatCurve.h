@@ -41,8 +41,8 @@
 // No locks: a curve must not change while another thread reads it.
 #pragma once
 
-#include "Core/Array.h"
-#include "Core/CoreTypes.h"
+#include "Containers/Array.h"
+#include "CoreTypes.h"
 #include "KelUtilsTools.h"
 #include "Math/Quat.h"
 

@@ -6,8 +6,8 @@
 // level that places it, the diagnostic log from its first use.
 #pragma once
 
-#include "Core/CoreMinimal.h"
-#include "Engine/ModuleInterface.h"
+#include "CoreMinimal.h"
+#include "Modules/ModuleInterface.h"
 
 #if defined(KELUTILSTOOLS_BUILD)
 #define KELUTILSTOOLS_API __attribute__((visibility("default")))

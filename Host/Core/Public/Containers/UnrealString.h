@@ -1,0 +1,496 @@
+// FString: the engine's string of 16-bit characters (UTF-16 code units).
+//
+// Ownership: an FString owns its characters; copies are deep. Indices and
+// lengths are int32 counts of UTF-16 code units, not of code points.
+//
+// Conversions to and from UTF-8 (StringConv, FTCHARToUTF8, FUTF8ToTCHAR):
+//  - surrogate pairs become one 4-byte sequence and back;
+//  - an ill-formed UTF-8 sequence becomes U+FFFD, one per maximal ill-formed
+//    subpart (overlong forms, encoded surrogates and values past U+10FFFF are
+//    ill-formed);
+//  - a lone surrogate is encoded as U+FFFD (EF BF BD);
+//  - runs of pure ASCII take a vectorised path (motion documents are
+//    megabytes of ASCII).
+//
+// Comparison: operator== and operator< compare case-sensitively (code unit by
+// code unit), so that tests of exact texts stay exact. Equals/Compare take an
+// ESearchCase; the IgnoreCase forms, the hash (GetTypeHash) and FName fold
+// ASCII letters only, as the engine does with its default C locale.
+//
+// Printf is type-checked at compile time: the format must be a literal, and
+// every conversion must match its argument (%d %i %u %x %X %o %c take 8- to
+// 32-bit integers, the same with l/ll take 64-bit ones, %f %e %g (with or
+// without l) take float or double, %s takes FString or a TCHAR pointer, %p a
+// pointer). Widths, precision, flags and '*' are those of C.
+#pragma once
+
+#include "CoreTypes.h"
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+enum class ESearchCase : uint8
+{
+	CaseSensitive,
+	IgnoreCase,
+};
+
+enum class ESearchDir : uint8
+{
+	FromStart,
+	FromEnd,
+};
+
+namespace StringConv
+{
+// Appends the UTF-16 form of UTF-8 bytes to Out.
+HOST_API void AppendUtf8(std::u16string& Out, const char* Utf8, size_t NumBytes);
+// Appends the UTF-8 form of UTF-16 code units to Out.
+HOST_API void AppendUtf16(std::string& Out, const char16_t* Chars, size_t NumChars);
+// Number of UTF-8 bytes AppendUtf16 would produce.
+HOST_API size_t Utf8Length(const char16_t* Chars, size_t NumChars);
+// True when every byte is below 0x80.
+HOST_API bool IsAscii(const char* Bytes, size_t NumBytes);
+
+inline TCHAR ToLowerAscii(TCHAR C) { return (C >= u'A' && C <= u'Z') ? TCHAR(C + 32) : C; }
+inline TCHAR ToUpperAscii(TCHAR C) { return (C >= u'a' && C <= u'z') ? TCHAR(C - 32) : C; }
+} // namespace StringConv
+
+class FString;
+
+namespace FormatDetail
+{
+enum class EArgKind : uint8
+{
+	Int32,
+	Int64,
+	Float,
+	String,
+	Char,
+	Pointer,
+	Invalid,
+};
+
+template <typename T> consteval EArgKind KindOf()
+{
+	using U = std::remove_cvref_t<T>;
+	if constexpr (std::is_same_v<U, FString>)
+		return EArgKind::String;
+	else if constexpr (std::is_same_v<U, const TCHAR*> || std::is_same_v<U, TCHAR*>)
+		return EArgKind::String;
+	else if constexpr (std::is_array_v<U> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<U>>, TCHAR>)
+		return EArgKind::String;
+	else if constexpr (std::is_same_v<U, TCHAR>)
+		return EArgKind::Char;
+	else if constexpr (std::is_same_v<U, bool>)
+		return EArgKind::Int32;
+	else if constexpr (std::is_enum_v<U>)
+		return sizeof(U) <= 4 ? EArgKind::Int32 : EArgKind::Int64;
+	else if constexpr (std::is_integral_v<U>)
+		return sizeof(U) <= 4 ? EArgKind::Int32 : EArgKind::Int64;
+	else if constexpr (std::is_floating_point_v<U>)
+		return EArgKind::Float;
+	else if constexpr (std::is_pointer_v<U>)
+		return EArgKind::Pointer;
+	else
+		return EArgKind::Invalid;
+}
+
+// One parsed conversion of a format string.
+struct FSpec
+{
+	char Conversion = 0; // d i u x X o c s f F e E g G p
+	int LengthMod = 0;   // 0 none, 1 l, 2 ll, -1 h, -2 hh, 3 z/j/L
+	bool StarWidth = false;
+	bool StarPrecision = false;
+};
+
+// Parses the conversion starting after '%' at Fmt[Pos]; advances Pos past it.
+// Returns false for "%%". Throws (a compile error in a constant evaluation)
+// on a malformed specification.
+constexpr bool ParseSpec(const TCHAR* Fmt, size_t& Pos, FSpec& Out)
+{
+	if (Fmt[Pos] == u'%')
+	{
+		++Pos;
+		return false;
+	}
+	while (Fmt[Pos] == u'-' || Fmt[Pos] == u'+' || Fmt[Pos] == u' ' || Fmt[Pos] == u'#' || Fmt[Pos] == u'0')
+		++Pos;
+	if (Fmt[Pos] == u'*')
+	{
+		Out.StarWidth = true;
+		++Pos;
+	}
+	while (Fmt[Pos] >= u'0' && Fmt[Pos] <= u'9')
+		++Pos;
+	if (Fmt[Pos] == u'.')
+	{
+		++Pos;
+		if (Fmt[Pos] == u'*')
+		{
+			Out.StarPrecision = true;
+			++Pos;
+		}
+		while (Fmt[Pos] >= u'0' && Fmt[Pos] <= u'9')
+			++Pos;
+	}
+	if (Fmt[Pos] == u'l')
+	{
+		++Pos;
+		Out.LengthMod = 1;
+		if (Fmt[Pos] == u'l')
+		{
+			++Pos;
+			Out.LengthMod = 2;
+		}
+	}
+	else if (Fmt[Pos] == u'h')
+	{
+		++Pos;
+		Out.LengthMod = -1;
+		if (Fmt[Pos] == u'h')
+		{
+			++Pos;
+			Out.LengthMod = -2;
+		}
+	}
+	else if (Fmt[Pos] == u'z' || Fmt[Pos] == u'j' || Fmt[Pos] == u'L')
+	{
+		++Pos;
+		Out.LengthMod = 3;
+	}
+	const TCHAR C = Fmt[Pos];
+	switch (C)
+	{
+	case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': case u'c': case u's':
+	case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'p':
+		Out.Conversion = char(C);
+		++Pos;
+		return true;
+	default:
+		throw "FString::Printf: unknown conversion in format string";
+	}
+}
+
+constexpr bool Accepts(const FSpec& Spec, EArgKind Kind)
+{
+	switch (Spec.Conversion)
+	{
+	case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+		if (Spec.LengthMod == 1 || Spec.LengthMod == 2 || Spec.LengthMod == 3)
+			return Kind == EArgKind::Int64 || Kind == EArgKind::Int32;
+		return Kind == EArgKind::Int32 || Kind == EArgKind::Char;
+	case 'c':
+		return Kind == EArgKind::Char || Kind == EArgKind::Int32;
+	case 's':
+		return Kind == EArgKind::String;
+	case 'p':
+		return Kind == EArgKind::Pointer;
+	default:
+		return Kind == EArgKind::Float;
+	}
+}
+
+template <typename... Args> consteval void CheckFormat(const TCHAR* Fmt)
+{
+	constexpr EArgKind Kinds[] = {KindOf<Args>()..., EArgKind::Invalid};
+	constexpr size_t NumArgs = sizeof...(Args);
+	size_t ArgIndex = 0;
+	for (size_t Pos = 0; Fmt[Pos] != 0;)
+	{
+		if (Fmt[Pos++] != u'%')
+			continue;
+		FSpec Spec;
+		if (!ParseSpec(Fmt, Pos, Spec))
+			continue;
+		if (Spec.StarWidth)
+		{
+			if (ArgIndex >= NumArgs || Kinds[ArgIndex] != EArgKind::Int32)
+				throw "FString::Printf: '*' width needs an int argument";
+			++ArgIndex;
+		}
+		if (Spec.StarPrecision)
+		{
+			if (ArgIndex >= NumArgs || Kinds[ArgIndex] != EArgKind::Int32)
+				throw "FString::Printf: '*' precision needs an int argument";
+			++ArgIndex;
+		}
+		if (ArgIndex >= NumArgs)
+			throw "FString::Printf: more conversions than arguments";
+		if (!Accepts(Spec, Kinds[ArgIndex]))
+			throw "FString::Printf: argument type does not match its conversion";
+		++ArgIndex;
+	}
+	if (ArgIndex != NumArgs)
+		throw "FString::Printf: more arguments than conversions";
+}
+
+// A format literal checked against the argument types.
+template <typename... Args> struct TFormatString
+{
+	const TCHAR* Text;
+	template <size_t N> consteval TFormatString(const TCHAR (&Literal)[N]) : Text(Literal)
+	{
+		CheckFormat<Args...>(Literal);
+	}
+};
+
+// One argument, erased to what the formatter needs.
+struct FArg
+{
+	EArgKind Kind = EArgKind::Invalid;
+	bool Signed = true;
+	union
+	{
+		int64 I;
+		uint64 U;
+		double F;
+		const void* P;
+	};
+	const TCHAR* Str = nullptr;
+	int32 StrLen = 0;
+	FArg() : I(0) {}
+};
+
+template <typename T> FArg MakeArg(const T& Value);
+
+HOST_API FString Format(const TCHAR* Fmt, const FArg* Args, size_t NumArgs);
+} // namespace FormatDetail
+
+class HOST_API FString
+{
+public:
+	using ElementType = TCHAR;
+
+	FString() = default;
+	FString(const TCHAR* Chars) : Data(Chars ? Chars : u"") {}
+	FString(const TCHAR* Chars, int32 Count) : Data(Chars, size_t(Count > 0 ? Count : 0)) {}
+	// Narrow text is read as UTF-8.
+	FString(const char* Utf8);
+	explicit FString(std::u16string Chars) : Data(std::move(Chars)) {}
+	explicit FString(std::u16string_view Chars) : Data(Chars) {}
+
+	static FString FromUtf8(const char* Utf8, size_t NumBytes);
+	static FString FromUtf8(std::string_view Utf8) { return FromUtf8(Utf8.data(), Utf8.size()); }
+	std::string ToUtf8() const;
+
+	int32 Len() const { return int32(Data.size()); }
+	bool IsEmpty() const { return Data.empty(); }
+	const TCHAR* operator*() const { return Data.c_str(); }
+	TCHAR& operator[](int32 Index)
+	{
+		check(Index >= 0 && Index < Len());
+		return Data[size_t(Index)];
+	}
+	TCHAR operator[](int32 Index) const
+	{
+		check(Index >= 0 && Index < Len());
+		return Data[size_t(Index)];
+	}
+	bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Len(); }
+
+	std::u16string_view View() const { return Data; }
+	const std::u16string& Native() const { return Data; }
+	std::u16string& Native() { return Data; }
+
+	void Empty(int32 Slack = 0)
+	{
+		Data.clear();
+		if (Slack > 0)
+			Data.reserve(size_t(Slack));
+		else
+			Data.shrink_to_fit();
+	}
+	void Reset() { Data.clear(); }
+	void Reserve(int32 NumChars) { Data.reserve(size_t(NumChars > 0 ? NumChars : 0)); }
+
+	FString& Append(const FString& Other)
+	{
+		Data += Other.Data;
+		return *this;
+	}
+	FString& Append(const TCHAR* Chars, int32 Count)
+	{
+		if (Count > 0)
+			Data.append(Chars, size_t(Count));
+		return *this;
+	}
+	FString& AppendChar(TCHAR C)
+	{
+		Data.push_back(C);
+		return *this;
+	}
+	FString& AppendInt(int64 Value);
+	FString& operator+=(const FString& Other) { return Append(Other); }
+	FString& operator+=(const TCHAR* Chars)
+	{
+		Data += Chars;
+		return *this;
+	}
+	FString& operator+=(TCHAR C) { return AppendChar(C); }
+
+	friend FString operator+(FString A, const FString& B)
+	{
+		A += B;
+		return A;
+	}
+	friend FString operator+(FString A, const TCHAR* B)
+	{
+		A += B;
+		return A;
+	}
+	friend FString operator+(const TCHAR* A, const FString& B) { return FString(A) += B; }
+
+	bool Equals(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
+	int32 Compare(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
+	friend bool operator==(const FString& A, const FString& B) { return A.Data == B.Data; }
+	friend bool operator==(const FString& A, const TCHAR* B) { return A.Data == B; }
+	friend bool operator<(const FString& A, const FString& B) { return A.Data < B.Data; }
+
+	bool StartsWith(const FString& Prefix, ESearchCase Case = ESearchCase::IgnoreCase) const;
+	bool EndsWith(const FString& Suffix, ESearchCase Case = ESearchCase::IgnoreCase) const;
+	int32 Find(const FString& Sub, ESearchCase Case = ESearchCase::IgnoreCase,
+			   ESearchDir Dir = ESearchDir::FromStart, int32 StartPosition = INDEX_NONE) const;
+	bool Contains(const FString& Sub, ESearchCase Case = ESearchCase::IgnoreCase) const
+	{
+		return Find(Sub, Case) != INDEX_NONE;
+	}
+	// Index of the first (or last) occurrence of C, or false.
+	bool FindChar(TCHAR C, int32& OutIndex) const;
+	bool FindLastChar(TCHAR C, int32& OutIndex) const;
+
+	FString Left(int32 Count) const;
+	FString Right(int32 Count) const;
+	FString Mid(int32 Start, int32 Count = 0x7fffffff) const;
+	FString LeftChop(int32 Count) const { return Left(Len() - Count); }
+	FString RightChop(int32 Count) const { return Mid(Count); }
+
+	FString TrimStart() const;
+	FString TrimEnd() const;
+	FString TrimStartAndEnd() const;
+	FString ToUpper() const;
+	FString ToLower() const;
+	FString Replace(const FString& From, const FString& To, ESearchCase Case = ESearchCase::IgnoreCase) const;
+
+	static FString Chr(TCHAR C) { return FString(std::u16string(1, C)); }
+	static FString FromInt(int64 Value) { return FString().AppendInt(Value); }
+	// "%f" with trailing zeros removed, keeping at least MinFractionalDigits.
+	static FString SanitizeFloat(double Value, int32 MinFractionalDigits = 1);
+
+	template <typename... Args>
+	static FString Printf(FormatDetail::TFormatString<std::type_identity_t<Args>...> Fmt, const Args&... Values)
+	{
+		if constexpr (sizeof...(Args) == 0)
+			return FormatDetail::Format(Fmt.Text, nullptr, 0);
+		else
+		{
+			const FormatDetail::FArg Erased[] = {FormatDetail::MakeArg(Values)...};
+			return FormatDetail::Format(Fmt.Text, Erased, sizeof...(Args));
+		}
+	}
+
+private:
+	std::u16string Data;
+};
+
+// Case-insensitive, as the engine hashes string keys.
+HOST_API uint32 GetTypeHash(const FString& S);
+// Prints the UTF-8 form (used by test output).
+HOST_API std::ostream& operator<<(std::ostream& Out, const FString& S);
+
+template <typename T> FormatDetail::FArg FormatDetail::MakeArg(const T& Value)
+{
+	using U = std::remove_cvref_t<T>;
+	FArg A;
+	A.Kind = KindOf<U>();
+	if constexpr (std::is_same_v<U, FString>)
+	{
+		A.Str = *Value;
+		A.StrLen = Value.Len();
+	}
+	else if constexpr (std::is_array_v<U>)
+	{
+		A.Str = Value;
+		A.StrLen = int32(std::char_traits<char16_t>::length(A.Str));
+	}
+	else if constexpr (std::is_same_v<U, const TCHAR*> || std::is_same_v<U, TCHAR*>)
+	{
+		A.Str = Value ? static_cast<const TCHAR*>(Value) : u"(null)";
+		A.StrLen = int32(std::char_traits<char16_t>::length(A.Str));
+	}
+	else if constexpr (std::is_floating_point_v<U>)
+		A.F = double(Value);
+	else if constexpr (std::is_pointer_v<U>)
+		A.P = static_cast<const void*>(Value);
+	else if constexpr (std::is_enum_v<U>)
+	{
+		A.Signed = std::is_signed_v<std::underlying_type_t<U>>;
+		A.I = int64(std::underlying_type_t<U>(Value));
+	}
+	else
+	{
+		A.Signed = std::is_signed_v<U>;
+		if (A.Signed)
+			A.I = int64(Value);
+		else
+			A.U = uint64(Value);
+	}
+	return A;
+}
+
+// Scoped conversions in the engine's style: TCHAR_TO_UTF8(*Str), UTF8_TO_TCHAR(p).
+class HOST_API FTCHARToUTF8
+{
+public:
+	explicit FTCHARToUTF8(const TCHAR* Chars);
+	FTCHARToUTF8(const TCHAR* Chars, int32 Count);
+	explicit FTCHARToUTF8(const FString& S) : FTCHARToUTF8(*S, S.Len()) {}
+	const char* Get() const { return Bytes.c_str(); }
+	int32 Length() const { return int32(Bytes.size()); }
+
+private:
+	std::string Bytes;
+};
+
+class HOST_API FUTF8ToTCHAR
+{
+public:
+	explicit FUTF8ToTCHAR(const char* Utf8);
+	FUTF8ToTCHAR(const char* Utf8, int32 NumBytes);
+	const TCHAR* Get() const { return Chars.c_str(); }
+	int32 Length() const { return int32(Chars.size()); }
+
+private:
+	std::u16string Chars;
+};
+
+#define TCHAR_TO_UTF8(Str) (FTCHARToUTF8((const TCHAR*)(Str)).Get())
+#define UTF8_TO_TCHAR(Str) (FUTF8ToTCHAR((const char*)(Str)).Get())
+
+// FName: a case-insensitive name. The empty name is None and prints as "None".
+class HOST_API FName
+{
+public:
+	FName() = default;
+	FName(const TCHAR* Name) : Text(Name) {}
+	FName(const FString& Name) : Text(Name) {}
+	FName(const char* Name) : Text(Name) {}
+
+	bool IsNone() const { return Text.IsEmpty(); }
+	FString ToString() const { return IsNone() ? FString(TEXT("None")) : Text; }
+	// The text as given, empty for None.
+	const FString& GetPlainText() const { return Text; }
+
+	friend bool operator==(const FName& A, const FName& B) { return A.Text.Equals(B.Text, ESearchCase::IgnoreCase); }
+
+private:
+	FString Text;
+};
+
+inline const FName NAME_None;
+
+inline uint32 GetTypeHash(const FName& N) { return GetTypeHash(N.GetPlainText()); }

@@ -1,0 +1,50 @@
+// Whole-file reads and writes of text and bytes.
+//
+// Saving (SaveStringToFile, SaveArrayToFile):
+//  - missing parent directories of Filename are created first;
+//  - the bytes go to a new temporary file in the target's directory, which
+//    then replaces the target in one rename. A save that fails at any step
+//    returns false, leaves the previous file (if any) as it was and removes
+//    its temporary file; readers never see a partly written target.
+//  - the replaced file takes the default permissions of a new file; a symbolic
+//    link at Filename is replaced by the file itself.
+//  - text is written as UTF-8 without a byte-order mark, except with
+//    EEncodingOptions::ForceUnicode, which writes UTF-16 little-endian after
+//    the mark FF FE. (ForceAnsi also writes UTF-8, so no character is lost.)
+//    An empty text gives an empty file (ForceUnicode: just the mark).
+//  - FileManager and WriteFlags are accepted for the engine's signature and
+//    ignored: every save replaces the whole file.
+//
+// Loading (LoadFileToString, LoadFileToArray): reads the whole file. Text is
+// decoded by its byte-order mark: EF BB BF UTF-8, FF FE UTF-16 little-endian,
+// FE FF UTF-16 big-endian; without a mark, UTF-8. Ill-formed UTF-8 becomes
+// U+FFFD (see String.h); a trailing odd byte of UTF-16 becomes U+FFFD. NUL
+// characters are kept. On success Result is replaced; when the file cannot be
+// opened or read (missing, a directory, an I/O error, more than 2 GiB, whose
+// size an int32 count cannot hold) the call returns false
+// and leaves Result untouched.
+#pragma once
+
+#include "Containers/Array.h"
+#include "Containers/UnrealString.h"
+
+class HOST_API FFileHelper
+{
+public:
+	enum class EEncodingOptions
+	{
+		AutoDetect,
+		ForceAnsi,
+		ForceUnicode,
+		ForceUTF8,
+		ForceUTF8WithoutBOM,
+	};
+
+	static bool SaveStringToFile(const FString& String, const TCHAR* Filename,
+	                             EEncodingOptions EncodingOptions = EEncodingOptions::AutoDetect,
+	                             void* FileManager = nullptr, uint32 WriteFlags = 0);
+	static bool SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename, void* FileManager = nullptr,
+	                            uint32 WriteFlags = 0);
+	static bool LoadFileToString(FString& Result, const TCHAR* Filename);
+	static bool LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename);
+};

@@ -1,0 +1,76 @@
+// AActor: an object placed in a world, which begins play once and may tick
+// every frame.
+//
+// Actors are made by UWorld::SpawnActor, which makes the world their outer
+// and keeps them alive until UWorld::DestroyActor (or Destroy). The world
+// calls BeginPlay once per actor: when the world begins play, or at once for
+// an actor spawned into a world already playing. It calls Tick once per
+// world tick for actors that have begun play, can ever tick
+// (PrimaryActorTick.bCanEverTick, set by the derived constructor) and have
+// ticking enabled (from PrimaryActorTick.bStartWithTickEnabled at begin of
+// play, later SetActorTickEnabled). Overrides of BeginPlay, Tick and EndPlay
+// call the base version first. Game thread.
+#pragma once
+
+#include "UObject/Object.h"
+
+class UWorld;
+
+namespace EEndPlayReason
+{
+enum Type : uint8
+{
+	Destroyed,
+	LevelTransition,
+	EndPlayInEditor,
+	RemovedFromWorld,
+	Quit,
+};
+}
+
+// The actor's per-frame tick settings.
+struct FActorTickFunction
+{
+	// The actor ticks at all; false by default, set in the actor's constructor.
+	bool bCanEverTick = false;
+	// Ticking is on when play begins.
+	bool bStartWithTickEnabled = true;
+};
+
+class HOST_API AActor : public UObject
+{
+public:
+	AActor();
+	~AActor() override;
+
+	FActorTickFunction PrimaryActorTick;
+
+	// Called once when the actor begins play.
+	virtual void BeginPlay() {}
+	// Called every world tick while the actor ticks; DeltaSeconds is the frame time.
+	virtual void Tick(float DeltaSeconds) { (void)DeltaSeconds; }
+	// Called when the actor leaves play (destroyed after having begun play).
+	virtual void EndPlay(const EEndPlayReason::Type EndPlayReason) { (void)EndPlayReason; }
+
+	// The world the actor was spawned in (its outer); null once that world is gone.
+	UWorld* GetWorld() const override;
+
+	bool HasActorBegunPlay() const { return bActorHasBegunPlay; }
+	bool IsActorBeingDestroyed() const { return bActorBeingDestroyed; }
+	void SetActorTickEnabled(bool bEnabled) { bTickEnabled = bEnabled; }
+	bool IsActorTickEnabled() const { return bTickEnabled; }
+	bool CanTickNow() const
+	{
+		return bActorHasBegunPlay && !bActorBeingDestroyed && PrimaryActorTick.bCanEverTick && bTickEnabled;
+	}
+	// Removes the actor from its world (UWorld::DestroyActor).
+	bool Destroy();
+
+private:
+	friend class UWorld;
+	void DispatchBeginPlay();
+
+	bool bActorHasBegunPlay = false;
+	bool bActorBeingDestroyed = false;
+	bool bTickEnabled = false;
+};

@@ -1,0 +1,641 @@
+#include "HttpThread.h"
+
+#include "HAL/ThreadManager.h"
+#include "Harness/EngineLoop.h"
+#include "Curl/CurlHttpRequest.h"
+#include "HttpModule.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <pthread.h>
+
+namespace
+{
+constexpr size_t MaxSpareEasyHandles = 64;
+constexpr int StallCheckMs = 100;
+constexpr std::chrono::milliseconds ProgressInterval(10);
+// A Content-Length beyond this only reserves this much up front.
+constexpr int64 MaxBodyReserve = int64(64) << 20;
+
+double SecondsSince(std::chrono::steady_clock::time_point Start)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+bool EqualsIgnoreCase(std::string_view A, std::string_view B)
+{
+	return A.size() == B.size() &&
+	       std::equal(A.begin(), A.end(), B.begin(),
+	                  [](char X, char Y) { return std::tolower(uint8(X)) == std::tolower(uint8(Y)); });
+}
+
+std::string_view Trim(std::string_view S)
+{
+	while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
+		S.remove_prefix(1);
+	while (!S.empty() && (S.back() == ' ' || S.back() == '\t' || S.back() == '\r' || S.back() == '\n'))
+		S.remove_suffix(1);
+	return S;
+}
+
+// Scheme, host and port of a URL, lower case, the port filled in from the
+// scheme when the URL gives none. Empty scheme when the URL does not parse.
+struct FOrigin
+{
+	std::string Scheme;
+	std::string Host;
+	std::string Port;
+
+	bool IsValid() const { return !Scheme.empty(); }
+	friend bool operator==(const FOrigin& A, const FOrigin& B) = default;
+	// For log lines: never the path or the query (they may carry secrets).
+	std::string ToString() const { return Scheme + "://" + Host + ":" + Port; }
+};
+
+FOrigin OriginOf(const std::string& Url)
+{
+	FOrigin Origin;
+	CURLU* Parsed = curl_url();
+	if (!Parsed)
+		return Origin;
+	if (curl_url_set(Parsed, CURLUPART_URL, Url.c_str(), 0) == CURLUE_OK)
+	{
+		auto Part = [&](CURLUPart Which, unsigned int Flags, std::string& Out)
+		{
+			char* Text = nullptr;
+			if (curl_url_get(Parsed, Which, &Text, Flags) == CURLUE_OK && Text)
+			{
+				Out = Text;
+				std::transform(Out.begin(), Out.end(), Out.begin(),
+				               [](char C) { return char(std::tolower(uint8(C))); });
+			}
+			curl_free(Text);
+		};
+		Part(CURLUPART_SCHEME, 0, Origin.Scheme);
+		Part(CURLUPART_HOST, 0, Origin.Host);
+		Part(CURLUPART_PORT, CURLU_DEFAULT_PORT, Origin.Port);
+	}
+	curl_url_cleanup(Parsed);
+	return Origin;
+}
+
+bool ReadWholeFile(const std::string& Path, std::string& Out)
+{
+	std::ifstream In(Path, std::ios::binary);
+	if (!In)
+		return false;
+	std::ostringstream S;
+	S << In.rdbuf();
+	Out = S.str();
+	return true;
+}
+
+// ---- libcurl callbacks (HTTP thread) ----
+
+size_t OnBodyBytes(char* Data, size_t Size, size_t Count, void* User)
+{
+	FHttpTransfer& T = *static_cast<FHttpTransfer*>(User);
+	const size_t N = Size * Count;
+	std::vector<uint8>& Body = T.ResponseBody.Native();
+	Body.insert(Body.end(), reinterpret_cast<const uint8*>(Data), reinterpret_cast<const uint8*>(Data) + N);
+	return N;
+}
+
+size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
+{
+	FHttpTransfer& T = *static_cast<FHttpTransfer*>(User);
+	const size_t N = Size * Count;
+	const std::string_view Line = Trim(std::string_view(Data, N));
+	if (Line.substr(0, 5) == "HTTP/")
+	{
+		// A new status line: only the headers of the last answer count.
+		T.ResponseHeaders.clear();
+		return N;
+	}
+	const size_t Colon = Line.find(':');
+	if (Line.empty() || Colon == std::string_view::npos)
+		return N;
+	const std::string_view Name = Trim(Line.substr(0, Colon));
+	const std::string_view Value = Trim(Line.substr(Colon + 1));
+	if (EqualsIgnoreCase(Name, "Content-Length"))
+	{
+		const int64 Length = std::strtoll(std::string(Value).c_str(), nullptr, 10);
+		if (Length > 0)
+			T.ResponseBody.Native().reserve(size_t(std::min(Length, MaxBodyReserve)));
+	}
+	T.ResponseHeaders.emplace_back(std::string(Name), std::string(Value));
+	return N;
+}
+
+int OnTransferInfo(void* User, curl_off_t /*DownloadTotal*/, curl_off_t DownloadNow, curl_off_t /*UploadTotal*/,
+                   curl_off_t UploadNow)
+{
+	FHttpTransfer& T = *static_cast<FHttpTransfer*>(User);
+	const int64 Sent = T.EarlierHopsSent + int64(UploadNow);
+	const int64 Received = T.EarlierHopsReceived + int64(DownloadNow);
+	const auto Now = std::chrono::steady_clock::now();
+	if (Sent != T.SeenSent || Received != T.SeenReceived)
+	{
+		T.SeenSent = Sent;
+		T.SeenReceived = Received;
+		T.LastActivity = Now;
+		T.BytesSent.store(Sent, std::memory_order_relaxed);
+		T.BytesReceived.store(Received, std::memory_order_relaxed);
+	}
+	else if (T.Spec.StallSeconds > 0.0 &&
+	         std::chrono::duration<double>(Now - T.LastActivity).count() >= T.Spec.StallSeconds)
+	{
+		// libcurl calls this at least every poll interval while a transfer
+		// waits, so silence is measured here.
+		T.bStalled = true;
+		return 1;
+	}
+	// Reports go out at most every ProgressInterval, the first one that long
+	// after the start: a quick transfer reports only its final counts, just
+	// before its completion. One report waits in the queue at a time; it
+	// reads the latest counts.
+	if ((T.SeenSent != T.PostedSent || T.SeenReceived != T.PostedReceived) &&
+	    Now - T.LastProgressPost >= ProgressInterval)
+	{
+		T.PostedSent = T.SeenSent;
+		T.PostedReceived = T.SeenReceived;
+		T.LastProgressPost = Now;
+		if (!T.bProgressQueued.exchange(true, std::memory_order_acq_rel))
+			FHttpManager::PostProgress(T.shared_from_this());
+	}
+	return 0;
+}
+
+bool IsRedirectStatus(long Code)
+{
+	return Code == 301 || Code == 302 || Code == 303 || Code == 307 || Code == 308;
+}
+} // namespace
+
+// ============================================================================
+// FHttpThread
+// ============================================================================
+
+FHttpThread::FHttpThread()
+{
+	Multi = curl_multi_init();
+	checkf(Multi, "libcurl could not make a multi handle");
+	curl_multi_setopt(Multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(FHttpModule::MaxConnectionsPerServer));
+	Thread = std::thread([this] { Run(); });
+}
+
+FHttpThread::~FHttpThread()
+{
+	{
+		std::lock_guard Lock(Mutex);
+		bStopRequested = true;
+	}
+	curl_multi_wakeup(Multi);
+	Thread.join();
+	curl_multi_cleanup(Multi);
+	for (CURL* Easy : SpareEasyHandles)
+		curl_easy_cleanup(Easy);
+}
+
+void FHttpThread::Add(std::shared_ptr<FHttpTransfer> Transfer)
+{
+	{
+		std::lock_guard Lock(Mutex);
+		Commands.emplace_back(ECommand::Add, std::move(Transfer));
+	}
+	curl_multi_wakeup(Multi);
+}
+
+void FHttpThread::Cancel(std::shared_ptr<FHttpTransfer> Transfer)
+{
+	{
+		std::lock_guard Lock(Mutex);
+		Commands.emplace_back(ECommand::Cancel, std::move(Transfer));
+	}
+	curl_multi_wakeup(Multi);
+}
+
+void FHttpThread::Run()
+{
+	pthread_setname_np(pthread_self(), "HttpThread");
+	const uint32 ThreadId = FPlatformTLS::GetCurrentThreadId();
+	FThreadManager::SetThreadName(ThreadId, TEXT("HttpThread"));
+
+	std::vector<std::pair<ECommand, std::shared_ptr<FHttpTransfer>>> Batch;
+	for (;;)
+	{
+		{
+			std::lock_guard Lock(Mutex);
+			if (bStopRequested)
+				break;
+			Batch.swap(Commands);
+		}
+		for (auto& [Command, Transfer] : Batch)
+		{
+			if (Command == ECommand::Add)
+				Begin(Transfer);
+			else
+				Abort(Transfer);
+		}
+		Batch.clear();
+
+		int Running = 0;
+		curl_multi_perform(Multi, &Running);
+		CollectFinished();
+		// While transfers run, wake often enough to notice stalls.
+		curl_multi_poll(Multi, nullptr, 0, Active.empty() ? 1000 : StallCheckMs, nullptr);
+	}
+
+	// Stopping: every transfer is dropped without a word to the game thread
+	// (the manager still holds them and releases their requests there).
+	for (auto& [Easy, Transfer] : Active)
+	{
+		curl_multi_remove_handle(Multi, Easy);
+		ReleaseHandles(*Transfer);
+	}
+	Active.clear();
+	FThreadManager::RemoveThreadName(ThreadId);
+}
+
+void FHttpThread::Begin(const std::shared_ptr<FHttpTransfer>& Transfer)
+{
+	FHttpTransfer& T = *Transfer;
+	const FHttpTransferSpec& Spec = T.Spec;
+
+	CURL* Easy = nullptr;
+	if (!SpareEasyHandles.empty())
+	{
+		Easy = SpareEasyHandles.back();
+		SpareEasyHandles.pop_back();
+	}
+	else
+		Easy = curl_easy_init();
+	if (!Easy)
+	{
+		End(Transfer, CURLE_FAILED_INIT);
+		return;
+	}
+	T.Easy = Easy;
+	T.CurrentUrl = Spec.Url;
+
+	curl_easy_setopt(Easy, CURLOPT_PRIVATE, &T);
+	curl_easy_setopt(Easy, CURLOPT_URL, T.CurrentUrl.c_str());
+	curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
+	curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+	curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, T.ErrorBuffer);
+	// Redirects are followed by FollowRedirect, one hop at a time.
+	curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
+
+	curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &OnBodyBytes);
+	curl_easy_setopt(Easy, CURLOPT_WRITEDATA, &T);
+	curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+	curl_easy_setopt(Easy, CURLOPT_HEADERDATA, &T);
+	curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
+	curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, &T);
+	curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
+
+	if (Spec.TimeoutSeconds > 0.0)
+		curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, long(std::max(1.0, Spec.TimeoutSeconds * 1000.0)));
+	T.LastActivity = T.LastProgressPost = std::chrono::steady_clock::now();
+
+	// Verification stays on whatever the caller wants.
+	curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
+	curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+	if (Spec.CaBundle)
+	{
+		curl_blob Blob;
+		Blob.data = const_cast<char*>(Spec.CaBundle->data());
+		Blob.len = Spec.CaBundle->size();
+		Blob.flags = CURL_BLOB_NOCOPY;
+		curl_easy_setopt(Easy, CURLOPT_CAINFO_BLOB, &Blob);
+	}
+
+	if (Spec.Verb == "GET")
+		curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
+	else if (Spec.Verb == "HEAD")
+		curl_easy_setopt(Easy, CURLOPT_NOBODY, 1L);
+	else
+	{
+		curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+		curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Spec.Body.size()));
+		curl_easy_setopt(Easy, CURLOPT_POSTFIELDS,
+		                 Spec.Body.empty() ? "" : reinterpret_cast<const char*>(Spec.Body.data()));
+		if (Spec.Verb != "POST")
+			curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, Spec.Verb.c_str());
+	}
+
+	for (const std::string& Line : Spec.HeaderLines)
+		T.HeaderList = curl_slist_append(T.HeaderList, Line.c_str());
+	if (Spec.bSendsBody)
+		// No "Expect: 100-continue" round trip before the body.
+		T.HeaderList = curl_slist_append(T.HeaderList, "Expect:");
+	if (T.HeaderList)
+		curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, T.HeaderList);
+
+	if (curl_multi_add_handle(Multi, Easy) != CURLM_OK)
+	{
+		End(Transfer, CURLE_FAILED_INIT);
+		return;
+	}
+	Active.emplace(Easy, Transfer);
+}
+
+void FHttpThread::Abort(const std::shared_ptr<FHttpTransfer>& Transfer)
+{
+	if (Transfer->bEnded || !Transfer->Easy)
+		return;
+	const auto It = Active.find(Transfer->Easy);
+	if (It == Active.end())
+		return;
+	curl_multi_remove_handle(Multi, Transfer->Easy);
+	Active.erase(It);
+	End(Transfer, CURLE_ABORTED_BY_CALLBACK);
+}
+
+void FHttpThread::CollectFinished()
+{
+	int Left = 0;
+	while (CURLMsg* Message = curl_multi_info_read(Multi, &Left))
+	{
+		if (Message->msg != CURLMSG_DONE)
+			continue;
+		CURL* Easy = Message->easy_handle;
+		CURLcode Code = Message->data.result;
+		const auto It = Active.find(Easy);
+		if (It == Active.end())
+			continue;
+		const std::shared_ptr<FHttpTransfer> Transfer = It->second;
+		curl_multi_remove_handle(Multi, Easy);
+		if (Code == CURLE_OK && FollowRedirect(*Transfer, Code))
+		{
+			if (curl_multi_add_handle(Multi, Easy) == CURLM_OK)
+				continue;
+			Code = CURLE_FAILED_INIT;
+		}
+		Active.erase(It);
+		End(Transfer, Code);
+	}
+}
+
+bool FHttpThread::FollowRedirect(FHttpTransfer& T, CURLcode& InOutCode)
+{
+	long Status = 0;
+	curl_easy_getinfo(T.Easy, CURLINFO_RESPONSE_CODE, &Status);
+	if (!IsRedirectStatus(Status))
+		return false;
+	char* Location = nullptr;
+	curl_easy_getinfo(T.Easy, CURLINFO_REDIRECT_URL, &Location);
+	if (!Location || !*Location)
+		return false;
+
+	const std::string Target = Location;
+	const FOrigin From = OriginOf(T.CurrentUrl);
+	const FOrigin To = OriginOf(Target);
+	if (!From.IsValid() || !To.IsValid())
+		return false;
+	if (T.Spec.bCarriesAccessToken && !(From == To))
+	{
+		UE_LOG(LogHost, Log, TEXT("HTTP: a request with an access token is not redirected from %s to %s"),
+		       *FString(From.ToString().c_str()), *FString(To.ToString().c_str()));
+		return false;
+	}
+	if ((From.Scheme == "https" && To.Scheme != "https") || (To.Scheme != "http" && To.Scheme != "https"))
+	{
+		UE_LOG(LogHost, Warning, TEXT("HTTP: refusing the redirect from %s to %s"), *FString(From.ToString().c_str()),
+		       *FString(To.ToString().c_str()));
+		InOutCode = CURLE_UNSUPPORTED_PROTOCOL;
+		return false;
+	}
+	if (T.RedirectsFollowed >= T.Spec.MaxRedirects)
+	{
+		UE_LOG(LogHost, Warning, TEXT("HTTP: more than %d redirects from %s"), T.Spec.MaxRedirects,
+		       *FString(From.ToString().c_str()));
+		InOutCode = CURLE_TOO_MANY_REDIRECTS;
+		return false;
+	}
+
+	curl_off_t Sent = 0, Received = 0;
+	curl_easy_getinfo(T.Easy, CURLINFO_SIZE_UPLOAD_T, &Sent);
+	curl_easy_getinfo(T.Easy, CURLINFO_SIZE_DOWNLOAD_T, &Received);
+	T.EarlierHopsSent += int64(Sent);
+	T.EarlierHopsReceived += int64(Received);
+
+	++T.RedirectsFollowed;
+	T.CurrentUrl = Target;
+	T.ResponseHeaders.clear();
+	T.ResponseBody.Native().clear();
+	T.LastActivity = std::chrono::steady_clock::now();
+	curl_easy_setopt(T.Easy, CURLOPT_URL, T.CurrentUrl.c_str());
+
+	const bool bToGet =
+	    (Status == 303 && T.Spec.Verb != "HEAD") || ((Status == 301 || Status == 302) && T.Spec.Verb == "POST");
+	if (bToGet)
+	{
+		curl_easy_setopt(T.Easy, CURLOPT_CUSTOMREQUEST, nullptr);
+		curl_easy_setopt(T.Easy, CURLOPT_HTTPGET, 1L);
+	}
+	if (T.Spec.TimeoutSeconds > 0.0)
+	{
+		// The time-out covers the whole request, every hop included.
+		const double LeftMs = (T.Spec.TimeoutSeconds - SecondsSince(T.StartTime)) * 1000.0;
+		curl_easy_setopt(T.Easy, CURLOPT_TIMEOUT_MS, long(std::max(1.0, LeftMs)));
+	}
+	return true;
+}
+
+void FHttpThread::End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode Code)
+{
+	FHttpTransfer& T = *Transfer;
+	T.bEnded = true;
+
+	FHttpTransferResult Result;
+	Result.ElapsedSeconds = SecondsSince(T.StartTime);
+	if (T.Easy)
+	{
+		curl_off_t Sent = 0, Received = 0;
+		curl_easy_getinfo(T.Easy, CURLINFO_SIZE_UPLOAD_T, &Sent);
+		curl_easy_getinfo(T.Easy, CURLINFO_SIZE_DOWNLOAD_T, &Received);
+		Result.BytesSent = T.EarlierHopsSent + int64(Sent);
+		Result.BytesReceived = T.EarlierHopsReceived + int64(Received);
+	}
+
+	if (Code == CURLE_OK)
+	{
+		long Status = 0;
+		curl_easy_getinfo(T.Easy, CURLINFO_RESPONSE_CODE, &Status);
+		FHttpHeaderList Headers;
+		Headers.Reserve(int32(T.ResponseHeaders.size()));
+		for (const auto& [Name, Value] : T.ResponseHeaders)
+			Headers.Add({FString::FromUtf8(Name), FString::FromUtf8(Value)});
+		Result.bSucceeded = true;
+		Result.Response =
+		    MakeShared<FCurlHttpResponse>(T.RequestURL, int32(Status), std::move(Headers), std::move(T.ResponseBody));
+	}
+	else
+	{
+		// Neither the URL's path nor its query goes to the log: they may hold secrets.
+		const FString Origin(OriginOf(T.CurrentUrl).ToString().c_str());
+		if (T.bStalled)
+			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: no data for %.1f s"), *Origin, T.Spec.StallSeconds);
+		else
+			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: %s"), *Origin, *FString(curl_easy_strerror(Code)));
+	}
+	T.ResponseHeaders.clear();
+	T.ResponseBody.Native().clear();
+	ReleaseHandles(T);
+	FHttpManager::PostCompletion(Transfer, std::move(Result));
+}
+
+void FHttpThread::ReleaseHandles(FHttpTransfer& T)
+{
+	if (T.Easy)
+	{
+		if (SpareEasyHandles.size() < MaxSpareEasyHandles)
+		{
+			curl_easy_reset(T.Easy);
+			SpareEasyHandles.push_back(T.Easy);
+		}
+		else
+			curl_easy_cleanup(T.Easy);
+		T.Easy = nullptr;
+	}
+	curl_slist_free_all(T.HeaderList);
+	T.HeaderList = nullptr;
+}
+
+// ============================================================================
+// FHttpManager
+// ============================================================================
+
+namespace
+{
+FHttpManager* GManager = nullptr;
+
+// Host shutdown: the layer stops before the process's statics go.
+struct FHttpExitGuard
+{
+	~FHttpExitGuard()
+	{
+		if (GManager)
+			GManager->Shutdown();
+	}
+} GHttpExitGuard;
+} // namespace
+
+FHttpManager::FHttpManager()
+{
+	curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+FHttpManager& FHttpManager::Get()
+{
+	static FHttpManager* const Manager = GManager = new FHttpManager;
+	return *Manager;
+}
+
+void FHttpManager::Start(std::shared_ptr<FHttpTransfer> Transfer, bool bStartable)
+{
+	checkf(IsInGameThread(), "HTTP requests are started on the game thread");
+	InFlight.emplace(Transfer.get(), Transfer);
+	if (!bStartable)
+	{
+		std::shared_ptr<FHttpTransfer> Failed = std::move(Transfer);
+		FEngineLoop::Get().EnqueueGameThreadTask(
+		    [Failed]() mutable
+		    {
+			    FHttpTransferResult Result;
+			    FHttpManager::Get().Deliver(Failed, Result);
+		    });
+		return;
+	}
+	if (!Thread)
+		Thread = std::make_unique<FHttpThread>();
+	Thread->Add(std::move(Transfer));
+}
+
+void FHttpManager::Cancel(const std::shared_ptr<FHttpTransfer>& Transfer)
+{
+	if (Thread && InFlight.count(Transfer.get()))
+		Thread->Cancel(Transfer);
+}
+
+void FHttpManager::Shutdown()
+{
+	// Joining first: the HTTP thread posts nothing more after this.
+	Thread.reset();
+	std::unordered_map<FHttpTransfer*, std::shared_ptr<FHttpTransfer>> Pending;
+	Pending.swap(InFlight);
+	for (auto& [Key, Transfer] : Pending)
+	{
+		// Tasks still queued for these transfers find no owner and do nothing.
+		const TSharedPtr<FCurlHttpRequest> Request = std::move(Transfer->Owner);
+		Transfer->Owner.Reset();
+		if (Request)
+			Request->AbandonTransfer();
+	}
+}
+
+void FHttpManager::PostCompletion(std::shared_ptr<FHttpTransfer> Transfer, FHttpTransferResult&& Result)
+{
+	FEngineLoop::Get().EnqueueGameThreadTask([Transfer = std::move(Transfer), Result = std::move(Result)]() mutable
+	                                         { FHttpManager::Get().Deliver(Transfer, Result); });
+}
+
+void FHttpManager::PostProgress(std::shared_ptr<FHttpTransfer> Transfer)
+{
+	FEngineLoop::Get().EnqueueGameThreadTask(
+	    [Transfer = std::move(Transfer)]
+	    {
+		    Transfer->bProgressQueued.store(false, std::memory_order_release);
+		    if (Transfer->Owner)
+			    Transfer->Owner->ReportProgress(Transfer->BytesSent.load(std::memory_order_relaxed),
+			                                    Transfer->BytesReceived.load(std::memory_order_relaxed));
+	    });
+}
+
+void FHttpManager::Deliver(const std::shared_ptr<FHttpTransfer>& Transfer, FHttpTransferResult& Result)
+{
+	const TSharedPtr<FCurlHttpRequest> Request = std::move(Transfer->Owner);
+	Transfer->Owner.Reset();
+	if (!Request)
+		return; // abandoned by a shutdown
+	InFlight.erase(Transfer.get());
+	Request->FinishTransfer(std::move(Result));
+}
+
+std::shared_ptr<const std::string> FHttpManager::GetCaBundle(const FString& CaFile)
+{
+	if (CaFile.IsEmpty())
+		return nullptr;
+	const std::string Path = CaFile.ToUtf8();
+	std::error_code Error;
+	const auto Time = std::filesystem::last_write_time(Path, Error);
+	const int64 Stamp = Error ? 0 : int64(Time.time_since_epoch().count());
+	if (CaFile == CaFilePath && Stamp == CaFileStamp)
+		return CaBundle;
+
+	CaFilePath = CaFile;
+	CaFileStamp = Stamp;
+	CaBundle.reset();
+	std::string Extra;
+	if (!ReadWholeFile(Path, Extra) || Extra.empty())
+	{
+		UE_LOG(LogHost, Warning, TEXT("HTTP: cannot read the CA file \"%s\"; only the system's store is trusted"),
+		       *CaFile);
+		return nullptr;
+	}
+	// libcurl takes one bundle: the system's, then the extra file.
+	const curl_version_info_data* Info = curl_version_info(CURLVERSION_NOW);
+	std::string System;
+	ReadWholeFile(Info && Info->cainfo ? Info->cainfo : "/etc/ssl/certs/ca-certificates.crt", System);
+	auto Bundle = std::make_shared<std::string>();
+	Bundle->reserve(System.size() + Extra.size() + 1);
+	Bundle->append(System).append("\n").append(Extra);
+	CaBundle = std::move(Bundle);
+	return CaBundle;
+}

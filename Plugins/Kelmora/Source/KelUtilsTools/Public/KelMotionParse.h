@@ -1,0 +1,179 @@
+// KelMotion: the motion document parsers behind UKelDM_BpFuncLib's thirteen
+// motion functions, with native entry points on UTF-8 bytes beside the
+// engine-text ones.
+//
+// Each function has the behaviour of the library function of the same name
+// (the library's functions forward here); the UTF-8 forms take the bytes a
+// download object already holds and skip the round trip through 16-bit
+// text. Both forms give identical records for the same document.
+//
+// Reading. Documents are read with simdjson's On-Demand API straight into
+// the record, with the semantics of the engine's JSON object model:
+//  - Text is accepted or refused exactly as FJsonSerializer does (RFC 8259,
+//    well-formed UTF-8, nothing but whitespace around the root, nesting of
+//    at most 1024 arrays and objects, every number within a double's range;
+//    a leading byte order mark is dropped). Every value of a document is
+//    checked before anything is written, so a refused document leaves the
+//    outputs and the module-wide accumulations untouched (or gives the
+//    empty record of the array forms).
+//  - Member names are matched ignoring ASCII letter case, and of a name
+//    given twice (in any spelling) the later value counts.
+//  - A missing member, or a member of another kind, reads as the neutral
+//    value: 0, the empty string, an empty array. The engine's object model
+//    also writes a Warning line under LogJson for each such member; this
+//    path writes none.
+//  - Choices where the document breaks the expected shape (both this path
+//    and the object-model path follow them):
+//     . an element of "curves", "rotas" or "pos" that is not an object reads
+//       as an object with every member missing; a "Hips" that is not an
+//       object gives no position track;
+//     . frame documents: a "frameIndex" of 0 is ignored like a missing one;
+//       a "pos" without a "Hips" array of at least three elements gives no
+//       position key; a listed bone missing from "rot", or whose value is
+//       not an array of at least four elements, gets nothing in that frame
+//       (no key, no rotation, no raise of the total time) but keeps its
+//       place in names with an empty rotation list and an empty curve;
+//     . an element of a frame array that is not an object is skipped;
+//     . a rotation with a component that is not finite after narrowing to
+//       float is the identity; a position component or a control-rig value
+//       that is not finite is 0.
+//
+// Speed and memory. Keys in ascending time take the curves' constant-time
+// append; record arrays are reserved from the document's sizes. The parser
+// and the text buffer are kept per thread and grow to the largest piece
+// and text seen; nothing else outlives a call. Whole-body documents of at
+// least the piece threshold (1 MiB) are read one bone at a time, so the
+// parser's buffers (about 5.7 bytes per byte of what it parses) stay small;
+// the result is the same as reading the whole document at once.
+//
+// Threads: the whole-document and array forms may run on several threads at
+// once with different outputs. The streamed forms (Begin, V2, End) share the
+// module-wide accumulation, which is not synchronised: game thread only.
+#pragma once
+
+#include "Containers/Array.h"
+#include "CoreTypes.h"
+#include "Containers/UnrealString.h"
+#include "KelUtilsTools.h"
+#include "Math/Quat.h"
+
+#include <cstddef>
+#include <string_view>
+
+struct FKelBodyData;
+struct FKelFaceData;
+
+namespace KelMotion
+{
+// Whole-body documents of at least Bytes are read piece by piece. Tests
+// lower it to run small documents through that path.
+KELUTILSTOOLS_API void SetPieceThreshold(size_t Bytes);
+
+// ---- Body, whole form ----
+KELUTILSTOOLS_API void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData);
+KELUTILSTOOLS_API void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData);
+KELUTILSTOOLS_API void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime);
+KELUTILSTOOLS_API void ParseJsonToBodydataRecommend(std::string_view Utf8, FKelBodyData& bodyData, float& totalTime);
+
+// ---- Body, frame form ----
+KELUTILSTOOLS_API void BeginParseJsonToBodydataV2();
+KELUTILSTOOLS_API void ParseJsonToBodydataV2(const FString& jsonStr, const TArray<FString>& SkeletonNoHand);
+KELUTILSTOOLS_API void ParseJsonToBodydataV2(std::string_view Utf8, const TArray<FString>& SkeletonNoHand);
+KELUTILSTOOLS_API void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToBodydataV2Response(const FString& jsonStr, const TArray<FString>& SkeletonNoHand,
+                                                     FKelBodyData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToBodydataV2Response(std::string_view Utf8, const TArray<FString>& SkeletonNoHand,
+                                                     FKelBodyData& outBodyData, float& outTotalTime);
+
+// ---- Face ----
+KELUTILSTOOLS_API void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData);
+KELUTILSTOOLS_API void ParseJsonToFacedata(std::string_view Utf8, FKelFaceData& faceData);
+KELUTILSTOOLS_API void ParseJsonToFacedataRecommend(const FString& jsonStr, FKelFaceData& faceData, float& totalTime);
+KELUTILSTOOLS_API void ParseJsonToFacedataRecommend(std::string_view Utf8, FKelFaceData& faceData, float& totalTime);
+KELUTILSTOOLS_API void BeginParseJsonToFacedataV2();
+KELUTILSTOOLS_API void ParseJsonToFacedataV2(const FString& jsonStr);
+KELUTILSTOOLS_API void ParseJsonToFacedataV2(std::string_view Utf8);
+KELUTILSTOOLS_API void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(const FString& jsonStr, FKelFaceData& outBodyData,
+                                                     float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(std::string_view Utf8, FKelFaceData& outBodyData,
+                                                     float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData);
+KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData);
+
+// ---- Forms that tell whether the text parsed ----
+// The asynchronous entry points (KelMotionAsync.h) build on these; the
+// functions above share their implementation.
+
+// A document's text, engine text or UTF-8 bytes. A view: the text must
+// outlive the call.
+struct FKelMotionText
+{
+	FKelMotionText(const FString& InText) : Text(&InText) {}
+	FKelMotionText(std::string_view InUtf8) : Utf8(InUtf8) {}
+
+	const FString* Text = nullptr;
+	std::string_view Utf8;
+};
+
+// Each behaves as the function of the same name without "Try" and answers
+// true when the text parsed as the form's document. For an empty text or one
+// that does not parse it answers false and sets Error to the reason; the
+// outputs are then left or written exactly as that function leaves or
+// writes them (the frame-array forms write their empty record).
+KELUTILSTOOLS_API bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData,
+                                                       float& totalTime, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text,
+                                                        const TArray<FString>& SkeletonNoHand,
+                                                        FKelBodyData& outBodyData, float& outTotalTime,
+                                                        FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData,
+                                                       float& totalTime, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData,
+                                                        float& outTotalTime, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData,
+                                                        FString& Error);
+
+// ---- Frame documents of the streams, read apart from the accumulation ----
+// Read (any thread) and then Apply (game thread) has the effect of the V2
+// function on the same text: only Apply touches the module-wide
+// accumulation. Read answers false, with Error, where the V2 function would
+// change nothing because the text is empty or does not parse; a frame that
+// parses but has no usable "frameIndex" reads true and applies as nothing.
+
+// One body frame document as read, for the bone list it was read with.
+struct FKelBodyV2Frame
+{
+	bool bHasIndex = false;
+	uint64 Index = 0;
+	bool bHasPos = false;
+	double Pos[3] = {0.0, 0.0, 0.0};
+	// The bone list, and per entry whether the frame holds a rotation for
+	// it (1) and which (converted and normalised).
+	TArray<FString> Bones;
+	TArray<uint8> HasRotation;
+	TArray<TQuat<double>> Rotations;
+};
+
+// One face frame document as read: its index and its first 52 "bs" values.
+struct FKelFaceV2Frame
+{
+	bool bHasIndex = false;
+	uint64 Index = 0;
+	int32 NumValues = 0;
+	double Values[52] = {};
+};
+
+KELUTILSTOOLS_API bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
+                                           FKelBodyV2Frame& Frame, FString& Error);
+KELUTILSTOOLS_API bool ReadFacedataV2Frame(const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error);
+// Game thread. Each returns the accumulation's total time afterwards.
+KELUTILSTOOLS_API float ApplyBodydataV2Frame(const FKelBodyV2Frame& Frame);
+KELUTILSTOOLS_API float ApplyFacedataV2Frame(const FKelFaceV2Frame& Frame);
+// Game thread. A number that changes at every Begin of the stream, telling
+// frames read for an earlier stream from frames of the current one.
+KELUTILSTOOLS_API uint64 GetBodydataV2Stream();
+KELUTILSTOOLS_API uint64 GetFacedataV2Stream();
+} // namespace KelMotion
