@@ -1,5 +1,6 @@
 // Fixed-width integer names, the character type of engine strings and the
-// few macros every engine header relies on.
+// few macros every engine header relies on. The reflection markup (UCLASS,
+// GENERATED_BODY, ...) lives in UObject/ObjectMacros.h, as in the engine.
 //
 // TCHAR is a 16-bit UTF-16 code unit. TEXT("...") makes a TCHAR literal.
 // check()/checkf() guard invariants whose breach would corrupt memory; they
@@ -56,15 +57,3 @@ namespace HostDetail
 		if (UNLIKELY(!(expr)))                                                                                         \
 			::HostDetail::CheckFailed(#expr, __FILE__, __LINE__, msg);                                                 \
 	} while (0)
-
-// Reflection markers: the script registry describes types explicitly, so the
-// markers only document intent in headers written the engine's way.
-#define UCLASS(...)
-#define USTRUCT(...)
-#define UENUM(...)
-#define UPROPERTY(...)
-#define UFUNCTION(...)
-#define UPARAM(...)
-#define UMETA(...)
-#define GENERATED_BODY()
-#define GENERATED_USTRUCT_BODY()

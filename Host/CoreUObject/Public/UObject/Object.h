@@ -33,6 +33,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "UObject/ObjectMacros.h"
 
 #include <atomic>
 #include <type_traits>

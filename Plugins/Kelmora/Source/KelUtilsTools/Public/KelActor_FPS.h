@@ -13,12 +13,15 @@
 // 59.25). The line is shown whether or not EnableCustomFps is set.
 //
 // The world owns the actor (UWorld::SpawnActor); the actor holds nothing.
-// Game thread only.
+// Game thread only. Like every AActor it is placeable and reads its
+// configuration from the "Engine" section; its plain UCLASS() inherits both.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "GameFramework/Actor.h"
 #include "KelUtilsTools.h"
+
+#include "KelActor_FPS.generated.h"
 
 UCLASS()
 class KELUTILSTOOLS_API AKelActor_FPS : public AActor

@@ -17,14 +17,16 @@
 // Nothing is synchronised: write a record on one thread only.
 #pragma once
 
+#include "Animation/AnimCurveTypes.h"
 #include "Containers/Array.h"
-#include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
 #include "KelQuatCurve.h"
 #include "KelUtilsTools.h"
-#include "Animation/AnimCurveTypes.h"
 #include "Math/Quat.h"
 #include "Math/Vector.h"
+
+#include "KelBodyData.generated.h"
 
 // How bones are named: DM the motion service's naming ("Hips",
 // "LeftUpLeg", ...), UE the engine mannequin's ("pelvis", "thigh_l", ...).

@@ -44,12 +44,14 @@
 #include "KelUtilsTools.h"
 #include "UObject/Object.h"
 
+#include "KelDM_AsyncParse.generated.h"
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(FOnBodyParseCompleted, bool, result, const FKelBodyData&, bodyData, float,
                                               totalTime, const FString&, errorText);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(FOnFaceParseCompleted, bool, result, const FKelFaceData&, faceData, float,
                                               totalTime, const FString&, errorText);
 
-UCLASS(BlueprintType)
+UCLASS(BlueprintType, Category = "KelDM_Functions|UtilsTools")
 class KELUTILSTOOLS_API UKelDM_AsyncParse : public UObject
 {
 	GENERATED_BODY()

@@ -5,15 +5,21 @@
 // Every function is static, runs on the game thread and reports failure only
 // through its results and Warning lines under KelDM; nothing throws. Script
 // defaults are the native defaults below. Outputs are written through
-// references: an "out" parameter is not read, a "ref" parameter is read and
-// written back. The bodies live in the Private sources by subject:
-// documents, motion parsing, paths and files, time and threads, engine
-// control.
+// references: an "out" parameter is not read, a "ref" parameter (UPARAM(ref))
+// is read and written back. The bodies live in the Private sources by
+// subject: documents, motion parsing, paths and files, time and threads,
+// engine control.
+//
+// The markup is the script surface: every function but
+// GetCurTimestampInMicroSecond is a UFUNCTION in its script category, and
+// script also knows the class as KelDM (meta ScriptName).
 #pragma once
 
 #include "CoreMinimal.h"
 #include "KelUtilsTools.h"
 #include "Kismet/BlueprintFunctionLibrary.h"
+
+#include "KelDM_BpFuncLib.generated.h"
 
 struct FKelBodyData;
 struct FKelFaceData;
@@ -100,113 +106,171 @@ struct FKelAPIConfig
 	FString AnswerCollectAPI_ZH_CN;
 };
 
-UCLASS()
+UCLASS(meta = (ScriptName = "KelDM"))
 class KELUTILSTOOLS_API UKelDM_BpFuncLib : public UBlueprintFunctionLibrary
 {
 	GENERATED_BODY()
 
 public:
 	// ---- Motion documents: body, whole form ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData);
-	static void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
+	static void ParseJsonToBodydataRecommend(const FString& jsonStr, UPARAM(ref) FKelBodyData& bodyData,
+	                                         float& totalTime);
 
 	// ---- Motion documents: body, frame form and incremental parse ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void BeginParseJsonToBodydataV2();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void ParseJsonToBodydataV2(const FString& jsonStr, TArray<FString> SkeletonNoHand);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void ParseJsonToBodydataV2Response(const FString& jsonStr, TArray<FString> SkeletonNoHand,
-											  FKelBodyData& outBodyData, float& outTotalTime);
+	                                          FKelBodyData& outBodyData, float& outTotalTime);
 
 	// ---- Motion documents: face ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData);
-	static void ParseJsonToFacedataRecommend(const FString& jsonStr, FKelFaceData& faceData, float& totalTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
+	static void ParseJsonToFacedataRecommend(const FString& jsonStr, UPARAM(ref) FKelFaceData& faceData,
+	                                         float& totalTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void BeginParseJsonToFacedataV2();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void ParseJsonToFacedataV2(const FString& jsonStr);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void ParseJsonToFacedataV2Response(const FString& jsonStr, FKelFaceData& outBodyData, float& outTotalTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData);
 
 	// ---- Request documents ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString SwitchUrl(const FString& audio, const FString& text, const FString& answer, int32 type = 0);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString MakeJsonTextBroadcastMotion(const FString& draft_content, const FString& audio_format = TEXT("wav"),
-											   const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
-											   int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
-											   const FString& face_gender = TEXT("male"), int32 face_tag = 0,
-											   int32 body_motion = 0, int32 body_filter_window = 15,
-											   int32 body_filter_order = 3, bool body_fixed_hips = false,
-											   int32 body_head_x_rot = 0, bool body_compress = false);
+	                                           const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
+	                                           int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
+	                                           const FString& face_gender = TEXT("male"), int32 face_tag = 0,
+	                                           int32 body_motion = 0, int32 body_filter_window = 15,
+	                                           int32 body_filter_order = 3, bool body_fixed_hips = false,
+	                                           int32 body_head_x_rot = 0, bool body_compress = false);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString MakeJsonAnswerCollectMotion(const FString& text, const FString& audio_format = TEXT("wav"),
-											   const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
-											   int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
-											   const FString& face_gender = TEXT("male"), int32 face_tag = 0,
-											   int32 body_motion = 0, int32 body_filter_window = 15,
-											   int32 body_filter_order = 3, bool body_fixed_hips = false,
-											   int32 body_head_x_rot = 0, bool body_compress = false);
+	                                           const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
+	                                           int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
+	                                           const FString& face_gender = TEXT("male"), int32 face_tag = 0,
+	                                           int32 body_motion = 0, int32 body_filter_window = 15,
+	                                           int32 body_filter_order = 3, bool body_fixed_hips = false,
+	                                           int32 body_head_x_rot = 0, bool body_compress = false);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString MakeJsonVoiceBroadcastMotion(const FString& audio_url, const FString& audio_format = TEXT("wav"),
-												int32 is_cache = 0, const FString& face_gender = TEXT("male"),
-												int32 face_tag = 0, int32 face_type = 1, int32 body_motion = 0,
-												int32 body_filter_window = 15, int32 body_filter_order = 3,
-												bool body_fixed = false, int32 body_head_x_rot = 0,
-												bool body_compress = false);
+	                                            int32 is_cache = 0, const FString& face_gender = TEXT("male"),
+	                                            int32 face_tag = 0, int32 face_type = 1, int32 body_motion = 0,
+	                                            int32 body_filter_window = 15, int32 body_filter_order = 3,
+	                                            bool body_fixed = false, int32 body_head_x_rot = 0,
+	                                            bool body_compress = false);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString MakeJsonTmp(const FString& text);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString MakeJsonTmpRefText(const FString& refText, int32 speedRatio, int32 voice_speed, int32 voice_volume,
-									  int32 voice_fm, bool fixedHips, int32 type, int32 face_type,
-									  const FString& voice_name, int32 body_motion, const FString& gender,
-									  const FString& requestId);
+	                                  int32 voice_fm, bool fixedHips, int32 type, int32 face_type,
+	                                  const FString& voice_name, int32 body_motion, const FString& gender,
+	                                  const FString& requestId);
 
 	// ---- Response documents ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static bool ParseJsonTmp(FString jsonStr, FString inAudioStr, KelJsonDataType type, FString& audioUrl,
-							 FString& faceUrl, FString& bodyUrl, FString& text);
+	                         FString& faceUrl, FString& bodyUrl, FString& text);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString ParseJsonForm(FString jsonStr);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool ParseJsonToGetDigest(FString jsonStr, TArray<FString>& outStrs);
 
 	// ---- Speech-synthesis documents ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString TTS_ParamsToJson(FString text, FString voiceName, FString speed, FString volume, FString pitch,
-									FString gender, int32 tag);
+	                                FString gender, int32 tag);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool TTS_ParseResponseJson(FString jsonStr, FString& audioUrl, FString& bodyUrl, FString& faceUrl);
 
 	// ---- Signature ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString Sha1(FString appid, FString secret);
 
 	// ---- Diagnostic file log ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void WriteLog(FString msg);
 
 	// ---- Paths and files ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString GetDir(KelDM_PathName pathName, KelDM_PathType pathType);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString CombinePath(FString dir, FString fileName);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void SplitFilePath(const FString& inFilePath, FString& outDir, FString& outFileName,
-							  FString& outExtensionName);
+	                          FString& outExtensionName);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool FileExists(FString filePath);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool DirExists(FString dir);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void WriteTxt(FString str, FString completePath);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void WriteTxtFileWithPrefix(FString content, FString filePrefix);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString LoadFileFromPluginContentDir(FString fileRelativePath);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString GetProjectPluginContentDir(FString pluginName);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString GetProjectPluginContentDir_Halvex();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static TArray<uint8> StringToByteArray(FString str);
 
 	// ---- Time, ticking and threads ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString GetCurSystemDateTime(KelDM_DateTimePurpose purpose);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static FString GetTodayDateInChinaFormat();
 	// Native only: 100-ns ticks since 1970-01-01 local time, divided by 10.
 	static int64 GetCurTimestampInMicroSecond();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static double getWorldTime();
-	static bool TickAdd(float& val, float deltaTime, float threhold);
-	static bool TickSubtract(float& val, float deltaTime, float threhold);
-	static void TickRemainTime(float& remainTime, float deltaTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
+	static bool TickAdd(UPARAM(ref) float& val, float deltaTime, float threhold);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
+	static bool TickSubtract(UPARAM(ref) float& val, float deltaTime, float threhold);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
+	static void TickRemainTime(UPARAM(ref) float& remainTime, float deltaTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool GreaterOrEqual_Cycling(float deltaTime, float cycleTime, float& offsetTime);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static int32 GetThreadId();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void GetCurThreadInfo(int32& curThreadId, FString& curThreadName, FString& curThreadInfo);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool CurThreadIsInGameThread();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool CurThreadIsInRenderingThread();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool CurThreadIsInRhiThread();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static bool IsInEditor();
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void PrintTraceStack(int32 Depth = 5);
-	static void TestUParamRef(FString& str, FString& otherStr);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Test")
+	static void TestUParamRef(UPARAM(ref) FString& str, FString& otherStr);
 
 	// ---- Engine control ----
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools", meta = (CallableWithoutWorldContext))
 	static void SetFps(int32 fps = 60);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools", meta = (CallableWithoutWorldContext))
 	static void SetMaxPerGroupForStat(int32 maxNum = 100);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools", meta = (CallableWithoutWorldContext))
 	static void ShowOrHideStat(KelDM_StatType type);
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools", meta = (AdvancedDisplay = "0.0-1.0"))
 	static void SetUnfocusVolume(float val);
 };

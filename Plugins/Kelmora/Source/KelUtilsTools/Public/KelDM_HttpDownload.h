@@ -46,6 +46,8 @@
 #include "KelUtilsTools.h"
 #include "UObject/Object.h"
 
+#include "KelDM_HttpDownload.generated.h"
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_ThreeParams(FOnDownloadCompleted, bool, requestRet, FString, responseStr,
                                                const TArray<uint8>&, responseBytes);
 

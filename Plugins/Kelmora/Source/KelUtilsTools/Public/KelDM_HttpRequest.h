@@ -77,6 +77,8 @@
 #include "KelUtilsTools.h"
 #include "UObject/Object.h"
 
+#include "KelDM_HttpRequest.generated.h"
+
 // Verb of a send operation: GET is sent as "GET", POST as "POST" (and any
 // value outside the enum as "POST").
 UENUM(BlueprintType)

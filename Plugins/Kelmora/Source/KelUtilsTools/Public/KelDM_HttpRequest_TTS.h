@@ -35,6 +35,8 @@
 #include "KelUtilsTools.h"
 #include "UObject/Object.h"
 
+#include "KelDM_HttpRequest_TTS.generated.h"
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(FOnRequestTTSCompleted, bool, result, const FString&, audioUrl,
                                               const FString&, faceUrl, const FString&, bodyUrl);
 

@@ -45,6 +45,8 @@
 #include "KelUtilsTools.h"
 #include "UObject/Object.h"
 
+#include "KelDM_TTSHttpDownload.generated.h"
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(FOnTtsDownloadCompleted, bool, audioRet, const TArray<uint8>&, audioBytes,
                                              bool, faceRet, const FString&, faceJson, bool, bodyRet, const FString&,
                                              bodyJson);

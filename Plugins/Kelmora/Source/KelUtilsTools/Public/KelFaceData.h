@@ -12,11 +12,13 @@
 // Nothing is synchronised: write a record on one thread only.
 #pragma once
 
-#include "Containers/Array.h"
-#include "CoreTypes.h"
-#include "Containers/UnrealString.h"
-#include "KelUtilsTools.h"
 #include "Animation/AnimCurveTypes.h"
+#include "Containers/Array.h"
+#include "Containers/UnrealString.h"
+#include "CoreTypes.h"
+#include "KelUtilsTools.h"
+
+#include "KelFaceData.generated.h"
 
 USTRUCT(BlueprintType)
 struct KELUTILSTOOLS_API FKelFaceData

@@ -46,6 +46,8 @@
 #include "KelUtilsTools.h"
 #include "Math/Quat.h"
 
+#include "KelQuatCurve.generated.h"
+
 USTRUCT()
 struct FKelQuatCurveKey
 {
