@@ -506,12 +506,13 @@ private:
 		return Name;
 	}
 
-	// ": public Base {" (the colon at P); returns Base.
-	std::string ParseBase(const std::string& Name, const char* What)
+	// ": public Base {" (the colon at P); returns Base. What is "class" or
+	// "struct", whose default inheritance differs.
+	std::string ParseBase(const std::string& Name, const std::string& What)
 	{
 		++P;
 		const int Line = Cur().Line;
-		std::string Access = std::string(What) == "class" ? "private" : "public";
+		std::string Access = What == "class" ? "private" : "public";
 		while (Cur().Is("public") || Cur().Is("protected") || Cur().Is("private") || Cur().Is("virtual"))
 		{
 			if (!Cur().Is("virtual"))
@@ -529,9 +530,9 @@ private:
 			++P;
 		}
 		if (Begin == P)
-			Fail(Line, "Expected the base of " + std::string(What) + " '" + Name + "'");
+			Fail(Line, "Expected the base of " + What + " '" + Name + "'");
 		if (Access != "public")
-			Fail(Line, std::string(What == std::string("class") ? "Class" : "Struct") + " '" + Name +
+			Fail(Line, std::string(What == "class" ? "Class" : "Struct") + " '" + Name +
 			               "' must derive publicly from its base");
 		if (Cur().Is(","))
 			Fail(Cur().Line, "'" + Name + "' has more than one base; a reflected type has exactly one");

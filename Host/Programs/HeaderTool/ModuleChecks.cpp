@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -552,7 +551,7 @@ private:
 		else if (EngineOnlyScalars().count(Name) || EngineStructs().count(Name))
 			return HostRefuses();
 		else if (Name == "TArray" || EngineTemplates().count(Name) || IsContainer(Name))
-			ResolveTemplate(Type, bForScript, Subject, HostRefuses);
+			ResolveTemplate(Type, Subject, HostRefuses);
 		else if (Enums.count(Name))
 			Type.Kind = ETypeKind::Enum;
 		else if (Structs.count(Name))
@@ -577,8 +576,7 @@ private:
 			               ": delegate parameters are passed by value or by const reference");
 	}
 
-	template <typename F>
-	void ResolveTemplate(FTypeRef& Type, bool bForScript, const std::string& Subject, F&& HostRefuses)
+	template <typename F> void ResolveTemplate(FTypeRef& Type, const std::string& Subject, F&& HostRefuses)
 	{
 		const std::string& Name = Type.Name;
 		if (Name == "TArray" && Type.Args.size() != 1)
@@ -592,8 +590,8 @@ private:
 				                    ": container elements are plain values, not const or references");
 			// The element must be a type the engine reflects; whether this
 			// host carries it is judged for the whole type below.
-			if (Arg.Pointers == 0 && (Arg.Name == "uint8" || EngineOnlyScalars().count(Arg.Name) ||
-			                          EngineStructs().count(Arg.Name) || (Arg.Name == "FString")))
+			if (Arg.Pointers == 0 &&
+			    (Arg.Name == "FString" || EngineOnlyScalars().count(Arg.Name) || EngineStructs().count(Arg.Name)))
 				continue;
 			if (Arg.Pointers == 1 && FindEngineClass(Arg.Name))
 				continue;
@@ -605,7 +603,6 @@ private:
 			Type.Kind = ETypeKind::StringArray;
 		else
 			HostRefuses();
-		(void)bForScript;
 	}
 
 	bool IsKnownName(const std::string& Name) const

@@ -1,7 +1,9 @@
 // ScriptBinding: the templates a module describes its script surface with.
 // They read parameter and result types from C++ function and member
 // pointers, find the enums, structs, events and classes those types name in
-// the registry, and build the generic call thunks.
+// the registry, and build the generic call thunks. A module's registration is
+// written by the header tool (Host/Programs/HeaderTool) from its headers'
+// reflection markup; code that registers by hand makes the same calls:
 //
 //   FScriptRegistration Reg(TEXT("MyModule"));
 //   Reg.Enum<EMode>("EMode", {{"Fast", EMode::Fast}, {"Slow", EMode::Slow}});
