@@ -87,7 +87,7 @@ public:
 	}
 
 private:
-	friend class FWeakObjectPtr;
+	friend struct FWeakObjectPtr;
 	friend class FObjectTable;
 	template <typename T> friend class TStrongObjectPtr;
 

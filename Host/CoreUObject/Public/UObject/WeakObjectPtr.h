@@ -9,7 +9,7 @@
 
 class UObject;
 
-class HOST_API FWeakObjectPtr
+struct HOST_API FWeakObjectPtr
 {
 public:
 	FWeakObjectPtr() = default;
