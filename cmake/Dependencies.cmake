@@ -12,6 +12,8 @@ find_package(OpenSSL REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(KEL_BUILD_TESTS OR KEL_BUILD_BENCHMARKS)
   find_package(GTest REQUIRED)
+  # The HTTP tests compress the bodies their servers send.
+  find_package(ZLIB REQUIRED)
 endif()
 if(KEL_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
