@@ -75,6 +75,10 @@ std::string GltfText(const FKelBodyData& Body, const FKelFaceData* Face, const F
 bool WriteGltf(const FKelBodyData& Body, const FKelFaceData* Face, const std::string& Path, std::string& Error,
                const FExportOptions& Options = {});
 
+// V as a BVH number: fixed notation with six decimals, as "%.6f" writes it,
+// every digit of the largest doubles included; -0 as 0.
+void AppendFixed6(std::string& Out, double V);
+
 // Bytes to a file, replacing it.
 bool WriteTextFile(const std::string& Path, const std::string& Text, std::string& Error);
 } // namespace KelMotionView
