@@ -18,6 +18,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace
 {
 constexpr size_t ChunkBytes = 16 * 1024;
@@ -300,6 +302,7 @@ struct FDevService::FImpl
 	std::atomic<bool> bListenEnded{false};
 	int Port = 0;
 	bool bRunning = false;
+	bool bAddressInUse = false;
 
 	mutable std::mutex Mutex;
 	std::condition_variable Changed;
@@ -359,6 +362,15 @@ FDevService::FImpl::FImpl(FDevServiceConfig InConfig) : Config(std::move(InConfi
 		return;
 
 	Server->new_task_queue = [] { return new FThreadPerConnectionQueue; };
+	// SO_REUSEADDR alone, so that a port in TIME_WAIT binds again: the
+	// library's default adds SO_REUSEPORT, with which a second service would
+	// bind a taken port and take a share of its connections.
+	Server->set_socket_options(
+	    [](socket_t Socket)
+	    {
+		    int Yes = 1;
+		    ::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &Yes, sizeof Yes);
+	    });
 	Server->set_tcp_nodelay(true);
 	Server->set_keep_alive_max_count(1000);
 	Server->set_keep_alive_timeout(2);
@@ -375,7 +387,10 @@ FDevService::FImpl::FImpl(FDevServiceConfig InConfig) : Config(std::move(InConfi
 	else
 		Port = std::max(0, Server->bind_to_any_port("127.0.0.1"));
 	if (Port <= 0)
+	{
+		bAddressInUse = Config.Port > 0 && DevSockets::IsPortInUse(Config.Port);
 		return;
+	}
 	// The library listens with a tiny backlog; many clients connect at once.
 	DevSockets::WidenBacklog(ListeningSocket());
 
@@ -654,6 +669,10 @@ FDevService::~FDevService() = default;
 bool FDevService::IsRunning() const
 {
 	return Impl->bRunning;
+}
+bool FDevService::IsAddressInUse() const
+{
+	return Impl->bAddressInUse;
 }
 int FDevService::GetPort() const
 {

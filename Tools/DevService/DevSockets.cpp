@@ -1,6 +1,8 @@
 #include "DevSockets.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -62,6 +64,23 @@ bool ForEachConnection(int LocalPort, const std::function<bool(int)>& PeerMatche
 	return bStopped;
 }
 } // namespace
+
+bool DevSockets::IsPortInUse(int Port)
+{
+	const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (Socket < 0)
+		return false;
+	int Yes = 1;
+	::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &Yes, sizeof Yes);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_port = htons(uint16_t(Port));
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const bool bInUse =
+	    ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0 && errno == EADDRINUSE;
+	::close(Socket);
+	return bInUse;
+}
 
 void DevSockets::WidenBacklog(int ListeningSocket)
 {

@@ -12,6 +12,9 @@
 
 namespace DevSockets
 {
+// Whether binding 127.0.0.1:Port (with SO_REUSEADDR, as the service binds)
+// fails because another socket holds the port.
+bool IsPortInUse(int Port);
 // Raises the listen backlog of a listening socket.
 void WidenBacklog(int ListeningSocket);
 // Shuts down (both directions) every connected socket whose local port is
