@@ -1,10 +1,7 @@
 #include "MotionExport.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <numbers>
 
@@ -131,24 +128,6 @@ std::string BvhText(const FKelBodyData& Body, const FExportOptions& Options)
 		Out += '\n';
 	}
 	return Out;
-}
-
-bool WriteTextFile(const std::string& Path, const std::string& Text, std::string& Error)
-{
-	std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-	if (!Out)
-	{
-		Error = "cannot write " + Path + ": " + std::strerror(errno);
-		return false;
-	}
-	Out.write(Text.data(), std::streamsize(Text.size()));
-	Out.close();
-	if (!Out)
-	{
-		Error = "cannot write " + Path;
-		return false;
-	}
-	return true;
 }
 
 bool WriteBvh(const FKelBodyData& Body, const std::string& Path, std::string& Error, const FExportOptions& Options)
