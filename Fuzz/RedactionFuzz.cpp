@@ -197,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	const FString Value = Nul == std::string_view::npos ? FString() : FString::FromUtf8(Bytes.substr(0, Nul));
 	const FString Text = FString::FromUtf8(Nul == std::string_view::npos ? Bytes : Bytes.substr(Nul + 1));
 
-	CheckBlankValue(Text, Value);
 	CheckBlankAccessTokens(Text);
 	CheckPercentEncode(Bytes);
+	CheckBlankValue(Text, Value);
 	return 0;
 }

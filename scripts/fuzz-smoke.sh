@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a few seconds on a copy of its
 # seed corpus (Fuzz/corpus/<name>, and Tests/Data/Motion/<form> for the
-# motion forms).
+# motion forms), with the target's dictionary of tokens (Fuzz/dict/<name>.dict)
+# where it has one.
 #
 #   scripts/fuzz-smoke.sh                        # 5 s per target (CI)
 #   FUZZ_SECONDS=600 scripts/fuzz-smoke.sh       # a longer local run
@@ -51,8 +52,10 @@ for name in "${NAMES[@]}"; do
   cp -n Fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true
   if [ -d "Tests/Data/Motion/$name" ]; then cp -n Tests/Data/Motion/"$name"/* "$work"/ 2>/dev/null || true; fi
   echo "== fuzzing $name for ${SECONDS_PER_TARGET}s"
+  dict=()
+  if [ -f "Fuzz/dict/$name.dict" ]; then dict=(-dict="Fuzz/dict/$name.dict"); fi
   if ! "$BUILD/bin/Fuzz_${name//-/_}" -max_total_time="$SECONDS_PER_TARGET" -max_len="${MAX_LEN[$name]}" \
-      -rss_limit_mb=2048 -artifact_prefix="$work/" "$work" 2>"$BUILD/work/$name.log"; then
+      -rss_limit_mb=2048 "${dict[@]}" -artifact_prefix="$work/" "$work" 2>"$BUILD/work/$name.log"; then
     echo "fuzz target $name failed; see $BUILD/work/$name.log" >&2
     tail -30 "$BUILD/work/$name.log" >&2
     status=1
