@@ -1,7 +1,7 @@
 # Entry points for people; CI calls the same targets.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo sanitize release clean format
+.PHONY: deps build test demo sanitize tsan release clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +24,14 @@ sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# ThreadSanitizer over the suites whose work crosses threads: the HTTP
+# thread, the engine loop and worker pool, the asynchronous parse, the script
+# host and the development service.
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 release: deps
 	cmake --preset release

@@ -7,11 +7,14 @@ pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # The script host binds Lua 5.4.
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
-# The loopback motion service (Tools/DevService) serves HTTP and HTTPS.
+# The loopback motion service (Tools/DevService) serves HTTP and HTTPS; the
+# HTTP layer sets options of the TLS contexts libcurl makes.
 find_package(OpenSSL REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(KEL_BUILD_TESTS OR KEL_BUILD_BENCHMARKS)
   find_package(GTest REQUIRED)
+  # The HTTP tests compress the bodies their servers send.
+  find_package(ZLIB REQUIRED)
 endif()
 if(KEL_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

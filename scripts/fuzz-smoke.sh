@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the motion fuzz targets with clang, libFuzzer, AddressSanitizer and
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a few seconds on a copy of its
-# seed corpus (Fuzz/corpus/<form> and Tests/Data/Motion/<form>).
+# seed corpus (Fuzz/corpus/<name>, and Tests/Data/Motion/<form> for the
+# motion forms), with the target's dictionary of tokens (Fuzz/dict/<name>.dict)
+# where it has one.
 #
-#   scripts/fuzz-smoke.sh              # 5 s per target (CI)
-#   FUZZ_SECONDS=600 scripts/fuzz-smoke.sh   # a longer local run
+#   scripts/fuzz-smoke.sh                        # 5 s per target (CI)
+#   FUZZ_SECONDS=600 scripts/fuzz-smoke.sh       # a longer local run
+#   FUZZ_TARGETS="paths redaction" scripts/fuzz-smoke.sh   # some targets only
 #
-# New inputs that libFuzzer finds stay in build/fuzz/work/<form>; crashing
+# New inputs that libFuzzer finds stay in build/fuzz/work/<name>; crashing
 # inputs are written there as crash-* and make the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,27 +23,44 @@ cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DKEL_BUILD_FUZZ=ON -DKEL_SANITIZE=ON -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCHMARKS=OFF >/dev/null
 
-FORMS=(body-whole body-frame body-frame-array face-whole face-frame face-frame-array face-control-rig)
+# name and the largest input worth trying (the targets pass over larger ones).
+declare -A MAX_LEN=(
+  [body-whole]=65536 [body-frame]=65536 [body-frame-array]=65536 [face-whole]=65536
+  [face-frame]=65536 [face-frame-array]=65536 [face-control-rig]=65536
+  [host-json]=65536 [response-readers]=16384 [redaction]=16384 [wav-header]=4096
+  [export-writers]=16384 [byte-buffer]=4096 [paths]=4096
+)
+ALL=(body-whole body-frame body-frame-array face-whole face-frame face-frame-array face-control-rig
+  host-json response-readers redaction wav-header export-writers byte-buffer paths)
+read -r -a NAMES <<<"${FUZZ_TARGETS:-${ALL[*]}}"
 TARGETS=()
-for form in "${FORMS[@]}"; do TARGETS+=("Fuzz_${form//-/_}"); done
+for name in "${NAMES[@]}"; do
+  if [ -z "${MAX_LEN[$name]:-}" ]; then
+    echo "no fuzz target $name" >&2
+    exit 2
+  fi
+  TARGETS+=("Fuzz_${name//-/_}")
+done
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
-for form in "${FORMS[@]}"; do
-  work="$BUILD/work/$form"
+for name in "${NAMES[@]}"; do
+  work="$BUILD/work/$name"
   mkdir -p "$work"
-  cp -n Fuzz/corpus/"$form"/* "$work"/ 2>/dev/null || true
-  if [ -d "Tests/Data/Motion/$form" ]; then cp -n Tests/Data/Motion/"$form"/* "$work"/ 2>/dev/null || true; fi
-  echo "== fuzzing $form for ${SECONDS_PER_TARGET}s"
-  if ! "$BUILD/bin/Fuzz_${form//-/_}" -max_total_time="$SECONDS_PER_TARGET" -max_len=65536 -rss_limit_mb=2048 \
-      -artifact_prefix="$work/" "$work" 2>"$BUILD/work/$form.log"; then
-    echo "fuzz target for $form failed; see $BUILD/work/$form.log" >&2
-    tail -30 "$BUILD/work/$form.log" >&2
+  cp -n Fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true
+  if [ -d "Tests/Data/Motion/$name" ]; then cp -n Tests/Data/Motion/"$name"/* "$work"/ 2>/dev/null || true; fi
+  echo "== fuzzing $name for ${SECONDS_PER_TARGET}s"
+  dict=()
+  if [ -f "Fuzz/dict/$name.dict" ]; then dict=(-dict="Fuzz/dict/$name.dict"); fi
+  if ! "$BUILD/bin/Fuzz_${name//-/_}" -max_total_time="$SECONDS_PER_TARGET" -max_len="${MAX_LEN[$name]}" \
+      -rss_limit_mb=2048 "${dict[@]}" -artifact_prefix="$work/" "$work" 2>"$BUILD/work/$name.log"; then
+    echo "fuzz target $name failed; see $BUILD/work/$name.log" >&2
+    tail -30 "$BUILD/work/$name.log" >&2
     status=1
   else
-    tail -1 "$BUILD/work/$form.log"
+    tail -1 "$BUILD/work/$name.log"
   fi
 done
 exit $status

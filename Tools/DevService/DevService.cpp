@@ -18,6 +18,9 @@
 #include <set>
 #include <thread>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr size_t ChunkBytes = 16 * 1024;
@@ -81,11 +84,26 @@ bool IsServerAddedHeader(const std::string& Name)
 	return Name == "REMOTE_ADDR" || Name == "REMOTE_PORT" || Name == "LOCAL_ADDR" || Name == "LOCAL_PORT";
 }
 
+// The connection a thread is serving: the service's duplicate of its
+// descriptor, once its first request has come (-1 before, or when it was
+// not found).
+struct FConnection
+{
+	int Duplicate = -1;
+	bool bLookedUp = false;
+};
+thread_local FConnection* CurrentConnection = nullptr;
+
 // One thread per queued connection, reused once idle: an answer that waits
-// (a hold, a delay) never keeps another connection waiting.
+// (a hold, a delay) never keeps another connection waiting. Every job (one
+// connection, from its first request to its close) runs through Serve.
 class FThreadPerConnectionQueue final : public httplib::TaskQueue
 {
 public:
+	explicit FThreadPerConnectionQueue(std::function<void(const std::function<void()>&)> InServe)
+	    : Serve(std::move(InServe))
+	{
+	}
 	~FThreadPerConnectionQueue() override = default;
 
 	void enqueue(std::function<void()> Job) override
@@ -124,11 +142,12 @@ private:
 			std::function<void()> Job = std::move(Jobs.front());
 			Jobs.pop_front();
 			Lock.unlock();
-			Job();
+			Serve(Job);
 			Lock.lock();
 		}
 	}
 
+	const std::function<void(const std::function<void()>&)> Serve;
 	std::mutex Mutex;
 	std::condition_variable Wake;
 	std::deque<std::function<void()>> Jobs;
@@ -300,6 +319,7 @@ struct FDevService::FImpl
 	std::atomic<bool> bListenEnded{false};
 	int Port = 0;
 	bool bRunning = false;
+	bool bAddressInUse = false;
 
 	mutable std::mutex Mutex;
 	std::condition_variable Changed;
@@ -308,8 +328,11 @@ struct FDevService::FImpl
 	std::map<std::string, FFile> Files;
 	std::map<std::string, FFaultEntry> Faults;
 	std::vector<FDevRequest> Requests;
-	// Peer ports of the connections requests came on (for the shutdown).
-	std::set<int> ClientPorts;
+	// The service's duplicates of the descriptors of open connections that
+	// have had a request (DevSockets.h): added by the connection's thread on
+	// its first request, removed by it (and closed) when the connection ends,
+	// shut down by the destructor to end idle keep-alive waits.
+	std::set<int> Connections;
 
 	explicit FImpl(FDevServiceConfig InConfig);
 	~FImpl();
@@ -329,12 +352,13 @@ struct FDevService::FImpl
 		return !bStopping;
 	}
 
+	void ServeConnection(const std::function<void()>& Job);
 	void Handle(const httplib::Request& Req, httplib::Response& Res);
 	FAnswer Answer(const FDevRequest& Request);
 	FAnswer AnswerToken(const FDevRequest& Request) const;
 	FAnswer AnswerMotion(const FDevRequest& Request) const;
 	FAnswer AnswerSpeech(const FDevRequest& Request) const;
-	void Send(const httplib::Request& Req, httplib::Response& Res, FAnswer&& A, const FDevFault& Fault);
+	void Send(httplib::Response& Res, FAnswer&& A, const FDevFault& Fault);
 };
 
 FDevService::FImpl::FImpl(FDevServiceConfig InConfig) : Config(std::move(InConfig))
@@ -358,7 +382,17 @@ FDevService::FImpl::FImpl(FDevServiceConfig InConfig) : Config(std::move(InConfi
 	if (!Server->is_valid())
 		return;
 
-	Server->new_task_queue = [] { return new FThreadPerConnectionQueue; };
+	Server->new_task_queue = [this]
+	{ return new FThreadPerConnectionQueue([this](const std::function<void()>& Job) { ServeConnection(Job); }); };
+	// SO_REUSEADDR alone, so that a port in TIME_WAIT binds again: the
+	// library's default adds SO_REUSEPORT, with which a second service would
+	// bind a taken port and take a share of its connections.
+	Server->set_socket_options(
+	    [](socket_t Socket)
+	    {
+		    int Yes = 1;
+		    ::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &Yes, sizeof Yes);
+	    });
 	Server->set_tcp_nodelay(true);
 	Server->set_keep_alive_max_count(1000);
 	Server->set_keep_alive_timeout(2);
@@ -375,7 +409,10 @@ FDevService::FImpl::FImpl(FDevServiceConfig InConfig) : Config(std::move(InConfi
 	else
 		Port = std::max(0, Server->bind_to_any_port("127.0.0.1"));
 	if (Port <= 0)
+	{
+		bAddressInUse = Config.Port > 0 && DevSockets::IsPortInUse(Config.Port);
 		return;
+	}
 	// The library listens with a tiny backlog; many clients connect at once.
 	DevSockets::WidenBacklog(ListeningSocket());
 
@@ -408,15 +445,29 @@ FDevService::FImpl::~FImpl()
 	// keep-alive time-out: end them from our side.
 	while (!bListenEnded.load())
 	{
-		std::set<int> Ports;
 		{
 			std::lock_guard Lock(Mutex);
-			Ports = ClientPorts;
+			for (const int Connection : Connections)
+				DevSockets::Shutdown(Connection);
 		}
-		DevSockets::ShutdownAcceptedConnections(Port, Ports);
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 	ListenThread.join();
+}
+
+void FDevService::FImpl::ServeConnection(const std::function<void()>& Job)
+{
+	FConnection Connection;
+	CurrentConnection = &Connection;
+	Job();
+	CurrentConnection = nullptr;
+	if (Connection.Duplicate < 0)
+		return;
+	{
+		std::lock_guard Lock(Mutex);
+		Connections.erase(Connection.Duplicate);
+	}
+	::close(Connection.Duplicate);
 }
 
 void FDevService::FImpl::Handle(const httplib::Request& Req, httplib::Response& Res)
@@ -431,11 +482,20 @@ void FDevService::FImpl::Handle(const httplib::Request& Req, httplib::Response& 
 			Record.Headers.emplace_back(Name, Value);
 	Record.Body = Req.body;
 
+	int Duplicate = -1;
+	if (CurrentConnection && !CurrentConnection->bLookedUp)
+	{
+		CurrentConnection->bLookedUp = true;
+		Duplicate = DevSockets::DuplicateConnection(Port, Req.remote_addr, Req.remote_port);
+		CurrentConnection->Duplicate = Duplicate;
+	}
+
 	std::optional<FFaultEntry> Entry;
 	{
 		std::lock_guard Lock(Mutex);
 		Requests.push_back(Record);
-		ClientPorts.insert(Req.remote_port);
+		if (Duplicate >= 0)
+			Connections.insert(Duplicate);
 		++Arrivals;
 		if (const auto It = Faults.find(Record.Path); It != Faults.end())
 			Entry = It->second;
@@ -482,7 +542,7 @@ void FDevService::FImpl::Handle(const httplib::Request& Req, httplib::Response& 
 		A.ContentType = Fault.ContentType;
 	}
 	A.Headers.insert(A.Headers.end(), Fault.ExtraHeaders.begin(), Fault.ExtraHeaders.end());
-	Send(Req, Res, std::move(A), Fault);
+	Send(Res, std::move(A), Fault);
 }
 
 FAnswer FDevService::FImpl::Answer(const FDevRequest& Request)
@@ -556,7 +616,7 @@ FAnswer FDevService::FImpl::AnswerSpeech(const FDevRequest& Request) const
 	        {}};
 }
 
-void FDevService::FImpl::Send(const httplib::Request& Req, httplib::Response& Res, FAnswer&& A, const FDevFault& Fault)
+void FDevService::FImpl::Send(httplib::Response& Res, FAnswer&& A, const FDevFault& Fault)
 {
 	Res.status = A.Status;
 	for (const auto& [Name, Value] : A.Headers)
@@ -611,15 +671,16 @@ void FDevService::FImpl::Send(const httplib::Request& Req, httplib::Response& Re
 		                         });
 		break;
 	case EDevBodyMode::ResetMidBody:
-		Res.set_content_provider(
-		    std::max<size_t>(Size, 1), Type.c_str(),
-		    [Data, Half, Local = Req.local_port, Remote = Req.remote_port](size_t, size_t, httplib::DataSink& Sink)
-		    {
-			    if (Half > 0)
-				    Sink.write(Data->data(), Half);
-			    DevSockets::ResetConnection(Local, Remote);
-			    return false;
-		    });
+		Res.set_content_provider(std::max<size_t>(Size, 1), Type.c_str(),
+		                         [Data, Half](size_t, size_t, httplib::DataSink& Sink)
+		                         {
+			                         if (Half > 0)
+				                         Sink.write(Data->data(), Half);
+			                         // The provider runs on the connection's own thread.
+			                         if (CurrentConnection && CurrentConnection->Duplicate >= 0)
+				                         DevSockets::ResetConnection(CurrentConnection->Duplicate);
+			                         return false;
+		                         });
 		break;
 	case EDevBodyMode::BadChunking:
 		Res.set_header("Transfer-Encoding", "chunked");
@@ -654,6 +715,10 @@ FDevService::~FDevService() = default;
 bool FDevService::IsRunning() const
 {
 	return Impl->bRunning;
+}
+bool FDevService::IsAddressInUse() const
+{
+	return Impl->bAddressInUse;
 }
 int FDevService::GetPort() const
 {

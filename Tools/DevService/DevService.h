@@ -6,7 +6,10 @@
 // threads; the destructor stops it, wakes every answer that is waiting
 // (delays, holds, stalls), closes the connections and joins the threads.
 // IsRunning() is false when the port could not be bound (or, with HTTPS,
-// the certificate or key could not be loaded).
+// the certificate or key could not be loaded); IsAddressInUse() then tells
+// whether a given port was taken. The port is the service's alone: one that
+// another socket listens on (in this process or another) is refused, never
+// shared, while one left in TIME_WAIT by an earlier service binds again.
 //
 // Endpoints (paths fixed below; every other path answers 404, text/plain
 // "not found"; methods GET and POST both reach every endpoint):
@@ -161,6 +164,8 @@ public:
 	FDevService& operator=(const FDevService&) = delete;
 
 	bool IsRunning() const;
+	// Not running because the configured port is taken by another listener.
+	bool IsAddressInUse() const;
 	int GetPort() const;
 	bool IsHttps() const;
 	const FDevServiceConfig& GetConfig() const;

@@ -1,67 +1,64 @@
 #include "DevSockets.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-int PortOf(const sockaddr_storage& Address)
+// The port of an IPv4 or IPv6 address, and its numeric text in Text.
+int PortOf(const sockaddr_storage& Address, std::string* Text = nullptr)
 {
+	char Buffer[INET6_ADDRSTRLEN] = {};
+	int Port = -1;
 	if (Address.ss_family == AF_INET)
-		return ntohs(reinterpret_cast<const sockaddr_in&>(Address).sin_port);
-	if (Address.ss_family == AF_INET6)
-		return ntohs(reinterpret_cast<const sockaddr_in6&>(Address).sin6_port);
-	return -1;
-}
-
-// Calls Visit(fd) for every connected socket of the process whose local port
-// is LocalPort and whose peer port PeerMatches. Stops when Visit returns true.
-bool ForEachConnection(int LocalPort, const std::function<bool(int)>& PeerMatches,
-                       const std::function<bool(int)>& Visit)
-{
-	DIR* Dir = ::opendir("/proc/self/fd");
-	if (!Dir)
-		return false;
-	const int DirFd = ::dirfd(Dir);
-	bool bStopped = false;
-	while (const dirent* Entry = ::readdir(Dir))
 	{
-		char* End = nullptr;
-		const long Fd = std::strtol(Entry->d_name, &End, 10);
-		if (End == Entry->d_name || *End != 0 || Fd == DirFd)
-			continue;
-		struct stat Info;
-		if (::fstat(int(Fd), &Info) != 0 || !S_ISSOCK(Info.st_mode))
-			continue;
-		sockaddr_storage Local{}, Peer{};
-		socklen_t LocalLength = sizeof Local, PeerLength = sizeof Peer;
-		if (::getsockname(int(Fd), reinterpret_cast<sockaddr*>(&Local), &LocalLength) != 0 ||
-		    PortOf(Local) != LocalPort)
-			continue;
-		if (::getpeername(int(Fd), reinterpret_cast<sockaddr*>(&Peer), &PeerLength) != 0)
-			continue; // the listening socket, or not connected
-		if (!PeerMatches(PortOf(Peer)))
-			continue;
-		if (Visit(int(Fd)))
-		{
-			bStopped = true;
-			break;
-		}
+		const sockaddr_in& V4 = reinterpret_cast<const sockaddr_in&>(Address);
+		Port = ntohs(V4.sin_port);
+		if (Text)
+			::inet_ntop(AF_INET, &V4.sin_addr, Buffer, sizeof Buffer);
 	}
-	::closedir(Dir);
-	return bStopped;
+	else if (Address.ss_family == AF_INET6)
+	{
+		const sockaddr_in6& V6 = reinterpret_cast<const sockaddr_in6&>(Address);
+		Port = ntohs(V6.sin6_port);
+		if (Text)
+			::inet_ntop(AF_INET6, &V6.sin6_addr, Buffer, sizeof Buffer);
+	}
+	if (Text)
+		*Text = Buffer;
+	return Port;
 }
 } // namespace
+
+bool DevSockets::IsPortInUse(int Port)
+{
+	const int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (Socket < 0)
+		return false;
+	int Yes = 1;
+	::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &Yes, sizeof Yes);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_port = htons(uint16_t(Port));
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const bool bInUse =
+	    ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0 && errno == EADDRINUSE;
+	::close(Socket);
+	return bInUse;
+}
 
 void DevSockets::WidenBacklog(int ListeningSocket)
 {
@@ -69,34 +66,58 @@ void DevSockets::WidenBacklog(int ListeningSocket)
 		::listen(ListeningSocket, 1024);
 }
 
-void DevSockets::ShutdownAcceptedConnections(int Port, const std::set<int>& ClientPorts)
+int DevSockets::DuplicateConnection(int LocalPort, const std::string& PeerAddress, int PeerPort)
 {
-	if (Port <= 0 || ClientPorts.empty())
-		return;
-	ForEachConnection(
-	    Port, [&](int PeerPort) { return ClientPorts.count(PeerPort) > 0; },
-	    [](int Fd)
-	    {
-		    ::shutdown(Fd, SHUT_RDWR);
-		    return false;
-	    });
+	DIR* Dir = ::opendir("/proc/self/fd");
+	if (!Dir)
+		return -1;
+	const int DirFd = ::dirfd(Dir);
+	int Duplicate = -1;
+	while (const dirent* Entry = ::readdir(Dir))
+	{
+		char* End = nullptr;
+		const long Fd = std::strtol(Entry->d_name, &End, 10);
+		if (End == Entry->d_name || *End != 0 || Fd == DirFd)
+			continue;
+		// Sockets are told by the link's name, without touching descriptors
+		// that other threads may be closing.
+		char Link[64];
+		const ssize_t Length = ::readlinkat(DirFd, Entry->d_name, Link, sizeof Link - 1);
+		if (Length <= 0 || std::strncmp(Link, "socket:[", 8) != 0)
+			continue;
+		// Only the caller's own connection has this local port and this peer,
+		// and it stays open while the caller serves it; a descriptor that
+		// another thread closes or reuses meanwhile does not match.
+		sockaddr_storage Local{}, Peer{};
+		socklen_t LocalLength = sizeof Local, PeerLength = sizeof Peer;
+		if (::getsockname(int(Fd), reinterpret_cast<sockaddr*>(&Local), &LocalLength) != 0 ||
+		    PortOf(Local) != LocalPort)
+			continue;
+		std::string Address;
+		if (::getpeername(int(Fd), reinterpret_cast<sockaddr*>(&Peer), &PeerLength) != 0 ||
+		    PortOf(Peer, &Address) != PeerPort || Address != PeerAddress)
+			continue;
+		Duplicate = ::fcntl(int(Fd), F_DUPFD_CLOEXEC, 0);
+		break;
+	}
+	::closedir(Dir);
+	return Duplicate;
 }
 
-bool DevSockets::ResetConnection(int LocalPort, int RemotePort)
+void DevSockets::Shutdown(int Socket)
 {
-	return ForEachConnection(
-	    LocalPort, [RemotePort](int PeerPort) { return PeerPort == RemotePort; },
-	    [](int Fd)
-	    {
-		    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-		    int Unsent = 0;
-		    while (::ioctl(Fd, SIOCOUTQ, &Unsent) == 0 && Unsent > 0 && std::chrono::steady_clock::now() < Deadline)
-			    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		    // Disconnecting a connected TCP socket sends a reset and keeps the
-		    // descriptor, which stays the server library's to close.
-		    sockaddr Unspecified{};
-		    Unspecified.sa_family = AF_UNSPEC;
-		    ::connect(Fd, &Unspecified, sizeof Unspecified);
-		    return true;
-	    });
+	::shutdown(Socket, SHUT_RDWR);
+}
+
+void DevSockets::ResetConnection(int Socket)
+{
+	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+	int Unsent = 0;
+	while (::ioctl(Socket, SIOCOUTQ, &Unsent) == 0 && Unsent > 0 && std::chrono::steady_clock::now() < Deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	// Disconnecting a connected TCP socket sends a reset and keeps the
+	// descriptors, which stay their owners' to close.
+	sockaddr Unspecified{};
+	Unspecified.sa_family = AF_UNSPEC;
+	::connect(Socket, &Unspecified, sizeof Unspecified);
 }

@@ -1,26 +1,27 @@
 #include "MotionExport.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <limits>
 #include <numbers>
 
 namespace KelMotionView
 {
+void AppendFixed6(std::string& Out, double V)
+{
+	// The longest: a sign, 309 integer digits (DBL_MAX), the point and six
+	// decimals.
+	char Buffer[1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 6];
+	// Adding 0 turns -0 into 0; rounding may still print "-0.000000" for a
+	// tiny negative, which every reader takes as 0.
+	const auto [End, Code] = std::to_chars(Buffer, Buffer + sizeof(Buffer), V + 0.0, std::chars_format::fixed, 6);
+	if (Code == std::errc())
+		Out.append(Buffer, End);
+}
+
 namespace
 {
 constexpr double Degrees = 180.0 / std::numbers::pi;
-
-void AppendNumber(std::string& Out, double V)
-{
-	char Buffer[40];
-	// Adding 0 turns -0 into 0; rounding may still print "-0.000000" for a
-	// tiny negative, which every reader takes as 0.
-	const int N = std::snprintf(Buffer, sizeof(Buffer), "%.6f", V + 0.0);
-	Out.append(Buffer, size_t(N));
-}
 
 void Indent(std::string& Out, int32 Depth)
 {
@@ -31,11 +32,11 @@ void AppendOffset(std::string& Out, int32 Depth, const std::array<double, 3>& O)
 {
 	Indent(Out, Depth);
 	Out += "OFFSET ";
-	AppendNumber(Out, O[0]);
+	AppendFixed6(Out, O[0]);
 	Out += ' ';
-	AppendNumber(Out, O[1]);
+	AppendFixed6(Out, O[1]);
 	Out += ' ';
-	AppendNumber(Out, O[2]);
+	AppendFixed6(Out, O[2]);
 	Out += '\n';
 }
 
@@ -109,42 +110,24 @@ std::string BvhText(const FKelBodyData& Body, const FExportOptions& Options)
 	for (int32 F = 0; F < Sampled.Frames; ++F)
 	{
 		const FServiceVec& P = Sampled.HipsPositions[size_t(F)];
-		AppendNumber(Out, P.X);
+		AppendFixed6(Out, P.X);
 		Out += ' ';
-		AppendNumber(Out, P.Y);
+		AppendFixed6(Out, P.Y);
 		Out += ' ';
-		AppendNumber(Out, P.Z);
+		AppendFixed6(Out, P.Z);
 		for (const int32 Joint : Order)
 		{
 			const FEulerZXY E = EulerZXY(Sampled.At(F, Joint));
 			Out += ' ';
-			AppendNumber(Out, E.Z);
+			AppendFixed6(Out, E.Z);
 			Out += ' ';
-			AppendNumber(Out, E.X);
+			AppendFixed6(Out, E.X);
 			Out += ' ';
-			AppendNumber(Out, E.Y);
+			AppendFixed6(Out, E.Y);
 		}
 		Out += '\n';
 	}
 	return Out;
-}
-
-bool WriteTextFile(const std::string& Path, const std::string& Text, std::string& Error)
-{
-	std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-	if (!Out)
-	{
-		Error = "cannot write " + Path + ": " + std::strerror(errno);
-		return false;
-	}
-	Out.write(Text.data(), std::streamsize(Text.size()));
-	Out.close();
-	if (!Out)
-	{
-		Error = "cannot write " + Path;
-		return false;
-	}
-	return true;
 }
 
 bool WriteBvh(const FKelBodyData& Body, const std::string& Path, std::string& Error, const FExportOptions& Options)

@@ -1,6 +1,7 @@
 #include "MotionChart.h"
 
 #include "KelHuman_Skeleton.h"
+#include "MotionFiles.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -335,9 +336,17 @@ bool RenderChart(const FChart& Chart, const std::string& Path, std::string& Erro
 		Error = "a chart needs at least 320 x 200 pixels";
 		return false;
 	}
+	// Drawn into memory, then saved whole: a failed write leaves the old
+	// file as it was.
+	std::string Bytes;
+	const cairo_write_func_t Append = [](void* Closure, const unsigned char* Data, unsigned int Length)
+	{
+		static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
+		return CAIRO_STATUS_SUCCESS;
+	};
 	using FSurface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 	using FContext = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-	FSurface Surface(bSvg ? cairo_svg_surface_create(Path.c_str(), Width, Height)
+	FSurface Surface(bSvg ? cairo_svg_surface_create_for_stream(Append, &Bytes, Width, Height)
 	                      : cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height),
 	                 &cairo_surface_destroy);
 	if (cairo_surface_status(Surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -361,13 +370,13 @@ bool RenderChart(const FChart& Chart, const std::string& Path, std::string& Erro
 		Status = cairo_surface_status(Surface.get());
 	}
 	else
-		Status = cairo_surface_write_to_png(Surface.get(), Path.c_str());
+		Status = cairo_surface_write_to_png_stream(Surface.get(), Append, &Bytes);
 	if (Status != CAIRO_STATUS_SUCCESS)
 	{
 		Error = Path + ": " + cairo_status_to_string(Status);
 		return false;
 	}
-	return true;
+	return WriteTextFile(Path, Bytes, Error);
 }
 void ReleaseChartCaches()
 {

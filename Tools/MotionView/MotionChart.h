@@ -28,9 +28,11 @@
 // end of the value range shows whole.
 //
 // RenderChart writes by the path's extension, ".png" or ".svg" (letter
-// case ignored); any other extension, a size below 320 x 200 or a failure
-// of cairo (a folder that does not exist, say) returns false with Error
-// set. Text uses cairo's "sans-serif" face; without fonts lines still draw.
+// case ignored), drawing into memory and saving with WriteTextFile
+// (MotionFiles.h: an atomic save); any other extension, a size below
+// 320 x 200, a failure of cairo or of the save (a folder that does not
+// exist, say) returns false with Error set, an older file left whole. Text uses cairo's "sans-serif" face; without
+// fonts lines still draw.
 #pragma once
 
 #include "KelBodyData.h"

@@ -3,11 +3,6 @@
 #include "JsonScan.h"
 #include "KelMotionParse.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 namespace KelMotionView
 {
 namespace
@@ -206,25 +201,6 @@ FMotionDocument JsonScan::ReadMotionAs(std::string_view Utf8, const FFormGuess& 
 		break;
 	}
 	return Doc;
-}
-
-bool ReadWholeFile(const std::string& Path, std::string& Out, std::string& Error)
-{
-	std::ifstream In(Path, std::ios::binary);
-	if (!In)
-	{
-		Error = "cannot open " + Path + ": " + std::strerror(errno);
-		return false;
-	}
-	std::ostringstream Buffer;
-	Buffer << In.rdbuf();
-	if (In.bad())
-	{
-		Error = "cannot read " + Path;
-		return false;
-	}
-	Out = std::move(Buffer).str();
-	return true;
 }
 
 FMotionDocument ReadMotionFile(const std::string& Path)

@@ -16,7 +16,8 @@
 // those members decides; an array with no such element (empty, or only
 // other kinds) has no form. Text that is not JSON has no form.
 //
-// Reading (ReadMotion) runs the module parser of the form, into a fresh
+// ReadMotionFile reads the file with ReadWholeFile (MotionFiles.h: regular
+// files only). Reading (ReadMotion) runs the module parser of the form, into a fresh
 // record: ParseJsonToBodydata, ParseJsonToBodydataV2Response (with the
 // bones the frames' "rot" objects name, in order of first appearance,
 // letter case ignored), ParseJsonToFacedata, ParseJsonToFacedataV2Response
@@ -30,6 +31,7 @@
 
 #include "KelBodyData.h"
 #include "KelFaceData.h"
+#include "MotionFiles.h"
 
 #include <string>
 #include <string_view>
@@ -82,7 +84,4 @@ struct FMotionDocument
 
 FMotionDocument ReadMotion(std::string_view Utf8);
 FMotionDocument ReadMotionFile(const std::string& Path);
-
-// Whole file as bytes; false (and a reason in Error) when it cannot be read.
-bool ReadWholeFile(const std::string& Path, std::string& Out, std::string& Error);
 } // namespace KelMotionView

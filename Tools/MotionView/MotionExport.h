@@ -39,13 +39,15 @@
 // Accessors carry min and max where glTF asks for them, written as exact
 // doubles of the float values.
 //
-// Write* create or replace the file; false with Error when it cannot be
-// written. Nothing here keeps state; calls may run on several threads.
+// Write* create or replace the file with WriteTextFile (MotionFiles.h: an
+// atomic save); false with Error when it cannot be written, the old file
+// then left whole. Nothing here keeps state; calls may run on several threads.
 #pragma once
 
 #include "HumanRig.h"
 #include "KelBodyData.h"
 #include "KelFaceData.h"
+#include "MotionFiles.h"
 
 #include <string>
 
@@ -75,6 +77,7 @@ std::string GltfText(const FKelBodyData& Body, const FKelFaceData* Face, const F
 bool WriteGltf(const FKelBodyData& Body, const FKelFaceData* Face, const std::string& Path, std::string& Error,
                const FExportOptions& Options = {});
 
-// Bytes to a file, replacing it.
-bool WriteTextFile(const std::string& Path, const std::string& Text, std::string& Error);
+// V as a BVH number: fixed notation with six decimals, as "%.6f" writes it,
+// every digit of the largest doubles included; -0 as 0.
+void AppendFixed6(std::string& Out, double V);
 } // namespace KelMotionView

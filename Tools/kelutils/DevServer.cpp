@@ -47,7 +47,9 @@ bool FKelDevServer::Start(const FKelDevServerOptions& Options, std::string& Erro
 	Service = std::make_unique<FDevService>(Config);
 	if (!Service->IsRunning())
 	{
-		Error = "cannot listen on 127.0.0.1:" + std::to_string(Options.Port) + " (port in use?)";
+		bAddressInUse = Service->IsAddressInUse();
+		Error =
+		    "cannot listen on 127.0.0.1:" + std::to_string(Options.Port) + (bAddressInUse ? ": address in use" : "");
 		Service.reset();
 		return false;
 	}

@@ -4,7 +4,9 @@
 // HTTPS with a certificate made at start.
 //
 // Start() binds the port (0: an ephemeral one) and answers false with the
-// reason in Error when it cannot (port taken, certificate not made). With
+// reason in Error when it cannot (port taken, certificate not made);
+// IsAddressInUse() then tells a port that another listener holds (Error
+// ends "address in use"). With
 // TLS the CA certificate, server certificate and key are written into a
 // fresh directory under the system's temporary directory; GetCaFile()
 // names the CA file a client trusts (KEL_HTTP_CA_FILE). The destructor stops
@@ -38,6 +40,7 @@ public:
 
 	// Valid after a successful Start.
 	FDevService& GetService() { return *Service; }
+	bool IsAddressInUse() const { return bAddressInUse; }
 	// Empty without TLS.
 	const std::string& GetCaFile() const { return CaFile; }
 
@@ -45,4 +48,5 @@ private:
 	std::unique_ptr<FDevService> Service;
 	std::string TempDir;
 	std::string CaFile;
+	bool bAddressInUse = false;
 };

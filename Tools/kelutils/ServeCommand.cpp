@@ -9,7 +9,8 @@
 // then the same for people, with the application secret. The secret is a
 // development value printed on the console on purpose; it never goes
 // through the engine log. The command runs until SIGINT or SIGTERM and then
-// exits 0.
+// exits 0. A port that another listener holds is refused ("address in use"
+// on stderr, exit code 2); any other failure to start exits 1.
 #include "DevServer.h"
 #include "JsonText.h"
 #include "KelUtilsCommand.h"
@@ -70,7 +71,7 @@ public:
 		if (!Server.Start(Options, Error))
 		{
 			std::fprintf(stderr, "kelutils serve: %s\n", Error.c_str());
-			return 1;
+			return Server.IsAddressInUse() ? 2 : 1;
 		}
 		FDevService& Service = Server.GetService();
 		PrintJsonLine(Service, Server.GetCaFile());

@@ -1,8 +1,8 @@
 #include "Engine/Engine.h"
 
+#include "Engine/World.h"
 #include "Misc/App.h"
 #include "Misc/MessageDialog.h"
-#include "Engine/World.h"
 
 #include <atomic>
 #include <cstdio>
@@ -53,7 +53,6 @@ void Write(FOutputDevice& Ar, const FString& Text)
 }
 } // namespace
 
-bool GIsEditor = false;
 UEngine* GEngine = CreateEngine();
 
 UEngine::UEngine()

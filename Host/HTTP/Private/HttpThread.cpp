@@ -1,15 +1,20 @@
 #include "HttpThread.h"
 
+#include "Curl/CurlHttpRequest.h"
 #include "HAL/ThreadManager.h"
 #include "Harness/EngineLoop.h"
-#include "Curl/CurlHttpRequest.h"
 #include "HttpModule.h"
+
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include <pthread.h>
@@ -95,13 +100,134 @@ bool ReadWholeFile(const std::string& Path, std::string& Out)
 	return true;
 }
 
+// A Content-Length value as far as it is a number: its leading decimal
+// digits (libcurl judges what follows them). Overflow: more than the largest
+// 64-bit count, which no body can have.
+struct FLengthValue
+{
+	bool bDigits = false;
+	bool bOverflow = false;
+	int64 Value = 0;
+};
+
+FLengthValue ParseLength(std::string_view Text)
+{
+	FLengthValue Length;
+	for (const char C : Text)
+	{
+		if (C < '0' || C > '9')
+			break;
+		const int Digit = C - '0';
+		if (Length.Value > (std::numeric_limits<int64>::max() - Digit) / 10)
+		{
+			Length.bOverflow = true;
+			break;
+		}
+		Length.Value = Length.Value * 10 + Digit;
+		Length.bDigits = true;
+	}
+	return Length;
+}
+
+// The status code of a status line ("HTTP/1.1 200 OK", "HTTP/2 200"); 0 when none.
+long StatusOf(std::string_view Line)
+{
+	const size_t Space = Line.find(' ');
+	if (Space == std::string_view::npos)
+		return 0;
+	const std::string Code(Line.substr(Space + 1, 3));
+	return std::strtol(Code.c_str(), nullptr, 10);
+}
+
+// Whether the answer whose headers are arriving has a body, so that its
+// Content-Length is that body's size: not for HEAD (the length is the one a
+// GET would get), interim answers, 204 or 304.
+bool AnswerHasBody(const FHttpTransfer& T)
+{
+	return T.Spec.Verb != "HEAD" && T.HeaderStatus >= 200 && T.HeaderStatus != 204 && T.HeaderStatus != 304;
+}
+
+bool CurlUsesOpenSsl()
+{
+	static const bool bOpenSsl = []
+	{
+		const curl_version_info_data* Info = curl_version_info(CURLVERSION_NOW);
+		return Info && Info->ssl_version && std::strncmp(Info->ssl_version, "OpenSSL/", 8) == 0;
+	}();
+	return bOpenSsl;
+}
+
 // ---- libcurl callbacks (HTTP thread) ----
+
+// The transfers of the running HTTP thread, for the TLS callback (which
+// libcurl's OpenSSL calls on that thread, inside curl_multi_perform).
+thread_local const std::unordered_map<CURL*, std::shared_ptr<FHttpTransfer>>* GActiveTransfers = nullptr;
+
+// The peer's close_notify: the TLS session of these transfers ended in order.
+void OnTlsInfo(const SSL* Ssl, int Where, int Alert)
+{
+	// (Our own close_notify, sent when libcurl closes, is a write alert.)
+	if ((Where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (Alert & 0xff) != SSL_AD_CLOSE_NOTIFY || !GActiveTransfers)
+		return;
+	for (const auto& [Easy, Transfer] : *GActiveTransfers)
+		if (Transfer->TlsSession == Ssl)
+			Transfer->bTlsCloseNotify = true;
+}
+
+// Every TLS context libcurl makes for a connection. libcurl takes a TCP
+// close for the end of the stream whether or not the peer sent close_notify
+// first; the alert is watched for here instead (see EndedByBareTlsClose).
+CURLcode OnSslContext(CURL* /*Easy*/, void* SslContext, void* /*User*/)
+{
+	SSL_CTX_set_info_callback(static_cast<SSL_CTX*>(SslContext), &OnTlsInfo);
+	return CURLE_OK;
+}
+
+// The OpenSSL session of the transfer's connection; null without TLS.
+const void* TlsSessionOf(CURL* Easy)
+{
+	curl_tlssessioninfo* Info = nullptr;
+	if (curl_easy_getinfo(Easy, CURLINFO_TLS_SSL_PTR, &Info) != CURLE_OK || !Info ||
+	    Info->backend != CURLSSLBACKEND_OPENSSL)
+		return nullptr;
+	return Info->internals;
+}
+
+// Whether a complete-looking answer over TLS had a body that only the
+// connection's end delimited (HTTP/1.x, neither Content-Length nor chunks)
+// and the connection ended without the peer's close_notify: then nothing
+// tells the whole body from a cut one, and it counts as cut.
+bool EndedByBareTlsClose(const FHttpTransfer& T)
+{
+	if (!T.TlsSession || T.bTlsCloseNotify || !AnswerHasBody(T))
+		return false;
+	long Version = 0;
+	curl_easy_getinfo(T.Easy, CURLINFO_HTTP_VERSION, &Version);
+	if (Version != CURL_HTTP_VERSION_1_0 && Version != CURL_HTTP_VERSION_1_1)
+		return false;
+	for (const auto& [Name, Value] : T.ResponseHeaders)
+	{
+		if (EqualsIgnoreCase(Name, "Content-Length"))
+			return false;
+		if (EqualsIgnoreCase(Name, "Transfer-Encoding") &&
+		    std::search(Value.begin(), Value.end(), "chunked", "chunked" + 7,
+		                [](char X, char Y) { return std::tolower(uint8(X)) == Y; }) != Value.end())
+			return false;
+	}
+	return true;
+}
 
 size_t OnBodyBytes(char* Data, size_t Size, size_t Count, void* User)
 {
 	FHttpTransfer& T = *static_cast<FHttpTransfer*>(User);
 	const size_t N = Size * Count;
 	std::vector<uint8>& Body = T.ResponseBody.Native();
+	// Decoded bytes: a small compressed body may decode to any size.
+	if (N > size_t(T.Spec.MaxBodyBytes) - Body.size())
+	{
+		T.Refusal = EHttpRefusal::BodyTooLarge;
+		return 0; // N > 0 here: libcurl ends the transfer
+	}
 	Body.insert(Body.end(), reinterpret_cast<const uint8*>(Data), reinterpret_cast<const uint8*>(Data) + N);
 	return N;
 }
@@ -115,6 +241,9 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
 	{
 		// A new status line: only the headers of the last answer count.
 		T.ResponseHeaders.clear();
+		T.HeaderStatus = StatusOf(Line);
+		T.TlsSession = TlsSessionOf(T.Easy);
+		T.bTlsCloseNotify = false;
 		return N;
 	}
 	const size_t Colon = Line.find(':');
@@ -124,9 +253,24 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
 	const std::string_view Value = Trim(Line.substr(Colon + 1));
 	if (EqualsIgnoreCase(Name, "Content-Length"))
 	{
-		const int64 Length = std::strtoll(std::string(Value).c_str(), nullptr, 10);
-		if (Length > 0)
-			T.ResponseBody.Native().reserve(size_t(std::min(Length, MaxBodyReserve)));
+		// libcurl reads a length it cannot hold as no length at all, and the
+		// close would then end a body that was announced as impossibly long.
+		// Returning a count other than N ends the transfer.
+		const FLengthValue Length = ParseLength(Value);
+		if (Length.bOverflow)
+		{
+			T.Refusal = EHttpRefusal::ImpossibleLength;
+			return 0;
+		}
+		if (Length.bDigits && AnswerHasBody(T))
+		{
+			if (Length.Value > T.Spec.MaxBodyBytes)
+			{
+				T.Refusal = EHttpRefusal::BodyTooLarge;
+				return 0;
+			}
+			T.ResponseBody.Native().reserve(size_t(std::min(Length.Value, MaxBodyReserve)));
+		}
 	}
 	T.ResponseHeaders.emplace_back(std::string(Name), std::string(Value));
 	return N;
@@ -223,6 +367,7 @@ void FHttpThread::Cancel(std::shared_ptr<FHttpTransfer> Transfer)
 void FHttpThread::Run()
 {
 	pthread_setname_np(pthread_self(), "HttpThread");
+	GActiveTransfers = &Active;
 	const uint32 ThreadId = FPlatformTLS::GetCurrentThreadId();
 	FThreadManager::SetThreadName(ThreadId, TEXT("HttpThread"));
 
@@ -298,6 +443,8 @@ void FHttpThread::Begin(const std::shared_ptr<FHttpTransfer>& Transfer)
 	curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
 	curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, &T);
 	curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
+	// Every encoding libcurl decodes is offered, and bodies arrive decoded.
+	curl_easy_setopt(Easy, CURLOPT_ACCEPT_ENCODING, "");
 
 	if (Spec.TimeoutSeconds > 0.0)
 		curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, long(std::max(1.0, Spec.TimeoutSeconds * 1000.0)));
@@ -314,6 +461,8 @@ void FHttpThread::Begin(const std::shared_ptr<FHttpTransfer>& Transfer)
 		Blob.flags = CURL_BLOB_NOCOPY;
 		curl_easy_setopt(Easy, CURLOPT_CAINFO_BLOB, &Blob);
 	}
+	if (CurlUsesOpenSsl())
+		curl_easy_setopt(Easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
 
 	if (Spec.Verb == "GET")
 		curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
@@ -376,6 +525,11 @@ void FHttpThread::CollectFinished()
 			if (curl_multi_add_handle(Multi, Easy) == CURLM_OK)
 				continue;
 			Code = CURLE_FAILED_INIT;
+		}
+		if (Code == CURLE_OK && EndedByBareTlsClose(*Transfer))
+		{
+			Transfer->Refusal = EHttpRefusal::CutTlsBody;
+			Code = CURLE_PARTIAL_FILE;
 		}
 		Active.erase(It);
 		End(Transfer, Code);
@@ -482,6 +636,17 @@ void FHttpThread::End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode C
 		const FString Origin(OriginOf(T.CurrentUrl).ToString().c_str());
 		if (T.bStalled)
 			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: no data for %.1f s"), *Origin, T.Spec.StallSeconds);
+		else if (T.Refusal == EHttpRefusal::BodyTooLarge)
+			UE_LOG(LogHost, Log,
+			       TEXT("HTTP: request to %s failed: the body is larger than %lld bytes (HttpMaxBodyBytes)"), *Origin,
+			       T.Spec.MaxBodyBytes);
+		else if (T.Refusal == EHttpRefusal::CutTlsBody)
+			UE_LOG(LogHost, Log,
+			       TEXT("HTTP: request to %s failed: the body ended with the connection, without TLS close_notify"),
+			       *Origin);
+		else if (T.Refusal == EHttpRefusal::ImpossibleLength)
+			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: the answer's Content-Length is past any body size"),
+			       *Origin);
 		else
 			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: %s"), *Origin, *FString(curl_easy_strerror(Code)));
 	}

@@ -44,8 +44,20 @@ struct FHttpTransferSpec
 	double TimeoutSeconds = 0.0; // whole request; 0: none
 	double StallSeconds = 0.0;   // no byte either way for this long ends it; 0: never
 	int32 MaxRedirects = 0;
+	// The largest body accepted, counted after decoding; below 2^31, so that
+	// a body's size always fits the engine's 32-bit counts.
+	int64 MaxBodyBytes = 0;
 	// System store plus the extra CA file; null: the system store alone.
 	std::shared_ptr<const std::string> CaBundle;
+};
+
+// Why the layer itself ended a transfer that libcurl would have accepted.
+enum class EHttpRefusal : uint8
+{
+	None,
+	BodyTooLarge,     // announced or received beyond Spec.MaxBodyBytes
+	ImpossibleLength, // a Content-Length past the largest 64-bit count
+	CutTlsBody,       // a body ended by a TCP close without TLS close_notify
 };
 
 struct FHttpTransferResult
@@ -87,6 +99,13 @@ public:
 	std::chrono::steady_clock::time_point LastProgressPost;
 	std::chrono::steady_clock::time_point LastActivity;
 	bool bStalled = false;
+	EHttpRefusal Refusal = EHttpRefusal::None;
+	// Status of the answer whose headers are arriving (0 before its status line).
+	long HeaderStatus = 0;
+	// The OpenSSL session that answer came on (null without TLS), and whether
+	// the peer has ended that session with close_notify since.
+	const void* TlsSession = nullptr;
+	bool bTlsCloseNotify = false;
 	std::vector<std::pair<std::string, std::string>> ResponseHeaders;
 	TArray<uint8> ResponseBody;
 	bool bEnded = false;

@@ -15,6 +15,16 @@
 //    first answer byte included; 0 means never.
 //  - HttpMaxRedirects: redirects followed per request (see Redirects).
 //  - HttpCaFile: a PEM bundle trusted in addition to the system's store.
+//  - HttpMaxBodyBytes: the largest response body accepted (see Bodies).
+//
+// Bodies: every content encoding libcurl decodes is offered, and a body
+// arrives decoded (the content, its text and GetContentLength are the
+// decoded bytes; the headers stay as received). A request fails without a
+// response when its body is larger than HttpMaxBodyBytes (announced by
+// Content-Length, or reached while it arrives, counted decoded), when the
+// answer's Content-Length is more than a 64-bit count holds, and when over
+// TLS a body that only the connection's end delimits ends without the
+// server's close_notify (it may have been cut anywhere).
 //
 // TLS: the peer's certificate and host name are always verified, against
 // the system's CA store plus HttpCaFile; nothing turns verification off. An

@@ -80,6 +80,22 @@ void ReadRedirects(const char* Name, int32& Field)
 	}
 	Field = int32(Parsed);
 }
+
+void ReadBodyBytes(const char* Name, int64& Field)
+{
+	const char* Value = Lookup(Name);
+	if (!Value)
+		return;
+	char* End = nullptr;
+	errno = 0;
+	const long long Parsed = std::strtoll(Value, &End, 10);
+	if (errno != 0 || End == Value || *End != 0 || Parsed < 1 || Parsed > 2147483647)
+	{
+		Ignore(Name, Value, TEXT("a number of bytes from 1 to 2147483647"));
+		return;
+	}
+	Field = int64(Parsed);
+}
 } // namespace
 
 FHostSettings FHostSettings::FromEnvironment()
@@ -96,6 +112,7 @@ FHostSettings FHostSettings::FromEnvironment()
 	ReadRedirects("KEL_HTTP_MAX_REDIRECTS", S.HttpMaxRedirects);
 	if (const char* Value = Lookup("KEL_HTTP_CA_FILE"))
 		S.HttpCaFile = FString(Value);
+	ReadBodyBytes("KEL_HTTP_MAX_BODY", S.HttpMaxBodyBytes);
 	return S;
 }
 

@@ -1,8 +1,9 @@
 #include "Harness/LuaScriptHost.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include "Harness/EngineLoop.h"
-#include "UObject/Object.h"
 #include "Harness/ScriptRegistry.h"
+#include "UObject/Object.h"
 
 #include <lua.hpp>
 

@@ -1,5 +1,6 @@
-#include "Misc/FileHelper.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
+#include "Misc/FileHelper.h"
 #include "Support/TestSupport.h"
 
 #include <csignal>

@@ -9,7 +9,7 @@ namespace
 const char* const Variables[] = {
     "KEL_PROJECT_DIR",        "KEL_PROJECT_CONTENT_DIR", "KEL_PROJECT_CONFIG_DIR", "KEL_PROJECT_PLUGINS_DIR",
     "KEL_SERVICE_HOST_EN_US", "KEL_SERVICE_HOST_ZH_CN",  "KEL_HTTP_TIMEOUT",       "KEL_HTTP_STALL",
-    "KEL_HTTP_MAX_REDIRECTS", "KEL_HTTP_CA_FILE",
+    "KEL_HTTP_MAX_REDIRECTS", "KEL_HTTP_CA_FILE",        "KEL_HTTP_MAX_BODY",
 };
 
 // Clears the variables before and after each test.
@@ -37,6 +37,7 @@ TEST_F(HostSettingsEnv, Defaults)
 	EXPECT_FLOAT_EQ(S.HttpStallSeconds, 30.0f);
 	EXPECT_EQ(S.HttpMaxRedirects, 5);
 	EXPECT_TRUE(S.HttpCaFile.IsEmpty());
+	EXPECT_EQ(S.HttpMaxBodyBytes, int64(512) << 20);
 	EXPECT_TRUE(S.bConsoleLog);
 }
 
@@ -52,6 +53,7 @@ TEST_F(HostSettingsEnv, VariablesOverrideDefaults)
 	::setenv("KEL_HTTP_STALL", "0", 1);
 	::setenv("KEL_HTTP_MAX_REDIRECTS", "0", 1);
 	::setenv("KEL_HTTP_CA_FILE", "/etc/ssl/test.pem", 1);
+	::setenv("KEL_HTTP_MAX_BODY", "2147483647", 1);
 	FLogCapture Log;
 	const FHostSettings S = FHostSettings::FromEnvironment();
 	EXPECT_EQ(S.ProjectDir, FString(TEXT("/srv/proj/")));
@@ -64,6 +66,7 @@ TEST_F(HostSettingsEnv, VariablesOverrideDefaults)
 	EXPECT_FLOAT_EQ(S.HttpStallSeconds, 0.0f);
 	EXPECT_EQ(S.HttpMaxRedirects, 0);
 	EXPECT_EQ(S.HttpCaFile, FString(TEXT("/etc/ssl/test.pem")));
+	EXPECT_EQ(S.HttpMaxBodyBytes, 2147483647);
 	EXPECT_TRUE(Log.Lines().IsEmpty());
 }
 
@@ -74,10 +77,22 @@ TEST_F(HostSettingsEnv, BadValuesAreIgnoredWithOneWarningEach)
 		const char* Variable;
 		const char* Value;
 	} Cases[] = {
-	    {"KEL_HTTP_TIMEOUT", "soon"},      {"KEL_HTTP_TIMEOUT", "-1"},        {"KEL_HTTP_TIMEOUT", "5s"},
-	    {"KEL_HTTP_STALL", "1e999"},       {"KEL_HTTP_STALL", "nan"},         {"KEL_HTTP_MAX_REDIRECTS", "-1"},
-	    {"KEL_HTTP_MAX_REDIRECTS", "101"}, {"KEL_HTTP_MAX_REDIRECTS", "2.5"}, {"KEL_SERVICE_HOST_EN_US", "evil/x"},
-	    {"KEL_SERVICE_HOST_ZH_CN", "a b"}, {"KEL_SERVICE_HOST_ZH_CN", "u@h"},
+	    {"KEL_HTTP_TIMEOUT", "soon"},
+	    {"KEL_HTTP_TIMEOUT", "-1"},
+	    {"KEL_HTTP_TIMEOUT", "5s"},
+	    {"KEL_HTTP_STALL", "1e999"},
+	    {"KEL_HTTP_STALL", "nan"},
+	    {"KEL_HTTP_MAX_REDIRECTS", "-1"},
+	    {"KEL_HTTP_MAX_REDIRECTS", "101"},
+	    {"KEL_HTTP_MAX_REDIRECTS", "2.5"},
+	    {"KEL_SERVICE_HOST_EN_US", "evil/x"},
+	    {"KEL_SERVICE_HOST_ZH_CN", "a b"},
+	    {"KEL_SERVICE_HOST_ZH_CN", "u@h"},
+	    {"KEL_HTTP_MAX_BODY", "0"},
+	    {"KEL_HTTP_MAX_BODY", "2147483648"},
+	    {"KEL_HTTP_MAX_BODY", "64k"},
+	    {"KEL_HTTP_MAX_BODY", "-1"},
+	    {"KEL_HTTP_MAX_BODY", "99999999999999999999999"},
 	};
 	const FHostSettings Defaults;
 	for (const auto& C : Cases)
@@ -96,6 +111,7 @@ TEST_F(HostSettingsEnv, BadValuesAreIgnoredWithOneWarningEach)
 		EXPECT_EQ(S.HttpMaxRedirects, Defaults.HttpMaxRedirects);
 		EXPECT_EQ(S.ServiceHost_EN_US, Defaults.ServiceHost_EN_US);
 		EXPECT_EQ(S.ServiceHost_ZH_CN, Defaults.ServiceHost_ZH_CN);
+		EXPECT_EQ(S.HttpMaxBodyBytes, Defaults.HttpMaxBodyBytes);
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "Delegates/Delegate.h"
 #include "Support/TestSupport.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
-#include "UObject/Object.h"
 #include "Support/TestSupport.h"
+#include "UObject/Object.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <atomic>
 #include <set>

@@ -1,8 +1,9 @@
 #include "Harness/EngineLoop.h"
-#include "UObject/Object.h"
 #include "Harness/LuaScriptHost.h"
 #include "ScriptTestTypes.h"
 #include "Support/TestSupport.h"
+#include "UObject/Object.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "Harness/ScriptRegistry.h"
 #include "ScriptTestTypes.h"
 #include "Support/TestSupport.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // with the library functions' records, refused text, streamed frames, and
 // a collected object that is told nothing.
 #include "AsyncTestUtil.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include "HAL/ThreadManager.h"
 #include "KelDM_AsyncParse.h"

@@ -2,14 +2,14 @@
 // development server's announcement line, its token endpoint and its stop
 // on SIGTERM; the demo's whole road against the embedded service, against a
 // service given by URL, and the failures it reports.
-#include "Harness/HostSettings.h"
 #include "DevService.h"
 #include "Harness/EngineLoop.h"
+#include "Harness/HostSettings.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
-#include "Support/TestSupport.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +61,12 @@ FToolResult RunKelUtils(const std::vector<std::string>& Args, const std::vector<
 	return Result;
 }
 
-// kelutils serve as a child process whose stdout the test reads.
+// kelutils serve as a child process whose stdout the test reads (and whose
+// stderr goes to ErrPath when given).
 class FServeProcess
 {
 public:
-	explicit FServeProcess(const std::vector<std::string>& Args)
+	explicit FServeProcess(const std::vector<std::string>& Args, const std::string& ErrPath = {})
 	{
 		int Pipe[2];
 		if (pipe(Pipe) != 0)
@@ -73,6 +74,12 @@ public:
 		Pid = fork();
 		if (Pid == 0)
 		{
+			if (!ErrPath.empty())
+			{
+				const int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+				if (Err < 0 || dup2(Err, STDERR_FILENO) < 0)
+					_exit(127);
+			}
 			dup2(Pipe[1], STDOUT_FILENO);
 			close(Pipe[0]);
 			close(Pipe[1]);
@@ -259,6 +266,34 @@ TEST(KelUtilsServeTest, AnnouncesItsEndpointsServesTokensAndStopsOnSigterm)
 			EXPECT_FALSE(KelTest::PathExists(CaFile)) << "the certificate's directory outlived the server";
 		}
 	}
+}
+
+// A second server on the port of a running one is refused, and the first
+// keeps serving alone.
+TEST(KelUtilsServeTest, APortInUseIsRefused)
+{
+	FServeProcess First({"--port", "0"});
+	ASSERT_TRUE(First.IsStarted());
+	const TSharedPtr<FJsonObject> Announce = ParseObject(First.ReadLine(30.0));
+	ASSERT_TRUE(Announce.IsValid());
+	const std::string Base = Announce->GetStringField(TEXT("base_url")).ToUtf8();
+	const std::string Port = Base.substr(Base.rfind(':') + 1);
+	ASSERT_NE(Port, "0");
+
+	KelTest::FScopedTempDir Dir;
+	FServeProcess Second({"--port", Port}, Dir / "err");
+	ASSERT_TRUE(Second.IsStarted());
+	// The refused server ends without announcing anything.
+	EXPECT_EQ(Second.ReadLine(30.0), "");
+	EXPECT_EQ(Second.Stop(SIGTERM, 10.0), 2);
+	const std::string Err = KelTest::ReadFileBytes(Dir / "err");
+	EXPECT_NE(Err.find("address in use"), std::string::npos) << Err;
+
+	const FHttpResponsePtr Body = Fetch(KelTest::Utf8(Base + FDevService::BodyFilePath));
+	ASSERT_TRUE(Body.IsValid());
+	EXPECT_EQ(Body->GetResponseCode(), 200);
+	FHttpModule::Get().Shutdown();
+	EXPECT_EQ(First.Stop(SIGTERM, 10.0), 0);
 }
 
 TEST(KelUtilsDemoTest, WalksTheWholeRoadAgainstTheEmbeddedService)

@@ -3,6 +3,7 @@
 // ever printed (the fixture checks every line of every test).
 #include "KelDM_HttpRequest.h"
 #include "TransportFixture.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <gmock/gmock.h>
 

@@ -1,9 +1,11 @@
 // UKelDM_HttpDownload against the loopback service: outcomes, saving through
 // a temporary file, and that a failed download leaves SavePath as it was.
-#include "Harness/HostSettings.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
+#include "Harness/HostSettings.h"
 #include "KelDM_HttpDownload.h"
 #include "TransportFixture.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_HttpRequest_TTS.h"
 #include "TransportFixture.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <gmock/gmock.h>
 

@@ -3,6 +3,7 @@
 #include "KelDM_HttpRequest.h"
 #include "RawHeadCapture.h"
 #include "TransportFixture.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <gmock/gmock.h>
 

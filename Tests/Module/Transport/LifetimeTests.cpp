@@ -8,6 +8,7 @@
 #include "KelDM_HttpRequest_TTS.h"
 #include "KelDM_TTSHttpDownload.h"
 #include "TransportFixture.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,6 +2,7 @@
 // flight together, one outcome after the last, and the diagnostic file.
 #include "KelDM_TTSHttpDownload.h"
 #include "TransportFixture.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <gmock/gmock.h>
 

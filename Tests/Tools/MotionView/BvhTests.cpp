@@ -3,7 +3,11 @@
 #include "MotionExport.h"
 #include "ViewTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -190,5 +194,48 @@ TEST(BvhReaders, ThreeJsReadsBackGeneratedMotions)
 		std::string Error;
 		ASSERT_TRUE(WriteBvh(Body, Path, Error, Options)) << Error;
 		EXPECT_TRUE(BvhReadsBack(Path, Body, C.Frames, C.Step, C.Names));
+	}
+}
+
+// Numbers of any size are written whole, as "%.6f" writes them: the largest
+// doubles have 309 integer digits.
+TEST(BvhText, HugeNumbersAreWrittenWhole)
+{
+	for (const double V : {1e33, -1.00000004e33, 1e300, -1e308, std::numeric_limits<double>::max(), 0.5, -0.0})
+	{
+		std::string Text = "[";
+		AppendFixed6(Text, V);
+		Text += ']';
+		char Expected[400];
+		std::snprintf(Expected, sizeof(Expected), "[%.6f]", V + 0.0);
+		EXPECT_EQ(Text, Expected) << V;
+	}
+
+	// A hips track far out (the record keeps single-precision
+	// centimetres)
+	// reads back from the file with every digit.
+	const FKelBodyData Body =
+	    ReadBody("{\"curves\":[{\"name\":\"Hips\",\"rotas\":[{\"x\":0,\"y\":0,\"z\":0,\"w\":1}]}],"
+	             "\"Hips\":{\"pos\":[{\"x\":1e33,\"y\":-3e36,\"z\":2.5}]}}");
+	KelTest::FScopedTempDir Dir;
+	std::string Error;
+	ASSERT_TRUE(WriteBvh(Body, Dir / "far.bvh", Error)) << Error;
+	const std::string Text = KelTest::ReadFileBytes(Dir / "far.bvh");
+	const size_t Motion = Text.find("Frame Time: 0.0333333\n");
+	ASSERT_NE(Motion, std::string::npos);
+	std::istringstream Frame(Text.substr(Motion + 22));
+	std::vector<std::string> Tokens;
+	for (std::string Token; Frame >> Token;)
+		Tokens.push_back(Token);
+	ASSERT_EQ(Tokens.size(), size_t(3 + 52 * 3));
+	const FServiceVec Hips = SampleBody(Body).HipsPositions[0];
+	const double Axes[] = {Hips.X, Hips.Y, Hips.Z};
+	EXPECT_EQ(std::count_if(std::begin(Axes), std::end(Axes), [](double V) { return std::fabs(V) > 1e32; }), 2)
+	    << "the record lost the far position";
+	for (int32 I = 0; I < 3; ++I)
+	{
+		char* End = nullptr;
+		EXPECT_EQ(std::strtod(Tokens[size_t(I)].c_str(), &End), Axes[I]) << Tokens[size_t(I)];
+		EXPECT_EQ(*End, '\0') << Tokens[size_t(I)];
 	}
 }

@@ -5,7 +5,17 @@
 
 #include <simdjson.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 using namespace KelViewTest;
 
@@ -48,6 +58,67 @@ struct FDocuments
 		KelTest::WriteFileBytes(ControlRig, KelMotionGen::FaceControlRig(O));
 	}
 };
+// kelutils run with Args as a child process, stdout and stderr together in
+// the output. FileLimit > 0 caps the size of every file it writes
+// (RLIMIT_FSIZE with SIGXFSZ ignored: a write past the cap fails with
+// EFBIG, as one on a full disk fails, and root is held to it too). While
+// the child runs, Poll() is called between looks at it.
+template <typename FPoll = void (*)()>
+std::pair<int, std::string> RunKelutils(
+    const std::vector<std::string>& Args, rlim_t FileLimit = 0, FPoll&& Poll = [] {})
+{
+	int Pipe[2];
+	if (::pipe2(Pipe, O_CLOEXEC) != 0)
+		return {-1, "no pipe"};
+	std::string Exe = std::string(KEL_BIN_DIR) + "/kelutils";
+	std::vector<std::string> Copies = Args;
+	std::vector<char*> Argv = {Exe.data()};
+	for (std::string& Arg : Copies)
+		Argv.push_back(Arg.data());
+	Argv.push_back(nullptr);
+	const pid_t Pid = ::fork();
+	if (Pid == 0)
+	{
+		::dup2(Pipe[1], STDOUT_FILENO);
+		::dup2(Pipe[1], STDERR_FILENO);
+		if (FileLimit > 0)
+		{
+			::signal(SIGXFSZ, SIG_IGN);
+			const rlimit Limit{FileLimit, FileLimit};
+			::setrlimit(RLIMIT_FSIZE, &Limit);
+		}
+		::execv(Exe.c_str(), Argv.data());
+		::_exit(127);
+	}
+	::close(Pipe[1]);
+	std::string Output;
+	for (;;)
+	{
+		pollfd Ready{Pipe[0], POLLIN, 0};
+		if (::poll(&Ready, 1, 1) > 0)
+		{
+			char Buffer[4096];
+			const ssize_t N = ::read(Pipe[0], Buffer, sizeof(Buffer));
+			if (N == 0)
+				break;
+			if (N > 0)
+				Output.append(Buffer, size_t(N));
+		}
+		Poll();
+	}
+	::close(Pipe[0]);
+	int Status = 0;
+	::waitpid(Pid, &Status, 0);
+	return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output};
+}
+
+size_t EntryCount(const std::string& Folder)
+{
+	size_t N = 0;
+	for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Folder))
+		++N;
+	return N;
+}
 } // namespace
 
 TEST(Commands, InspectExitStatusAndJson)
@@ -233,4 +304,86 @@ TEST(Commands, KelutilsBinary)
 	const FKelFaceData Face = ReadMotionFile(Docs.ControlRig).Face;
 	EXPECT_TRUE(BvhReadsBack(Bvh, Body, 60, 1, EBoneNames::UE));
 	EXPECT_TRUE(GltfReadsBack(Gltf, Body, 60, &Face, 60, 1, EBoneNames::UE));
+}
+
+// A save that fails part way (here: past a file-size cap, as on a full
+// disk) leaves the file that was there whole, and no temporary file.
+TEST(Commands, AFailedSaveLeavesTheOldFileWhole)
+{
+	FDocuments Docs(60);
+	const std::string Old = "the file that was here\n";
+	const struct
+	{
+		const char* Name;
+		std::vector<std::string> Args;
+	} Cases[] = {
+	    {"out.bvh", {"export", Docs.BodyWhole, "--bvh"}},
+	    {"out.gltf", {"export", Docs.BodyWhole, "--gltf"}},
+	    {"chart.png", {"plot", Docs.FaceWhole, "-o"}},
+	    {"chart.svg", {"plot", Docs.BodyWhole, "-o"}},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const std::string Target = Docs.Dir / Case.Name;
+		KelTest::WriteFileBytes(Target, Old);
+		const size_t Entries = EntryCount(Docs.Dir.Path());
+		std::vector<std::string> Args = Case.Args;
+		Args.push_back(Target);
+		const auto [Code, Output] = RunKelutils(Args, 1024);
+		EXPECT_EQ(Code, 1) << Output;
+		EXPECT_NE(Output.find("cannot write " + Target + ": File too large"), std::string::npos) << Output;
+		EXPECT_EQ(KelTest::ReadFileBytes(Target), Old);
+		EXPECT_EQ(EntryCount(Docs.Dir.Path()), Entries);
+
+		// Without the cap the same command replaces it.
+		EXPECT_EQ(RunKelutils(Args).first, 0);
+		EXPECT_GT(KelTest::ReadFileBytes(Target).size(), 1024u);
+	}
+}
+
+// Commands that read a document refuse a FIFO (or any file that is not a
+// regular one) at once. The test feeds the FIFO whenever a reader holds it
+// open, so a command that waited on it would read a document and succeed
+// rather than hang the test.
+TEST(Commands, ADocumentThatIsNotARegularFileIsRefused)
+{
+	FDocuments Docs(30);
+	const std::string Fifo = Docs.Dir / "motion.json";
+	ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+	// Small enough for the FIFO to take at once.
+	const std::string Body = KelMotionGen::BodyWhole(Gen(2, 3)), Face = "[[50, 60], [55, 65]]";
+	ASSERT_LT(Body.size(), size_t(PIPE_BUF));
+	const std::string Bvh = Docs.Dir / "out.bvh", Gltf = Docs.Dir / "out.gltf";
+	const struct
+	{
+		std::vector<std::string> Args;
+		const std::string& Fed;
+	} Cases[] = {
+	    {{"inspect", Fifo}, Face},
+	    {{"inspect", "--json", Fifo}, Face},
+	    {{"plot", Fifo, "-o", Docs.Dir / "chart.png"}, Face},
+	    {{"export", Fifo, "--bvh", Bvh}, Body},
+	    {{"export", Docs.BodyWhole, "--gltf", Gltf, "--face", Fifo}, Face},
+	};
+	const auto OldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Args.front() + " " + Case.Args[1]);
+		const auto [Code, Output] =
+		    RunKelutils(Case.Args, 0,
+		                [&]
+		                {
+			                const int Writer = ::open(Fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			                if (Writer < 0)
+				                return;
+			                [[maybe_unused]] const ssize_t Written = ::write(Writer, Case.Fed.data(), Case.Fed.size());
+			                ::close(Writer);
+		                });
+		EXPECT_EQ(Code, 1) << Output;
+		EXPECT_NE(Output.find(Fifo + ": not a regular file"), std::string::npos) << Output;
+	}
+	std::signal(SIGPIPE, OldPipeHandler);
+	EXPECT_FALSE(KelTest::PathExists(Bvh));
+	EXPECT_FALSE(KelTest::PathExists(Gltf));
 }

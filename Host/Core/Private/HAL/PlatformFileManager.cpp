@@ -1,5 +1,7 @@
 #include "HAL/PlatformFileManager.h"
 
+#include "GenericPlatform/GenericPlatformFile.h"
+
 #include "Containers/UnrealString.h"
 
 #include <atomic>

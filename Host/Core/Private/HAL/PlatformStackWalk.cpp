@@ -120,8 +120,8 @@ void Symbolize(uint64 ProgramCounter, bool& bRefreshed, FProgramCounterSymbolInf
 }
 } // namespace
 
-__attribute__((noinline)) TArray<FProgramCounterSymbolInfo> FPlatformStackWalk::GetStack(int32 IgnoreCount,
-                                                                                         int32 MaxDepth)
+__attribute__((noinline)) TArray<FProgramCounterSymbolInfo>
+FPlatformStackWalk::GetStack(int32 IgnoreCount, int32 MaxDepth, void* /*Context*/)
 {
 	TArray<FProgramCounterSymbolInfo> Frames;
 	if (MaxDepth <= 0)

@@ -1,11 +1,16 @@
 #include "HAL/ThreadManager.h"
 
+#include "CoreGlobals.h"
+#include "HAL/PlatformTLS.h"
+
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include <unistd.h>
+
+bool GIsEditor = false;
 
 namespace
 {

@@ -1,5 +1,7 @@
 #include "Logging/LogMacros.h"
 
+#include "CoreGlobals.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,20 +27,28 @@ const TCHAR* ELogVerbosity::ToString(Type Verbosity)
 {
 	switch (Verbosity)
 	{
-	case NoLogging: return TEXT("NoLogging");
-	case Fatal: return TEXT("Fatal");
-	case Error: return TEXT("Error");
-	case Warning: return TEXT("Warning");
-	case Display: return TEXT("Display");
-	case Log: return TEXT("Log");
-	case Verbose: return TEXT("Verbose");
-	default: return TEXT("VeryVerbose");
+	case NoLogging:
+		return TEXT("NoLogging");
+	case Fatal:
+		return TEXT("Fatal");
+	case Error:
+		return TEXT("Error");
+	case Warning:
+		return TEXT("Warning");
+	case Display:
+		return TEXT("Display");
+	case Log:
+		return TEXT("Log");
+	case Verbose:
+		return TEXT("Verbose");
+	default:
+		return TEXT("VeryVerbose");
 	}
 }
 
 FLogCategoryBase::FLogCategoryBase(const TCHAR* InName, ELogVerbosity::Type InDefault,
-								   ELogVerbosity::Type InCompileTime)
-	: Name(InName), Verbosity(InDefault), CompileTimeVerbosity(InCompileTime)
+                                   ELogVerbosity::Type InCompileTime)
+    : Name(InName), Verbosity(InDefault), CompileTimeVerbosity(InCompileTime)
 {
 	std::lock_guard Lock(CategoryMutex());
 	Categories().Add(this);
@@ -94,7 +104,7 @@ void FOutputDeviceRedirector::Serialize(const FString& Text, ELogVerbosity::Type
 	if (bConsole)
 	{
 		const std::string Line = Category.ToString().ToUtf8() + ": " +
-								 FString(ELogVerbosity::ToString(Verbosity)).ToUtf8() + ": " + Text.ToUtf8() + "\n";
+		                         FString(ELogVerbosity::ToString(Verbosity)).ToUtf8() + ": " + Text.ToUtf8() + "\n";
 		std::fwrite(Line.data(), 1, Line.size(), stderr);
 	}
 	for (FOutputDevice* D : Devices)
@@ -106,9 +116,15 @@ void FOutputDeviceRedirector::Serialize(const FString& Text, ELogVerbosity::Type
 	}
 }
 
-FLogCapture::FLogCapture() { GLog->AddOutputDevice(this); }
+FLogCapture::FLogCapture()
+{
+	GLog->AddOutputDevice(this);
+}
 
-FLogCapture::~FLogCapture() { GLog->RemoveOutputDevice(this); }
+FLogCapture::~FLogCapture()
+{
+	GLog->RemoveOutputDevice(this);
+}
 
 void FLogCapture::Serialize(const FString& Text, ELogVerbosity::Type Verbosity, const FName& Category)
 {

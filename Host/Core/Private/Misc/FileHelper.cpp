@@ -1,5 +1,6 @@
 #include "Misc/FileHelper.h"
 
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
 
 #include <atomic>
@@ -132,7 +133,7 @@ void AppendUtf16(std::u16string& Out, const std::string& Bytes, size_t Start, bo
 } // namespace
 
 bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename, EEncodingOptions EncodingOptions,
-                                   void* /*FileManager*/, uint32 /*WriteFlags*/)
+                                   IFileManager* /*FileManager*/, uint32 /*WriteFlags*/)
 {
 	std::string Bytes;
 	if (EncodingOptions == EEncodingOptions::ForceUnicode)
@@ -150,13 +151,14 @@ bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename,
 	return SaveBytesAtomically(reinterpret_cast<const uint8*>(Bytes.data()), Bytes.size(), Filename);
 }
 
-bool FFileHelper::SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename, void* /*FileManager*/,
+bool FFileHelper::SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename, IFileManager* /*FileManager*/,
                                   uint32 /*WriteFlags*/)
 {
 	return SaveBytesAtomically(Array.GetData(), size_t(Array.Num()), Filename);
 }
 
-bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename)
+bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename, EHashOptions /*VerifyFlags*/,
+                                   uint32 /*ReadFlags*/)
 {
 	std::string Bytes;
 	if (!ReadAll(Filename, Bytes))
@@ -177,7 +179,7 @@ bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename)
 	return true;
 }
 
-bool FFileHelper::LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename)
+bool FFileHelper::LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename, uint32 /*Flags*/)
 {
 	std::string Bytes;
 	if (!ReadAll(Filename, Bytes))

@@ -1,9 +1,10 @@
 #include "Misc/Paths.h"
 
 #include "Containers/Array.h"
-#include "Harness/HostSettings.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "Harness/HostSettings.h"
 
 namespace
 {

@@ -1,11 +1,12 @@
 // Capture of the calling thread's native call stack, with symbol names and
 // source lines.
 //
-// GetStack(IgnoreCount, MaxDepth): the frames of the calling thread,
+// GetStack(IgnoreCount, MaxDepth, Context): the frames of the calling thread,
 // innermost first, starting with the caller of GetStack after skipping
 // IgnoreCount more frames (negative counts as 0), at most MaxDepth frames
-// (MaxDepth <= 0 gives none; IgnoreCount + MaxDepth is capped at 512). Each
-// frame carries:
+// (MaxDepth <= 0 gives none; IgnoreCount + MaxDepth is capped at 512).
+// Context (a crashed thread's saved registers in the engine) is not used:
+// the stack walked is always the caller's own. Each frame carries:
 //  - ProgramCounter: the return address (the innermost frame's too);
 //  - ModuleName: the file of the executable or library holding it;
 //  - FunctionName: the demangled symbol name, or the address as "0x..." when
@@ -26,19 +27,11 @@
 
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
-
-struct FProgramCounterSymbolInfo
-{
-	FString ModuleName;
-	FString FunctionName;
-	FString Filename;
-	int32 LineNumber = 0;
-	uint64 ProgramCounter = 0;
-};
+#include "GenericPlatform/GenericPlatformStackWalk.h"
 
 struct HOST_API FPlatformStackWalk
 {
-	static TArray<FProgramCounterSymbolInfo> GetStack(int32 IgnoreCount, int32 MaxDepth = 100);
+	static TArray<FProgramCounterSymbolInfo> GetStack(int32 IgnoreCount, int32 MaxDepth = 100, void* Context = nullptr);
 	// Symbol, module and source position of one return address (see above).
 	static void ProgramCounterToSymbolInfo(uint64 ProgramCounter, FProgramCounterSymbolInfo& Out);
 };

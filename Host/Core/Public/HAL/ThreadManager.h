@@ -1,5 +1,6 @@
-// Thread identity: which thread is the game thread, the operating system's
-// thread ids, and a registry of thread names.
+// Thread identity: which thread is the game thread, and a registry of thread
+// names keyed by the operating system's thread ids (FPlatformTLS,
+// HAL/PlatformTLS.h).
 //
 // The game thread is the thread that loaded the host library (recorded by a
 // static initializer of the library, normally the program's main thread).
@@ -7,12 +8,7 @@
 // instead: call it from the thread that runs the frame loop when that is not
 // the loading thread, before other threads ask.
 //
-// IsInGameThread(): true on the game thread only. IsInRenderingThread() and
-// IsInRHIThread(): always false; the host has no rendering or graphics
-// submission thread.
-//
-// FPlatformTLS::GetCurrentThreadId(): the operating system's id of the calling
-// thread (gettid), the same id other tools show; cached per thread.
+// IsInGameThread() and its siblings are declared in CoreGlobals.h.
 //
 // FThreadManager: a thread-safe map from thread ids to names. The game
 // thread is registered as "GameThread" (moved along by SetGameThread). A
@@ -25,20 +21,11 @@
 
 #include "Containers/UnrealString.h"
 
-struct HOST_API FPlatformTLS
-{
-	static uint32 GetCurrentThreadId();
-};
-
 struct HOST_API FHostThreads
 {
 	static void SetGameThread();
 	static uint32 GetGameThreadId();
 };
-
-HOST_API bool IsInGameThread();
-HOST_API bool IsInRenderingThread();
-HOST_API bool IsInRHIThread();
 
 class HOST_API FThreadManager
 {

@@ -14,26 +14,11 @@
 
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
+#include "Logging/LogVerbosity.h"
+#include "Misc/OutputDevice.h"
 
 #include <functional>
 #include <mutex>
-
-namespace ELogVerbosity
-{
-enum Type : uint8
-{
-	NoLogging = 0,
-	Fatal,
-	Error,
-	Warning,
-	Display,
-	Log,
-	Verbose,
-	VeryVerbose,
-	All = VeryVerbose,
-};
-HOST_API const TCHAR* ToString(Type Verbosity);
-} // namespace ELogVerbosity
 
 class HOST_API FLogCategoryBase
 {
@@ -65,15 +50,8 @@ public:
 // Finds a category by name (case-insensitive); null when none is registered.
 HOST_API FLogCategoryBase* FindLogCategory(const FString& Name);
 
-class HOST_API FOutputDevice
-{
-public:
-	virtual ~FOutputDevice() = default;
-	virtual void Serialize(const FString& Text, ELogVerbosity::Type Verbosity, const FName& Category) = 0;
-};
-
 // The global log: the set of output devices lines are sent to. It is an
-// output device itself, so *GLog can be handed wherever one is expected.
+// output device itself; GLog (CoreGlobals.h) points at it.
 class HOST_API FOutputDeviceRedirector : public FOutputDevice
 {
 public:
@@ -89,8 +67,6 @@ private:
 	TArray<FOutputDevice*> Devices;
 	bool bConsole = true;
 };
-
-#define GLog (&FOutputDeviceRedirector::Get())
 
 // One captured log line.
 struct FCapturedLogLine
@@ -117,9 +93,9 @@ private:
 	TArray<FCapturedLogLine> Captured;
 };
 
-#define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                             \
+#define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                              \
 	extern struct FLogCategory##CategoryName                                                                           \
-		: public FLogCategory<ELogVerbosity::DefaultVerbosity, ELogVerbosity::CompileTimeVerbosity>                    \
+	    : public FLogCategory<ELogVerbosity::DefaultVerbosity, ELogVerbosity::CompileTimeVerbosity>                    \
 	{                                                                                                                  \
 		FLogCategory##CategoryName() : FLogCategory(TEXT(#CategoryName)) {}                                            \
 	} CategoryName;
@@ -133,14 +109,12 @@ private:
 		{                                                                                                              \
 			if (!(CategoryName).IsSuppressed(ELogVerbosity::Verbosity))                                                \
 			{                                                                                                          \
-				GLog->Serialize(FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__), ELogVerbosity::Verbosity,          \
-								(CategoryName).GetCategoryName());                                                     \
+				FOutputDeviceRedirector::Get().Serialize(FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__),           \
+				                                         ELogVerbosity::Verbosity, (CategoryName).GetCategoryName());  \
 			}                                                                                                          \
 		}                                                                                                              \
 	} while (0)
 
-// The engine's temporary category.
-DECLARE_LOG_CATEGORY_EXTERN(LogTemp, Log, All)
 // Category of the JSON layer's notes on missing or mistyped members.
 DECLARE_LOG_CATEGORY_EXTERN(LogJson, Log, All)
 // Category of the host's own notes (settings, modules, HTTP).

@@ -1,4 +1,4 @@
-// TQuat<T>: a rotation quaternion (X, Y, Z imaginary, W real) of the engine's
+// UE::Math::TQuat<T>: a rotation quaternion (X, Y, Z imaginary, W real) of the engine's
 // maths, and TRotator<T>: the same rotation as Pitch, Yaw and Roll in degrees.
 // FQuat and FRotator are the double forms, FQuat4f and FRotator3f the float
 // forms.
@@ -25,13 +25,15 @@
 // the identity. Equals treats Q and -Q, the same rotation, as equal.
 #pragma once
 
-#include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
 #include "Math/UnrealMathUtility.h"
 #include "Math/Vector.h"
 
 #include <type_traits>
 
+namespace UE::Math
+{
 template <typename T> struct TQuat;
 
 template <typename T> struct TRotator
@@ -325,10 +327,17 @@ template <typename T> TVector<T> TRotator<T>::RotateVector(const TVector<T>& V) 
 {
 	return Quaternion().RotateVector(V);
 }
+} // namespace UE::Math
 
-using FQuat = TQuat<double>;
-using FQuat4f = TQuat<float>;
-using FQuat4d = TQuat<double>;
-using FRotator = TRotator<double>;
-using FRotator3f = TRotator<float>;
-using FRotator3d = TRotator<double>;
+using FQuat = UE::Math::TQuat<double>;
+using FQuat4f = UE::Math::TQuat<float>;
+using FQuat4d = UE::Math::TQuat<double>;
+using FRotator = UE::Math::TRotator<double>;
+using FRotator3f = UE::Math::TRotator<float>;
+using FRotator3d = UE::Math::TRotator<double>;
+
+// The engine declares TQuat and TRotator in UE::Math only. The host also offers
+// them at global scope, where code written against it has used them
+// unqualified; such code does not build in the engine.
+using UE::Math::TQuat;
+using UE::Math::TRotator;

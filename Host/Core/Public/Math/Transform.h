@@ -1,4 +1,4 @@
-// TTransform<T> (FTransform): a rotation, a translation and a 3D scale, the
+// UE::Math::TTransform<T> (FTransform): a rotation, a translation and a 3D scale, the
 // engine's placement of a bone or an object. Applied to a point it scales
 // first, then rotates, then translates:
 //   TransformPosition(P) = Rotation.RotateVector(Scale3D * P) + Translation.
@@ -10,11 +10,13 @@
 // behind the caller's back. The default transform is the identity.
 #pragma once
 
-#include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
 #include "Math/Quat.h"
 #include "Math/Vector.h"
 
+namespace UE::Math
+{
 template <typename T> struct TTransform
 {
 	using FReal = T;
@@ -92,7 +94,13 @@ private:
 };
 
 template <typename T> inline const TTransform<T> TTransform<T>::Identity{};
+} // namespace UE::Math
 
-using FTransform = TTransform<double>;
-using FTransform3f = TTransform<float>;
-using FTransform3d = TTransform<double>;
+using FTransform = UE::Math::TTransform<double>;
+using FTransform3f = UE::Math::TTransform<float>;
+using FTransform3d = UE::Math::TTransform<double>;
+
+// The engine declares TTransform in UE::Math only. The host also offers
+// it at global scope, where code written against it has used it
+// unqualified; such code does not build in the engine.
+using UE::Math::TTransform;

@@ -1,4 +1,4 @@
-// TVector<T>: a 3D vector of the engine's maths, X forward, Y right, Z up
+// UE::Math::TVector<T>: a 3D vector of the engine's maths, X forward, Y right, Z up
 // (left-handed). FVector is the double form, FVector3f the float form.
 //
 // A default-constructed vector is zero (the engine leaves it unset; zero is
@@ -9,13 +9,15 @@
 // a tolerance; operator== is exact.
 #pragma once
 
-#include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
 #include "Math/UnrealMathUtility.h"
 
 #include <concepts>
 #include <type_traits>
 
+namespace UE::Math
+{
 template <typename T> struct TVector
 {
 	static_assert(std::is_floating_point_v<T>, "TVector holds float or double components");
@@ -172,7 +174,13 @@ template <typename T> inline constexpr TVector<T> TVector<T>::OneVector(1, 1, 1)
 template <typename T> inline constexpr TVector<T> TVector<T>::UpVector(0, 0, 1);
 template <typename T> inline constexpr TVector<T> TVector<T>::ForwardVector(1, 0, 0);
 template <typename T> inline constexpr TVector<T> TVector<T>::RightVector(0, 1, 0);
+} // namespace UE::Math
 
-using FVector = TVector<double>;
-using FVector3f = TVector<float>;
-using FVector3d = TVector<double>;
+using FVector = UE::Math::TVector<double>;
+using FVector3f = UE::Math::TVector<float>;
+using FVector3d = UE::Math::TVector<double>;
+
+// The engine declares TVector in UE::Math only. The host also offers
+// it at global scope, where code written against it has used it
+// unqualified; such code does not build in the engine.
+using UE::Math::TVector;

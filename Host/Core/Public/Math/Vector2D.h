@@ -1,23 +1,35 @@
-// FVector2D: a pair of doubles (screen offsets, text scales).
+// UE::Math::TVector2<T>: a pair of components (screen offsets, text scales);
+// FVector2D is the double form, FVector2f the float form. A
+// default-constructed vector is zero. UnitVector is (1, 1), ZeroVector (0, 0).
 #pragma once
 
-struct FVector2D
+#include <type_traits>
+
+namespace UE::Math
 {
-	double X = 0.0;
-	double Y = 0.0;
+template <typename T> struct TVector2
+{
+	static_assert(std::is_floating_point_v<T>, "TVector2 holds float or double components");
+	using FReal = T;
 
-	constexpr FVector2D() = default;
-	constexpr FVector2D(double InX, double InY) : X(InX), Y(InY) {}
+	T X = 0;
+	T Y = 0;
 
-	constexpr FVector2D operator+(const FVector2D& V) const { return {X + V.X, Y + V.Y}; }
-	constexpr FVector2D operator-(const FVector2D& V) const { return {X - V.X, Y - V.Y}; }
-	constexpr FVector2D operator*(double Scale) const { return {X * Scale, Y * Scale}; }
-	friend constexpr bool operator==(const FVector2D& A, const FVector2D& B) { return A.X == B.X && A.Y == B.Y; }
+	constexpr TVector2() = default;
+	constexpr TVector2(T InX, T InY) : X(InX), Y(InY) {}
 
-	// (1, 1) and (0, 0).
-	static const FVector2D UnitVector;
-	static const FVector2D ZeroVector;
+	constexpr TVector2 operator+(const TVector2& V) const { return {X + V.X, Y + V.Y}; }
+	constexpr TVector2 operator-(const TVector2& V) const { return {X - V.X, Y - V.Y}; }
+	constexpr TVector2 operator*(T Scale) const { return {X * Scale, Y * Scale}; }
+	friend constexpr bool operator==(const TVector2& A, const TVector2& B) { return A.X == B.X && A.Y == B.Y; }
+
+	static const TVector2 UnitVector;
+	static const TVector2 ZeroVector;
 };
 
-inline constexpr FVector2D FVector2D::UnitVector{1.0, 1.0};
-inline constexpr FVector2D FVector2D::ZeroVector{0.0, 0.0};
+template <typename T> inline constexpr TVector2<T> TVector2<T>::UnitVector{1, 1};
+template <typename T> inline constexpr TVector2<T> TVector2<T>::ZeroVector{0, 0};
+} // namespace UE::Math
+
+using FVector2D = UE::Math::TVector2<double>;
+using FVector2f = UE::Math::TVector2<float>;

@@ -13,7 +13,7 @@
 //    the mark FF FE. (ForceAnsi also writes UTF-8, so no character is lost.)
 //    An empty text gives an empty file (ForceUnicode: just the mark).
 //  - FileManager and WriteFlags are accepted for the engine's signature and
-//    ignored: every save replaces the whole file.
+//    ignored: every save replaces the whole file (a null FileManager too).
 //
 // Loading (LoadFileToString, LoadFileToArray): reads the whole file. Text is
 // decoded by its byte-order mark: EF BB BF UTF-8, FF FE UTF-16 little-endian,
@@ -22,11 +22,13 @@
 // characters are kept. On success Result is replaced; when the file cannot be
 // opened or read (missing, a directory, an I/O error, more than 2 GiB, whose
 // size an int32 count cannot hold) the call returns false
-// and leaves Result untouched.
+// and leaves Result untouched. VerifyFlags and ReadFlags are accepted for the
+// engine's signature and ignored: the host keeps no file hashes.
 #pragma once
 
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
+#include "HAL/FileManager.h"
 
 class HOST_API FFileHelper
 {
@@ -40,11 +42,19 @@ public:
 		ForceUTF8WithoutBOM,
 	};
 
+	enum class EHashOptions
+	{
+		None = 0,
+		EnableVerify = 1 << 0,
+		ErrorMissingHash = 1 << 1,
+	};
+
 	static bool SaveStringToFile(const FString& String, const TCHAR* Filename,
 	                             EEncodingOptions EncodingOptions = EEncodingOptions::AutoDetect,
-	                             void* FileManager = nullptr, uint32 WriteFlags = 0);
-	static bool SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename, void* FileManager = nullptr,
-	                            uint32 WriteFlags = 0);
-	static bool LoadFileToString(FString& Result, const TCHAR* Filename);
-	static bool LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename);
+	                             IFileManager* FileManager = &IFileManager::Get(), uint32 WriteFlags = 0);
+	static bool SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename,
+	                            IFileManager* FileManager = &IFileManager::Get(), uint32 WriteFlags = 0);
+	static bool LoadFileToString(FString& Result, const TCHAR* Filename, EHashOptions VerifyFlags = EHashOptions::None,
+	                             uint32 ReadFlags = 0);
+	static bool LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename, uint32 Flags = 0);
 };

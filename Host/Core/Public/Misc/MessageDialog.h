@@ -10,39 +10,10 @@
 // handler runs on the calling thread.
 #pragma once
 
+#include "GenericPlatform/GenericPlatformMisc.h"
 #include "Internationalization/Text.h"
 
 #include <functional>
-
-namespace EAppMsgType
-{
-enum Type
-{
-	Ok,
-	YesNo,
-	OkCancel,
-	YesNoCancel,
-	CancelRetryContinue,
-	YesNoYesAllNoAll,
-	YesNoYesAllNoAllCancel,
-	YesNoYesAll,
-};
-}
-
-namespace EAppReturnType
-{
-enum Type
-{
-	No,
-	Yes,
-	YesAll,
-	NoAll,
-	Cancel,
-	Ok,
-	Retry,
-	Continue,
-};
-}
 
 // Shows one box and returns the user's answer. The title is never empty.
 using FMessageDialogHandler =

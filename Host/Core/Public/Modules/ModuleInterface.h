@@ -1,9 +1,7 @@
-// IModuleInterface: what a module's library hands the module manager, and
-// IMPLEMENT_MODULE, which exports the library's entry point.
-//
-// The entry point is `extern "C" IModuleInterface* InitializeModule()`,
-// exported without name decoration; the manager calls it once after loading
-// the library, owns the returned object and deletes it before unloading.
+// IModuleInterface: what a module's library hands the module manager
+// (Modules/ModuleManager.h, which also holds IMPLEMENT_MODULE): the module
+// object, started after its library is loaded and shut down before the
+// library is unloaded. Every hook does nothing by default. Game thread.
 #pragma once
 
 #include "CoreTypes.h"
@@ -20,11 +18,3 @@ public:
 	virtual bool SupportsAutomaticShutdown() { return true; }
 	virtual bool IsGameModule() const { return false; }
 };
-
-using FInitializeModuleFunctionPtr = IModuleInterface* (*)();
-
-#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                                                  \
-	extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()                             \
-	{                                                                                                                  \
-		return new ModuleImplClass();                                                                                  \
-	}

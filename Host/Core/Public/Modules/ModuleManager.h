@@ -18,6 +18,11 @@
 // for every module, the last loaded first; it is not called at exit.
 //
 // Module names compare ignoring case. Game thread.
+//
+// IMPLEMENT_MODULE(Class, Name) in one source of a module's library exports
+// its entry point, `extern "C" IModuleInterface* InitializeModule()`,
+// without name decoration; the manager calls it once after loading the
+// library, owns the returned object and deletes it before unloading.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -70,3 +75,11 @@ private:
 	TArray<FModuleInfo> Modules;
 	TArray<FString> BinariesDirectories;
 };
+
+using FInitializeModuleFunctionPtr = IModuleInterface* (*)();
+
+#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                                                  \
+	extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()                             \
+	{                                                                                                                  \
+		return new ModuleImplClass();                                                                                  \
+	}

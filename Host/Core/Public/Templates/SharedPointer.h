@@ -1,6 +1,7 @@
 // TSharedPtr, TSharedRef, TWeakPtr and MakeShared: reference-counted
-// ownership with the engine's names, over std::shared_ptr (thread-safe
-// counts).
+// ownership with the engine's names, over std::shared_ptr. The counts are
+// always thread-safe: the ESPMode argument is kept for the engine's
+// signatures and NotThreadSafe pointers behave as ThreadSafe ones.
 //
 // TSharedRef is never null: it is made by MakeShared or ToSharedRef of a
 // valid pointer (checked). TSharedPtr may be null (IsValid()).
@@ -11,10 +12,16 @@
 #include <memory>
 #include <utility>
 
-template <typename T> class TSharedRef;
-template <typename T> class TWeakPtr;
+enum class ESPMode : uint8
+{
+	NotThreadSafe = 0,
+	ThreadSafe = 1,
+};
 
-template <typename T> class TSharedPtr
+template <typename T, ESPMode Mode = ESPMode::ThreadSafe> class TSharedRef;
+template <typename T, ESPMode Mode = ESPMode::ThreadSafe> class TWeakPtr;
+
+template <typename T, ESPMode Mode = ESPMode::ThreadSafe> class TSharedPtr
 {
 public:
 	TSharedPtr() = default;
@@ -22,11 +29,11 @@ public:
 	explicit TSharedPtr(T* Raw) : Ptr(Raw) {}
 	explicit TSharedPtr(std::shared_ptr<T> From) : Ptr(std::move(From)) {}
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TSharedPtr(const TSharedPtr<U>& Other) : Ptr(Other.Native())
+	TSharedPtr(const TSharedPtr<U, Mode>& Other) : Ptr(Other.Native())
 	{
 	}
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TSharedPtr(const TSharedRef<U>& Other) : Ptr(Other.Native())
+	TSharedPtr(const TSharedRef<U, Mode>& Other) : Ptr(Other.Native())
 	{
 	}
 
@@ -44,7 +51,7 @@ public:
 		return *Ptr;
 	}
 	void Reset() { Ptr.reset(); }
-	TSharedRef<T> ToSharedRef() const;
+	TSharedRef<T, Mode> ToSharedRef() const;
 	int32 GetSharedReferenceCount() const { return int32(Ptr.use_count()); }
 
 	const std::shared_ptr<T>& Native() const { return Ptr; }
@@ -55,19 +62,19 @@ private:
 	std::shared_ptr<T> Ptr;
 };
 
-template <typename T> class TSharedRef
+template <typename T, ESPMode Mode> class TSharedRef
 {
 public:
 	explicit TSharedRef(std::shared_ptr<T> From) : Ptr(std::move(From)) { check(Ptr); }
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TSharedRef(const TSharedRef<U>& Other) : Ptr(Other.Native())
+	TSharedRef(const TSharedRef<U, Mode>& Other) : Ptr(Other.Native())
 	{
 	}
 
 	T* operator->() const { return Ptr.get(); }
 	T& operator*() const { return *Ptr; }
 	T& Get() const { return *Ptr; }
-	TSharedPtr<T> ToSharedPtr() const { return TSharedPtr<T>(Ptr); }
+	TSharedPtr<T, Mode> ToSharedPtr() const { return TSharedPtr<T, Mode>(Ptr); }
 	const std::shared_ptr<T>& Native() const { return Ptr; }
 	friend bool operator==(const TSharedRef& A, const TSharedRef& B) { return A.Ptr == B.Ptr; }
 
@@ -75,13 +82,13 @@ private:
 	std::shared_ptr<T> Ptr;
 };
 
-template <typename T> class TWeakPtr
+template <typename T, ESPMode Mode> class TWeakPtr
 {
 public:
 	TWeakPtr() = default;
-	TWeakPtr(const TSharedPtr<T>& From) : Ptr(From.Native()) {}
-	TWeakPtr(const TSharedRef<T>& From) : Ptr(From.Native()) {}
-	TSharedPtr<T> Pin() const { return TSharedPtr<T>(Ptr.lock()); }
+	TWeakPtr(const TSharedPtr<T, Mode>& From) : Ptr(From.Native()) {}
+	TWeakPtr(const TSharedRef<T, Mode>& From) : Ptr(From.Native()) {}
+	TSharedPtr<T, Mode> Pin() const { return TSharedPtr<T, Mode>(Ptr.lock()); }
 	bool IsValid() const { return !Ptr.expired(); }
 	void Reset() { Ptr.reset(); }
 
@@ -89,22 +96,25 @@ private:
 	std::weak_ptr<T> Ptr;
 };
 
-template <typename T> TSharedRef<T> TSharedPtr<T>::ToSharedRef() const
+template <typename T, ESPMode Mode> TSharedRef<T, Mode> TSharedPtr<T, Mode>::ToSharedRef() const
 {
 	check(Ptr);
-	return TSharedRef<T>(Ptr);
+	return TSharedRef<T, Mode>(Ptr);
 }
 
-template <typename T, typename... Args> TSharedRef<T> MakeShared(Args&&... Values)
+template <typename T, ESPMode Mode = ESPMode::ThreadSafe, typename... Args>
+TSharedRef<T, Mode> MakeShared(Args&&... Values)
 {
-	return TSharedRef<T>(std::make_shared<T>(std::forward<Args>(Values)...));
+	return TSharedRef<T, Mode>(std::make_shared<T>(std::forward<Args>(Values)...));
 }
 
-template <typename To, typename From> TSharedPtr<To> StaticCastSharedPtr(const TSharedPtr<From>& P)
+template <typename To, typename From, ESPMode Mode>
+TSharedPtr<To, Mode> StaticCastSharedPtr(const TSharedPtr<From, Mode>& P)
 {
-	return TSharedPtr<To>(std::static_pointer_cast<To>(P.Native()));
+	return TSharedPtr<To, Mode>(std::static_pointer_cast<To>(P.Native()));
 }
-template <typename To, typename From> TSharedRef<To> StaticCastSharedRef(const TSharedRef<From>& P)
+template <typename To, typename From, ESPMode Mode>
+TSharedRef<To, Mode> StaticCastSharedRef(const TSharedRef<From, Mode>& P)
 {
-	return TSharedRef<To>(std::static_pointer_cast<To>(P.Native()));
+	return TSharedRef<To, Mode>(std::static_pointer_cast<To>(P.Native()));
 }

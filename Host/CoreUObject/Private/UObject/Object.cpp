@@ -127,6 +127,20 @@ UObject::~UObject()
 	FObjectTable::Get().Unregister(this);
 }
 
+FWeakObjectPtr::FWeakObjectPtr(const UObject* Object)
+{
+	if (Object)
+	{
+		ObjectIndex = Object->InternalIndex;
+		SerialNumber = Object->SerialNumber;
+	}
+}
+
+FWeakObjectPtr& FWeakObjectPtr::operator=(const UObject* Object)
+{
+	return *this = FWeakObjectPtr(Object);
+}
+
 UObject* FWeakObjectPtr::Get() const
 {
 	if (SerialNumber == 0)

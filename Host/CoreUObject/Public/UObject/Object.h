@@ -15,12 +15,14 @@
 //
 // Lifetime. The collector (CollectGarbage) destroys every object that is
 //  - not rooted (AddToRoot/RemoveFromRoot: a single flag, not a count),
-//  - not held by any TStrongObjectPtr (a count kept in the object), and
+//  - not held by any TStrongObjectPtr (UObject/StrongObjectPtr.h; a count
+//    kept in the object), and
 //  - not permanent (only the transient package is).
 // Nothing else keeps an object alive: an object's outer does not, and
 // neither do references held through plain pointers (UObject*), weak
 // references or delegate bindings. A plain pointer to a collected object
-// dangles; hold a TWeakObjectPtr to find out whether an object still exists.
+// dangles; hold a TWeakObjectPtr (or an FWeakObjectPtr,
+// UObject/WeakObjectPtr.h) to find out whether an object still exists.
 // Destroying an object releases what it holds, so objects it kept through
 // strong references are collected by the same CollectGarbage call. Objects
 // that are never collected live until the process ends; their destructors
@@ -34,6 +36,7 @@
 
 #include "CoreMinimal.h"
 #include "UObject/ObjectMacros.h"
+#include "UObject/WeakObjectPtr.h"
 
 #include <atomic>
 #include <type_traits>
@@ -42,37 +45,6 @@
 class UObject;
 class UWorld;
 class UPackage;
-
-// A weak reference to any object: the object's table slot and its serial
-// number. Resolving it after the object has been destroyed gives null.
-class HOST_API FWeakObjectPtr
-{
-public:
-	FWeakObjectPtr() = default;
-	FWeakObjectPtr(const UObject* Object);
-	FWeakObjectPtr& operator=(const UObject* Object);
-
-	// The object, or null when it was never set or is gone. Any thread.
-	UObject* Get() const;
-	bool IsValid() const { return Get() != nullptr; }
-	// Set once, and the object is gone now.
-	bool IsStale() const { return SerialNumber != 0 && Get() == nullptr; }
-	void Reset()
-	{
-		ObjectIndex = INDEX_NONE;
-		SerialNumber = 0;
-	}
-	// Two references to the same registration (both may be stale).
-	friend bool operator==(const FWeakObjectPtr& A, const FWeakObjectPtr& B)
-	{
-		return A.ObjectIndex == B.ObjectIndex && A.SerialNumber == B.SerialNumber;
-	}
-	friend uint32 GetTypeHash(const FWeakObjectPtr& W) { return uint32(W.ObjectIndex) * 2654435761u ^ W.SerialNumber; }
-
-private:
-	int32 ObjectIndex = INDEX_NONE;
-	uint32 SerialNumber = 0;
-};
 
 namespace ObjectDetail
 {
@@ -116,7 +88,7 @@ public:
 	}
 
 private:
-	friend class FWeakObjectPtr;
+	friend struct FWeakObjectPtr;
 	friend class FObjectTable;
 	template <typename T> friend class TStrongObjectPtr;
 
@@ -135,20 +107,6 @@ private:
 	bool bPermanent = false;
 	bool bPendingDestroy = false;
 };
-
-inline FWeakObjectPtr::FWeakObjectPtr(const UObject* Object)
-{
-	if (Object)
-	{
-		ObjectIndex = Object->InternalIndex;
-		SerialNumber = Object->SerialNumber;
-	}
-}
-
-inline FWeakObjectPtr& FWeakObjectPtr::operator=(const UObject* Object)
-{
-	return *this = FWeakObjectPtr(Object);
-}
 
 // A package: the outer of top-level objects.
 class HOST_API UPackage : public UObject
@@ -233,80 +191,4 @@ public:
 
 private:
 	FWeakObjectPtr Weak;
-};
-
-// Strong reference: while any TStrongObjectPtr holds an object, the
-// collector keeps it. Script variables and native owners hold objects this
-// way. Copies add a reference; moves hand it over. Game thread.
-template <typename T> class TStrongObjectPtr
-{
-public:
-	TStrongObjectPtr() = default;
-	TStrongObjectPtr(std::nullptr_t) {}
-	explicit TStrongObjectPtr(T* InObject) : Object(InObject) { Acquire(); }
-	TStrongObjectPtr(const TStrongObjectPtr& Other) : Object(Other.Object) { Acquire(); }
-	TStrongObjectPtr(TStrongObjectPtr&& Other) noexcept : Object(std::exchange(Other.Object, nullptr)) {}
-	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TStrongObjectPtr(const TStrongObjectPtr<U>& Other) : Object(Other.Get())
-	{
-		Acquire();
-	}
-	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TStrongObjectPtr(TStrongObjectPtr<U>&& Other) noexcept : Object(Other.Take())
-	{
-	}
-	~TStrongObjectPtr() { Drop(); }
-
-	TStrongObjectPtr& operator=(const TStrongObjectPtr& Other)
-	{
-		if (this != &Other)
-			Reset(Other.Object);
-		return *this;
-	}
-	TStrongObjectPtr& operator=(TStrongObjectPtr&& Other) noexcept
-	{
-		if (this != &Other)
-		{
-			Drop();
-			Object = std::exchange(Other.Object, nullptr);
-		}
-		return *this;
-	}
-
-	void Reset(T* InObject = nullptr)
-	{
-		if (InObject)
-			static_cast<UObject*>(InObject)->AddStrongReference();
-		Drop();
-		Object = InObject;
-	}
-	T* Get() const { return Object; }
-	T* operator->() const
-	{
-		check(Object);
-		return Object;
-	}
-	T& operator*() const { return *operator->(); }
-	bool IsValid() const { return Object != nullptr; }
-	explicit operator bool() const { return Object != nullptr; }
-	friend bool operator==(const TStrongObjectPtr& A, const TStrongObjectPtr& B) { return A.Object == B.Object; }
-
-private:
-	template <typename U> friend class TStrongObjectPtr;
-
-	// Hands the counted reference over to another strong pointer.
-	T* Take() noexcept { return std::exchange(Object, nullptr); }
-
-	void Acquire()
-	{
-		if (Object)
-			static_cast<UObject*>(Object)->AddStrongReference();
-	}
-	void Drop()
-	{
-		if (Object)
-			static_cast<UObject*>(std::exchange(Object, nullptr))->ReleaseStrongReference();
-	}
-
-	T* Object = nullptr;
 };

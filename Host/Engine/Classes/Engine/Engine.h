@@ -1,4 +1,4 @@
-// UEngine: the running engine object, GEngine, and GIsEditor.
+// UEngine: the running engine object and GEngine.
 //
 // GEngine exists from the moment the host library is loaded until the
 // process ends; it is rooted and never collected. It owns the current game
@@ -29,6 +29,7 @@
 #include "Math/Color.h"
 #include "Math/Vector2D.h"
 #include "UObject/Object.h"
+#include "UObject/StrongObjectPtr.h"
 
 class UWorld;
 
@@ -95,6 +96,3 @@ private:
 
 // The engine object; set while the host library is loaded.
 extern HOST_API UEngine* GEngine;
-
-// True when running inside the editor; false unless set.
-extern HOST_API bool GIsEditor;

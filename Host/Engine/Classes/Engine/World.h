@@ -12,6 +12,7 @@
 #pragma once
 
 #include "GameFramework/Actor.h"
+#include "UObject/StrongObjectPtr.h"
 
 class HOST_API UWorld : public UObject
 {

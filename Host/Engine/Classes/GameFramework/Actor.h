@@ -8,10 +8,12 @@
 // world tick for actors that have begun play, can ever tick
 // (PrimaryActorTick.bCanEverTick, set by the derived constructor) and have
 // ticking enabled (from PrimaryActorTick.bStartWithTickEnabled at begin of
-// play, later SetActorTickEnabled). Overrides of BeginPlay, Tick and EndPlay
-// call the base version first. Game thread.
+// play, later SetActorTickEnabled). BeginPlay is protected, as in the
+// engine: the world calls it. Overrides of BeginPlay, Tick and EndPlay call
+// the base version first. Game thread.
 #pragma once
 
+#include "Engine/EngineBaseTypes.h"
 #include "UObject/Object.h"
 
 class UWorld;
@@ -28,15 +30,6 @@ enum Type : uint8
 };
 }
 
-// The actor's per-frame tick settings.
-struct FActorTickFunction
-{
-	// The actor ticks at all; false by default, set in the actor's constructor.
-	bool bCanEverTick = false;
-	// Ticking is on when play begins.
-	bool bStartWithTickEnabled = true;
-};
-
 class HOST_API AActor : public UObject
 {
 public:
@@ -45,8 +38,6 @@ public:
 
 	FActorTickFunction PrimaryActorTick;
 
-	// Called once when the actor begins play.
-	virtual void BeginPlay() {}
 	// Called every world tick while the actor ticks; DeltaSeconds is the frame time.
 	virtual void Tick(float DeltaSeconds) { (void)DeltaSeconds; }
 	// Called when the actor leaves play (destroyed after having begun play).
@@ -65,6 +56,10 @@ public:
 	}
 	// Removes the actor from its world (UWorld::DestroyActor).
 	bool Destroy();
+
+protected:
+	// Called once when the actor begins play (by the world, never directly).
+	virtual void BeginPlay() {}
 
 private:
 	friend class UWorld;

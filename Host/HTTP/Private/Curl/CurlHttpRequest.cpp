@@ -1,7 +1,7 @@
 #include "Curl/CurlHttpRequest.h"
 
-#include "Harness/HostSettings.h"
 #include "HAL/ThreadManager.h"
+#include "Harness/HostSettings.h"
 #include "HttpModule.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ FCurlHttpResponse::FCurlHttpResponse(FString InURL, int32 InResponseCode, FHttpH
 {
 	if (IsTextualContentType(GetContentType()))
 	{
-		Text = FString::FromUtf8(reinterpret_cast<const char*>(Content.GetData()), size_t(Content.Num()));
+		Text = FString::FromUtf8(reinterpret_cast<const char*>(Content.GetData()), Content.Native().size());
 		bTextDecoded = true;
 	}
 }
@@ -103,7 +103,7 @@ FString FCurlHttpResponse::GetContentAsString() const
 		bTextDecoded = false;
 		return std::move(Text);
 	}
-	return FString::FromUtf8(reinterpret_cast<const char*>(Content.GetData()), size_t(Content.Num()));
+	return FString::FromUtf8(reinterpret_cast<const char*>(Content.GetData()), Content.Native().size());
 }
 
 // ---- Request ----
@@ -167,6 +167,7 @@ bool FCurlHttpRequest::BuildSpec(FHttpTransferSpec& Spec) const
 	Spec.TimeoutSeconds = Timeout > 0.0f ? double(Timeout) : 0.0;
 	Spec.StallSeconds = Settings.HttpStallSeconds > 0.0f ? double(Settings.HttpStallSeconds) : 0.0;
 	Spec.MaxRedirects = std::clamp(Settings.HttpMaxRedirects, 0, 100);
+	Spec.MaxBodyBytes = std::clamp<int64>(Settings.HttpMaxBodyBytes, 0, std::numeric_limits<int32>::max());
 	Spec.CaBundle = FHttpManager::Get().GetCaBundle(Settings.HttpCaFile);
 	return HasHttpScheme(URL);
 }

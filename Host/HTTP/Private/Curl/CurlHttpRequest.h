@@ -34,7 +34,11 @@ FString FindURLParameter(const FString& URL, const FString& Name);
 class FCurlHttpResponse final : public IHttpResponse
 {
 public:
-	// Made on the HTTP thread. A textual body (text/*, JSON, XML, JavaScript,
+	// Made on the HTTP thread. The content is the body as decoded from its
+	// Content-Encoding (every encoding the layer offers: gzip, deflate, br,
+	// zstd), and GetContentLength is its length; the headers stay as received,
+	// so an encoded answer's Content-Length header gives the encoded size.
+	// A textual body (text/*, JSON, XML, JavaScript,
 	// or no Content-Type at all) is decoded into 16-bit text here, so the game
 	// thread never transcodes megabytes; other bodies decode on demand. The
 	// first GetContentAsString hands that text over without a copy (a

@@ -1,7 +1,7 @@
 // What requests and responses share: URL, headers and content.
 #pragma once
 
-#include "Interfaces/HttpTypes.h"
+#include "CoreMinimal.h"
 
 class HOST_API IHttpBase
 {

@@ -24,11 +24,34 @@
 // HEAD send no body; every other verb sends the content (an empty one as a
 // zero Content-Length).
 //
+// Status (EHttpRequestStatus): NotStarted until ProcessRequest, Processing
+// while in flight, then Succeeded (a complete response, any status code) or
+// Failed.
+//
 // Threads: every member is game-thread only; ProcessRequest checks it.
 #pragma once
 
 #include "Delegates/Delegate.h"
 #include "Interfaces/IHttpBase.h"
+
+class IHttpRequest;
+class IHttpResponse;
+
+using FHttpRequestPtr = TSharedPtr<IHttpRequest, ESPMode::ThreadSafe>;
+using FHttpRequestRef = TSharedRef<IHttpRequest, ESPMode::ThreadSafe>;
+using FHttpResponsePtr = TSharedPtr<IHttpResponse, ESPMode::ThreadSafe>;
+
+namespace EHttpRequestStatus
+{
+enum Type : uint8
+{
+	NotStarted, // made, not yet handed to ProcessRequest
+	Processing, // in flight on the HTTP thread
+	Failed,     // finished without a complete response
+	Succeeded,  // finished with a complete response (any status code)
+};
+HOST_API const TCHAR* ToString(Type Status);
+} // namespace EHttpRequestStatus
 
 DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr /*Request*/, FHttpResponsePtr /*Response*/,
                              bool /*bConnectedSuccessfully*/);

@@ -19,6 +19,7 @@
 // | HttpStallSeconds         | 30                              | KEL_HTTP_STALL           |
 // | HttpMaxRedirects         | 5                               | KEL_HTTP_MAX_REDIRECTS   |
 // | HttpCaFile               | "" (the system's CA store only) | KEL_HTTP_CA_FILE         |
+// | HttpMaxBodyBytes         | 536870912 (512 MiB)             | KEL_HTTP_MAX_BODY        |
 // | bConsoleLog              | true                            | (none)                   |
 //
 // Directories: a relative project directory is relative to the executable's
@@ -35,7 +36,10 @@
 // that sets none, 0 meaning no limit; HttpStallSeconds ends a transfer that
 // received no byte for that long, 0 meaning never; HttpMaxRedirects is the
 // number of redirects followed (0 to 100); HttpCaFile names a PEM bundle of
-// certificates trusted in addition to the system's store.
+// certificates trusted in addition to the system's store; HttpMaxBodyBytes
+// is the largest response body a request accepts, counted after decoding
+// (1 to 2147483647; a larger or negative value assigned in code counts as
+// 2147483647 or 0).
 //
 // bConsoleLog: whether host programs echo log lines to stderr.
 //
@@ -60,6 +64,7 @@ struct HOST_API FHostSettings
 	float HttpStallSeconds = 30.0f;
 	int32 HttpMaxRedirects = 5;
 	FString HttpCaFile;
+	int64 HttpMaxBodyBytes = int64(512) << 20;
 
 	bool bConsoleLog = true;
 

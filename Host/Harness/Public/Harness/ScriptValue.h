@@ -26,6 +26,7 @@
 
 #include "CoreMinimal.h"
 #include "UObject/Object.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <utility>
 #include <variant>

@@ -26,22 +26,12 @@
 #pragma once
 
 #include "Containers/Array.h"
-#include "CoreTypes.h"
-#include "Templates/SharedPointer.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
+#include "Serialization/JsonTypes.h"
+#include "Templates/SharedPointer.h"
 
 class FJsonObject;
-
-enum class EJson
-{
-	None,
-	Null,
-	String,
-	Number,
-	Boolean,
-	Array,
-	Object,
-};
 
 // The kind's name as written in log lines ("String", "Number", ...).
 HOST_API const TCHAR* LexToString(EJson Type);

@@ -1,9 +1,11 @@
 #include "KelDM_HttpDownload.h"
 
-#include "Misc/Paths.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
 #include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
+#include "Misc/Paths.h"
+#include "UObject/StrongObjectPtr.h"
 
 #include <memory>
 

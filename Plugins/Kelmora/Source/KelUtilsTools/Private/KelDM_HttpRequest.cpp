@@ -1,10 +1,11 @@
 #include "KelDM_HttpRequest.h"
 
 #include "HttpModule.h"
+#include "Json.h"
 #include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
 #include "Sha1.h"
-#include "Json.h"
+#include "UObject/StrongObjectPtr.h"
 
 UKelDM_HttpRequest* UKelDM_HttpRequest::CreateHttpRequest()
 {

@@ -2,8 +2,9 @@
 
 #include "HttpModule.h"
 #include "KelDM_BpFuncLib.h"
-#include "KelDM_SpeechAnswer.h"
 #include "KelDM_HttpCommon.h"
+#include "KelDM_SpeechAnswer.h"
+#include "UObject/StrongObjectPtr.h"
 
 UKelDM_HttpRequest_TTS* UKelDM_HttpRequest_TTS::CreateHttpRequest_TTS()
 {

@@ -3,6 +3,7 @@
 #include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
+#include "UObject/StrongObjectPtr.h"
 
 namespace
 {

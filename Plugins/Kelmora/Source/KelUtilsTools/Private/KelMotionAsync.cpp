@@ -2,6 +2,7 @@
 
 #include "Harness/EngineLoop.h"
 #include "Harness/WorkerPool.h"
+#include "UObject/WeakObjectPtr.h"
 
 #include <deque>
 #include <memory>

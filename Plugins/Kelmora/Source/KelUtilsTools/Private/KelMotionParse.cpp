@@ -378,9 +378,11 @@ bool FastNumberChunked(const char* P, double& Out, const char** EndOut)
 		int64 Power = 0;
 		while (IsDigit(*P))
 		{
-			Power = Power * 10 + (*P++ - '0');
-			if (P - ExponentStart > 18)
+			// An exponent of 18 digits still fits; a longer one is left to the
+			// slow form before it can overflow Power.
+			if (P - ExponentStart >= 18)
 				return false;
+			Power = Power * 10 + (*P++ - '0');
 		}
 		if (P == ExponentStart)
 			return false;

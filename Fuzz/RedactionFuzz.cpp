@@ -1,0 +1,204 @@
+// Fuzz target of the blanking of secrets in printed text
+// (KelDM_Redaction.h).
+//
+// The input is "<value> NUL <text>" (no NUL: an empty value and the whole
+// input as the text), both read as UTF-8. Checked:
+//  - BlankValue(text, value): with a non-empty value the result holds no
+//    occurrence of it, not even one that the removal itself joined up; the
+//    result is the text with whole occurrences taken out (a subsequence of
+//    it, shorter by a multiple of the value's length); an empty or absent
+//    value leaves the text as it is.
+//  - BlankAccessTokens(text): a result that reads as JSON holds no
+//    non-empty string under a member named "access_token" (any letter case,
+//    any depth); a text that reads as JSON gives a result that reads as the
+//    same value with exactly those strings emptied; a text without the key
+//    is returned unchanged.
+//  - PercentEncode(input bytes): only unreserved characters and %XX with
+//    upper-case hex digits, decoding back to the bytes.
+#include "FuzzSupport.h"
+
+#include "KelDM_Redaction.h"
+
+namespace
+{
+using KelFuzz::FuzzFail;
+
+constexpr const char* Target = "redaction";
+
+bool IsTokenKey(const FString& Key)
+{
+	return Key.Equals(TEXT("access_token"), ESearchCase::IgnoreCase);
+}
+
+// Where a non-empty token string is left in Value, or "".
+std::string FindToken(const FJsonValue* Value, const std::string& Where)
+{
+	if (!Value)
+		return "";
+	if (Value->Type == EJson::Array)
+	{
+		const TArray<TSharedPtr<FJsonValue>>& Items = Value->AsArray();
+		for (int32 I = 0; I < Items.Num(); ++I)
+		{
+			const std::string Found = FindToken(Items[I].Get(), Where + "[" + std::to_string(I) + "]");
+			if (!Found.empty())
+				return Found;
+		}
+	}
+	else if (Value->Type == EJson::Object && Value->AsObject().IsValid())
+	{
+		for (const auto& Member : Value->AsObject()->Values)
+		{
+			const FJsonValue* Child = Member.Value.Get();
+			if (IsTokenKey(Member.Key) && Child && Child->Type == EJson::String && !Child->AsString().IsEmpty())
+				return Where + "." + Member.Key.ToUtf8();
+			const std::string Found = FindToken(Child, Where + "." + Member.Key.ToUtf8());
+			if (!Found.empty())
+				return Found;
+		}
+	}
+	return "";
+}
+
+// A copy of Value with every token string emptied; bTouched tells whether
+// there was one.
+TSharedPtr<FJsonValue> Blanked(const TSharedPtr<FJsonValue>& Value, bool& bTouched)
+{
+	if (!Value.IsValid())
+		return Value;
+	if (Value->Type == EJson::Array)
+	{
+		TArray<TSharedPtr<FJsonValue>> Items;
+		for (const TSharedPtr<FJsonValue>& Item : Value->AsArray())
+			Items.Add(Blanked(Item, bTouched));
+		return MakeShared<FJsonValueArray>(std::move(Items));
+	}
+	if (Value->Type == EJson::Object && Value->AsObject().IsValid())
+	{
+		const TSharedPtr<FJsonObject> Copy = MakeShared<FJsonObject>();
+		for (const auto& Member : Value->AsObject()->Values)
+		{
+			if (IsTokenKey(Member.Key) && Member.Value.IsValid() && Member.Value->Type == EJson::String)
+			{
+				Copy->Values.Add(Member.Key, MakeShared<FJsonValueString>(FString()));
+				bTouched = true;
+			}
+			else
+				Copy->Values.Add(Member.Key, Blanked(Member.Value, bTouched));
+		}
+		return MakeShared<FJsonValueObject>(Copy);
+	}
+	return Value;
+}
+
+void CheckBlankValue(const FString& Text, const FString& Value)
+{
+	const FString Out = KelDM_Http::BlankValue(Text, Value);
+	if (Value.IsEmpty() || !Text.Contains(Value, ESearchCase::CaseSensitive))
+	{
+		if (!(Out == Text))
+			FuzzFail(Target, "BlankValue changed a text without the value");
+		return;
+	}
+	if (Out.Contains(Value, ESearchCase::CaseSensitive))
+		FuzzFail(Target, "BlankValue left an occurrence of the value (length " + std::to_string(Value.Len()) +
+		                     ", text length " + std::to_string(Text.Len()) + ")");
+	if ((Text.Len() - Out.Len()) % Value.Len() != 0 || Out.Len() > Text.Len())
+		FuzzFail(Target, "BlankValue removed something other than whole occurrences");
+	const std::u16string_view Whole = Text.View();
+	size_t At = 0;
+	for (const char16_t C : Out.View())
+	{
+		At = Whole.find(C, At);
+		if (At == std::u16string_view::npos)
+			FuzzFail(Target, "BlankValue's result is not a subsequence of the text");
+		++At;
+	}
+}
+
+void CheckBlankAccessTokens(const FString& Text)
+{
+	const FString Out = KelDM_Http::BlankAccessTokens(Text);
+	const TSharedPtr<FJsonValue> OutValue = KelFuzz::ReadJson(Out);
+	if (OutValue.IsValid())
+	{
+		const std::string Left = FindToken(OutValue.Get(), "$");
+		if (!Left.empty())
+			FuzzFail(Target, "BlankAccessTokens left a token at " + Left);
+	}
+	if (!Text.Contains(TEXT("access_token"), ESearchCase::IgnoreCase) && !Text.Contains(TEXT("\\u")) && !(Out == Text))
+		FuzzFail(Target, "BlankAccessTokens changed a text without the key");
+
+	const TSharedPtr<FJsonValue> InValue = KelFuzz::ReadJson(Text);
+	if (!InValue.IsValid())
+		return;
+	bool bTouched = false;
+	const TSharedPtr<FJsonValue> Want = Blanked(InValue, bTouched);
+	if (!bTouched)
+	{
+		if (!(Out == Text))
+			FuzzFail(Target, "BlankAccessTokens rewrote a document without a token");
+		return;
+	}
+	if (!OutValue.IsValid())
+		FuzzFail(Target, "BlankAccessTokens made a document that no longer reads");
+	const std::string D = KelFuzz::SameJson(Want.Get(), OutValue.Get());
+	if (!D.empty())
+		FuzzFail(Target, "BlankAccessTokens changed more than the tokens: " + D);
+}
+
+int HexDigit(char16_t C)
+{
+	if (C >= u'0' && C <= u'9')
+		return C - u'0';
+	if (C >= u'A' && C <= u'F')
+		return C - u'A' + 10;
+	return -1;
+}
+
+bool IsUnreserved(uint32 C)
+{
+	return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-' || C == '.' ||
+	       C == '_' || C == '~';
+}
+
+void CheckPercentEncode(std::string_view Bytes)
+{
+	const FString Out = KelDM_Http::PercentEncode(std::string(Bytes));
+	const std::u16string_view Code = Out.View();
+	std::string Decoded;
+	for (size_t I = 0; I < Code.size(); ++I)
+	{
+		if (IsUnreserved(Code[I]))
+		{
+			Decoded.push_back(char(Code[I]));
+			continue;
+		}
+		if (Code[I] != u'%' || I + 2 >= Code.size() || HexDigit(Code[I + 1]) < 0 || HexDigit(Code[I + 2]) < 0)
+			FuzzFail(Target, "PercentEncode wrote a character that is neither unreserved nor %XX");
+		const uint32 Byte = uint32(HexDigit(Code[I + 1]) * 16 + HexDigit(Code[I + 2]));
+		if (IsUnreserved(Byte))
+			FuzzFail(Target, "PercentEncode escaped an unreserved character");
+		Decoded.push_back(char(Byte));
+		I += 2;
+	}
+	if (Decoded != Bytes)
+		FuzzFail(Target, "PercentEncode's output does not decode to its input");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+	KelFuzz::QuietLogs();
+	if (Size > (size_t(1) << 16))
+		return 0;
+	const std::string_view Bytes(reinterpret_cast<const char*>(Data), Size);
+	const size_t Nul = Bytes.find('\0');
+	const FString Value = Nul == std::string_view::npos ? FString() : FString::FromUtf8(Bytes.substr(0, Nul));
+	const FString Text = FString::FromUtf8(Nul == std::string_view::npos ? Bytes : Bytes.substr(Nul + 1));
+
+	CheckBlankAccessTokens(Text);
+	CheckPercentEncode(Bytes);
+	CheckBlankValue(Text, Value);
+	return 0;
+}

@@ -1,0 +1,79 @@
+// USkinnedMeshComponent: the bone hierarchy of a skinned mesh, as far as the
+// module's diagnostics read it: bone names by index and each bone's parent.
+// USkeletalMeshComponent (Components/SkeletalMeshComponent.h) derives from it.
+//
+// For now this is a plain class, not a UObject: it is created, owned and
+// destroyed by its user like any value, and carries no reflection or
+// garbage-collection state. Code that holds it by pointer keeps working when
+// it later takes the object system's base.
+//
+// Bones are numbered from 0 in the order they are added. A bone's parent is
+// given by index and must already exist (an index below the new bone's), or
+// be INDEX_NONE for a root; a parent index outside that range is a checked
+// error. Names compare case-insensitively, as FName does; when two bones
+// share a name, lookups by name find the lower index. Lookups of a missing
+// name or index answer INDEX_NONE or NAME_None; they never fail.
+#pragma once
+
+#include "Containers/Array.h"
+#include "Containers/UnrealString.h"
+#include "CoreTypes.h"
+
+class USkinnedMeshComponent
+{
+public:
+	// Appends a bone; returns its index.
+	int32 AddBone(const FName& BoneName, int32 ParentIndex)
+	{
+		check(ParentIndex == INDEX_NONE || (ParentIndex >= 0 && ParentIndex < BoneNames.Num()));
+		ParentIndices.Add(ParentIndex);
+		return BoneNames.Add(BoneName);
+	}
+	// Replaces every bone: Names[i] with parent ParentIndex[i].
+	void SetBones(const TArray<FName>& Names, const TArray<int32>& Parents)
+	{
+		check(Names.Num() == Parents.Num());
+		ClearBones();
+		for (int32 i = 0; i < Names.Num(); ++i)
+			AddBone(Names[i], Parents[i]);
+	}
+	void ClearBones()
+	{
+		BoneNames.Empty();
+		ParentIndices.Empty();
+	}
+
+	int32 GetNumBones() const { return BoneNames.Num(); }
+	// Every bone name, in index order; replaces OutNames' content. (The
+	// engine's is not const; the host's is, for callers holding a const
+	// component.)
+	void GetBoneNames(TArray<FName>& OutNames) const { OutNames = BoneNames; }
+	// Index of the bone, or INDEX_NONE.
+	int32 GetBoneIndex(FName BoneName) const
+	{
+		if (BoneName.IsNone())
+			return INDEX_NONE;
+		return BoneNames.Find(BoneName);
+	}
+	// Name of the bone at BoneIndex, or NAME_None when there is none.
+	FName GetBoneName(int32 BoneIndex) const
+	{
+		return BoneNames.IsValidIndex(BoneIndex) ? BoneNames[BoneIndex] : NAME_None;
+	}
+	// Name of the bone's parent; NAME_None for a root or a missing bone.
+	FName GetParentBone(FName BoneName) const
+	{
+		const int32 Index = GetBoneIndex(BoneName);
+		return Index == INDEX_NONE ? NAME_None : GetBoneName(ParentIndices[Index]);
+	}
+	// Parent index of the bone at BoneIndex; INDEX_NONE for a root or a
+	// missing bone.
+	int32 GetParentIndex(int32 BoneIndex) const
+	{
+		return ParentIndices.IsValidIndex(BoneIndex) ? ParentIndices[BoneIndex] : INDEX_NONE;
+	}
+
+private:
+	TArray<FName> BoneNames;
+	TArray<int32> ParentIndices;
+};
