@@ -4,8 +4,9 @@
 #pragma once
 
 #include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/StringConv.h"
+#include "Containers/UnrealString.h"
 #include "CoreTypes.h"
 #include "Logging/LogMacros.h"
-#include "Containers/Map.h"
 #include "Templates/SharedPointer.h"
-#include "Containers/UnrealString.h"

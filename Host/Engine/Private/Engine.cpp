@@ -1,8 +1,8 @@
 #include "Engine/Engine.h"
 
+#include "Engine/World.h"
 #include "Misc/App.h"
 #include "Misc/MessageDialog.h"
-#include "Engine/World.h"
 
 #include <atomic>
 #include <cstdio>
@@ -85,7 +85,7 @@ bool UEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 	if (Name.Equals(TEXT("t.maxFPS"), ESearchCase::IgnoreCase))
 	{
 		if (Rest.IsEmpty())
-			Write(Ar, FString::Printf(TEXT("t.maxFPS = \"%s\""), FString::SanitizeFloat(MaxFPS)));
+			Write(Ar, FString::Printf(TEXT("t.maxFPS = \"%s\""), *FString::SanitizeFloat(MaxFPS)));
 		else
 			MaxFPS = ParseFloat(Rest);
 		return true;

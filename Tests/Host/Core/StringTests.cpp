@@ -13,19 +13,19 @@ struct FUtfCase
 };
 
 const FUtfCase UtfCases[] = {
-	{"ascii", "Hips,Spine", u"Hips,Spine", "Hips,Spine"},
-	{"empty", "", u"", ""},
-	{"latin1", "caf\xC3\xA9", u"caf\u00E9", "caf\xC3\xA9"},
-	{"cjk", "\xE6\x98\x9F\xE6\x9C\x9F", u"\u661F\u671F", "\xE6\x98\x9F\xE6\x9C\x9F"},
-	{"surrogate pair", "a\xF0\x9F\x98\x80z", u"a\xD83D\xDE00z", "a\xF0\x9F\x98\x80z"},
-	{"long ascii run then non-ascii", std::string(40, 'x') + "\xC3\xA9", std::u16string(40, u'x') + u"\u00E9",
-	 std::string(40, 'x') + "\xC3\xA9"},
-	{"invalid lead byte", "a\xFFz", u"a\uFFFDz", "a\xEF\xBF\xBDz"},
-	{"truncated sequence", "a\xE6\x98", u"a\uFFFD", "a\xEF\xBF\xBD"},
-	{"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-	{"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-	{"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD",
-	 "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"ascii", "Hips,Spine", u"Hips,Spine", "Hips,Spine"},
+    {"empty", "", u"", ""},
+    {"latin1", "caf\xC3\xA9", u"caf\u00E9", "caf\xC3\xA9"},
+    {"cjk", "\xE6\x98\x9F\xE6\x9C\x9F", u"\u661F\u671F", "\xE6\x98\x9F\xE6\x9C\x9F"},
+    {"surrogate pair", "a\xF0\x9F\x98\x80z", u"a\xD83D\xDE00z", "a\xF0\x9F\x98\x80z"},
+    {"long ascii run then non-ascii", std::string(40, 'x') + "\xC3\xA9", std::u16string(40, u'x') + u"\u00E9",
+     std::string(40, 'x') + "\xC3\xA9"},
+    {"invalid lead byte", "a\xFFz", u"a\uFFFDz", "a\xEF\xBF\xBDz"},
+    {"truncated sequence", "a\xE6\x98", u"a\uFFFD", "a\xEF\xBF\xBD"},
+    {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD",
+     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
 };
 
 TEST(StringUtf, DecodesAndEncodesTable)
@@ -76,8 +76,7 @@ TEST(StringBasics, ComparisonAndSearch)
 	EXPECT_EQ(FString(TEXT("a/b/c")).Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromEnd), 3);
 	EXPECT_EQ(FString(TEXT("  x y \t\r\n")).TrimStartAndEnd(), FString(TEXT("x y")));
 	EXPECT_EQ(FString(TEXT("abcdef")).Mid(2, 3), FString(TEXT("cde")));
-	EXPECT_EQ(FString(TEXT("abcdef")).Left(2) + TEXT("|") + FString(TEXT("abcdef")).Right(2),
-			  FString(TEXT("ab|ef")));
+	EXPECT_EQ(FString(TEXT("abcdef")).Left(2) + TEXT("|") + FString(TEXT("abcdef")).Right(2), FString(TEXT("ab|ef")));
 	EXPECT_EQ(FString(TEXT("a.b.c")).Replace(TEXT("."), TEXT("::")), FString(TEXT("a::b::c")));
 	EXPECT_EQ(FName().ToString(), FString(TEXT("None")));
 	EXPECT_TRUE(FName(TEXT("Hips")) == FName(TEXT("HIPS")));
@@ -86,25 +85,25 @@ TEST(StringBasics, ComparisonAndSearch)
 TEST(StringPrintf, ConversionsHaveTheirCMeaning)
 {
 	const FString Name(TEXT("ResponseCode"));
-	EXPECT_EQ(FString::Printf(TEXT("%s:[%d]"), Name, 200), FString(TEXT("ResponseCode:[200]")));
+	EXPECT_EQ(FString::Printf(TEXT("%s:[%d]"), *Name, 200), FString(TEXT("ResponseCode:[200]")));
 	EXPECT_EQ(FString::Printf(TEXT("%s"), TEXT("lit")), FString(TEXT("lit")));
 	EXPECT_EQ(FString::Printf(TEXT("%d|%u|%lld"), -5, 4000000000u, int64(-9000000000)),
-			  FString(TEXT("-5|4000000000|-9000000000")));
+	          FString(TEXT("-5|4000000000|-9000000000")));
 	EXPECT_EQ(FString::Printf(TEXT("%lf|%f"), 1.0, 0.5f), FString(TEXT("1.000000|0.500000")));
 	EXPECT_EQ(FString::Printf(TEXT("0x%02X|%08x|%04x"), uint32(7), 0xBEEFu, 0x1Au),
-			  FString(TEXT("0x07|0000beef|001a")));
+	          FString(TEXT("0x07|0000beef|001a")));
 	EXPECT_EQ(FString::Printf(TEXT("%02X"), uint32(0x1234)), FString(TEXT("1234")));
 	EXPECT_EQ(FString::Printf(TEXT("100%% %c"), TCHAR(u'\u00E9')), FString(TEXT("100% \u00E9")));
 	EXPECT_EQ(FString::Printf(TEXT("[%5s|%-3s]"), TEXT("ab"), TEXT("c")), FString(TEXT("[   ab|c  ]")));
-	EXPECT_EQ(FString::Printf(TEXT("%s"), FString(TEXT("\u661F\u671F"))), FString(TEXT("\u661F\u671F")));
+	EXPECT_EQ(FString::Printf(TEXT("%s"), *FString(TEXT("\u661F\u671F"))), FString(TEXT("\u661F\u671F")));
 	EXPECT_EQ(FString::Printf(TEXT("%.*f"), 2, 3.14159), FString(TEXT("3.14")));
 }
 
 TEST(StringPrintf, SanitizeFloatKeepsOneFractionalDigit)
 {
 	const std::pair<double, const TCHAR*> Cases[] = {
-		{62.5, TEXT("62.5")}, {60.0, TEXT("60.0")}, {59.25, TEXT("59.25")}, {4.0, TEXT("4.0")},
-		{-0.125, TEXT("-0.125")}, {1.0 / 3.0, TEXT("0.333333")}, {0.0, TEXT("0.0")},
+	    {62.5, TEXT("62.5")},     {60.0, TEXT("60.0")},          {59.25, TEXT("59.25")}, {4.0, TEXT("4.0")},
+	    {-0.125, TEXT("-0.125")}, {1.0 / 3.0, TEXT("0.333333")}, {0.0, TEXT("0.0")},
 	};
 	for (const auto& [Value, Text] : Cases)
 		EXPECT_EQ(FString::SanitizeFloat(Value), FString(Text)) << Value;

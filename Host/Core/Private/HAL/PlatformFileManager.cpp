@@ -1,5 +1,7 @@
 #include "HAL/PlatformFileManager.h"
 
+#include "Containers/StringConv.h"
+
 #include "Containers/UnrealString.h"
 
 #include <atomic>

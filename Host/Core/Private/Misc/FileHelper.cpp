@@ -1,5 +1,7 @@
 #include "Misc/FileHelper.h"
 
+#include "Containers/StringConv.h"
+
 #include "HAL/PlatformFileManager.h"
 
 #include <atomic>

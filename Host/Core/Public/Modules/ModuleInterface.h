@@ -1,9 +1,5 @@
-// IModuleInterface: what a module's library hands the module manager, and
-// IMPLEMENT_MODULE, which exports the library's entry point.
-//
-// The entry point is `extern "C" IModuleInterface* InitializeModule()`,
-// exported without name decoration; the manager calls it once after loading
-// the library, owns the returned object and deletes it before unloading.
+// IModuleInterface: what a module's library hands the module manager (see
+// IMPLEMENT_MODULE in Modules/ModuleManager.h for the entry point).
 #pragma once
 
 #include "CoreTypes.h"
@@ -22,9 +18,3 @@ public:
 };
 
 using FInitializeModuleFunctionPtr = IModuleInterface* (*)();
-
-#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                                                  \
-	extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()                             \
-	{                                                                                                                  \
-		return new ModuleImplClass();                                                                                  \
-	}

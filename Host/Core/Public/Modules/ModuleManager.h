@@ -18,6 +18,14 @@
 // for every module, the last loaded first; it is not called at exit.
 //
 // Module names compare ignoring case. Game thread.
+//
+// IMPLEMENT_MODULE(ModuleImplClass, ModuleName), once in a module's sources,
+// as in the engine's modular builds: the entry point
+// `extern "C" DLLEXPORT IModuleInterface* InitializeModule()`, exported
+// without name decoration, which the manager calls once after loading the
+// library (it owns the returned object and deletes it before unloading), and
+// the marker function IMPLEMENT_MODULE_<ModuleName>. The engine's per-module
+// allocator boilerplate has no counterpart: the host has one allocator.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -70,3 +78,10 @@ private:
 	TArray<FModuleInfo> Modules;
 	TArray<FString> BinariesDirectories;
 };
+
+#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                                                  \
+	extern "C" DLLEXPORT IModuleInterface* InitializeModule()                                                          \
+	{                                                                                                                  \
+		return new ModuleImplClass();                                                                                  \
+	}                                                                                                                  \
+	extern "C" void IMPLEMENT_MODULE_##ModuleName() {}

@@ -1,5 +1,7 @@
 #include "KelUtilsTools.h"
 
+#include "Modules/ModuleManager.h"
+
 DEFINE_LOG_CATEGORY(KelDM)
 
 FKelUtilsToolsModule::~FKelUtilsToolsModule() = default;
