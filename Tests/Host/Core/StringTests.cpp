@@ -36,7 +36,54 @@ TEST(StringUtf, DecodesAndEncodesTable)
 		EXPECT_EQ(S.Native(), C.Utf16) << C.Name;
 		EXPECT_EQ(S.ToUtf8(), C.BackToUtf8) << C.Name;
 		EXPECT_EQ(StringConv::Utf8Length(*S, size_t(S.Len())), C.BackToUtf8.size()) << C.Name;
+
+		// The engine's forms give the same text.
+		const int32 NumBytes = int32(C.Utf8.size());
+		const FUTF8ToTCHAR Wide(C.Utf8.data(), NumBytes);
+		EXPECT_EQ(std::u16string(Wide.Get(), size_t(Wide.Length())), C.Utf16) << C.Name;
+		EXPECT_EQ(Wide.Get()[Wide.Length()], u'\0') << C.Name;
+		EXPECT_EQ(FUTF8ToTCHAR_Convert::ConvertedLength(C.Utf8.data(), NumBytes), int32(C.Utf16.size())) << C.Name;
+		EXPECT_EQ(FString(NumBytes, reinterpret_cast<const UTF8CHAR*>(C.Utf8.data())), S) << C.Name;
+		const FTCHARToUTF8 Narrow(*S, S.Len());
+		EXPECT_EQ(std::string(Narrow.Get(), size_t(Narrow.Length())), C.BackToUtf8) << C.Name;
+		EXPECT_EQ(FTCHARToUTF8(S).Length(), Narrow.Length()) << C.Name;
+		const auto Cast = StringCast<UTF8CHAR>(*S, S.Len());
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(Cast.Get()), size_t(Cast.Length())), C.BackToUtf8)
+		    << C.Name;
 	}
+}
+
+TEST(StringConv, EngineFormsAtTheirEdges)
+{
+	// A length holds NULs; a null source is the empty text.
+	const TCHAR WithNul[] = {u'a', u'\0', u'b'};
+	const FTCHARToUTF8 Counted(WithNul, 3);
+	EXPECT_EQ(std::string(Counted.Get(), 3), std::string("a\0b", 3));
+	EXPECT_EQ(FTCHARToUTF8(static_cast<const TCHAR*>(nullptr)).Length(), 0);
+	const FUTF8ToTCHAR FromNull(static_cast<const char*>(nullptr));
+	EXPECT_EQ(FromNull.Length(), 0);
+	EXPECT_EQ(FromNull.Get()[0], u'\0');
+
+	// A tight buffer: the prefix that fits, and -1.
+	char Dest[4] = {'-', '-', '-', '-'};
+	EXPECT_EQ(FTCHARToUTF8_Convert::Convert(Dest, 3, TEXT("ab\u00E9"), 3), -1);
+	EXPECT_EQ(std::string(Dest, 2), "ab");
+	EXPECT_EQ(Dest[3], '-');
+	EXPECT_EQ(FTCHARToUTF8_Convert::Convert(Dest, 4, TEXT("ab\u00E9"), 3), 4);
+	EXPECT_EQ(std::string(Dest, 4), "ab\xC3\xA9");
+
+	// The macros convert NUL-terminated text for the expression.
+	EXPECT_STREQ(TCHAR_TO_UTF8(TEXT("caf\u00E9")), "caf\xC3\xA9");
+	EXPECT_EQ(FString(UTF8_TO_TCHAR("caf\xC3\xA9")), FString(TEXT("caf\u00E9")));
+	// Narrow text keeps 7 bits; the rest becomes '?'.
+	EXPECT_STREQ(TCHAR_TO_ANSI(TEXT("caf\u00E9!")), "caf?!");
+	EXPECT_EQ(FString(ANSI_TO_TCHAR("caf\xE9!")), FString(TEXT("caf?!")));
+
+	// Equal encodings point at the source.
+	const TCHAR* Source = TEXT("Hips");
+	const auto Same = StringCast<TCHAR>(Source);
+	EXPECT_EQ(Same.Get(), Source);
+	EXPECT_EQ(Same.Length(), 4);
 }
 
 TEST(StringUtf, LoneSurrogatesEncodeAsReplacement)
@@ -60,6 +107,9 @@ TEST(StringUtf, AsciiFastPathAgreesAtEveryAlignment)
 		ASSERT_EQ(S.Len(), 201);
 		EXPECT_EQ(S[int32(Split)], u'\u00E9');
 		EXPECT_EQ(S.ToUtf8(), Mixed);
+		// Longer than a conversion's inline room.
+		const FTCHARToUTF8 Converted(*S, S.Len());
+		EXPECT_EQ(std::string(Converted.Get(), size_t(Converted.Length())), Mixed);
 	}
 }
 
