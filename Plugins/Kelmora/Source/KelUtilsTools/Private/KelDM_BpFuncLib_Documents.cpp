@@ -2,7 +2,7 @@
 // documents sent to the motion and speech endpoints, and the readers of the
 // service's answers.
 //
-// Every request document is written through the host's pretty JSON writer
+// Every request document is written through the engine's pretty JSON writer
 // into a fresh string: tabs, CR LF line breaks, nested objects opening on
 // their own line, no final line break. The readers go through the JSON object
 // model; member lookup there ignores letter case.

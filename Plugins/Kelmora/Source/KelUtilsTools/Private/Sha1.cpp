@@ -2,7 +2,6 @@
 
 #include "Misc/DateTime.h"
 
-#include <chrono>
 #include <cstring>
 #include <utility>
 

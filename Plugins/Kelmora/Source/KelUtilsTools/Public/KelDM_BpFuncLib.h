@@ -23,7 +23,7 @@ UENUM()
 enum class KelDM_PathType : uint8
 {
 	Complete = 0, // absolute
-	Relative = 1, // as the host gives it
+	Relative = 1, // as FPaths gives it
 };
 
 UENUM(BlueprintType)
