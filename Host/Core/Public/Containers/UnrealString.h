@@ -24,8 +24,8 @@
 //
 // Host extensions (declared only with KEL_HOST_EXTENSIONS, for the host,
 // its tools and tests; engine modules do not see them): FromUtf8/ToUtf8,
-// View/Native, the std::u16string constructors, FString(const TCHAR*, Count)
-// and operator<< to a std::ostream.
+// View/Native, the std::u16string constructors, FString(const TCHAR*, Count),
+// operator<< to a std::ostream and FName::GetPlainText.
 #pragma once
 
 #include "CoreTypes.h"
@@ -531,18 +531,25 @@ public:
 
 	bool IsNone() const { return Text.IsEmpty(); }
 	FString ToString() const { return IsNone() ? FString(TEXT("None")) : Text; }
+#if defined(KEL_HOST_EXTENSIONS)
 	// The text as given, empty for None.
-	const FString& GetPlainText() const { return Text; }
+	const FString& GetPlainText() const
+	{
+		return Text;
+	}
+#endif
 
-	friend bool operator==(const FName& A, const FName& B) { return A.Text.Equals(B.Text, ESearchCase::IgnoreCase); }
+	friend bool operator==(const FName& A, const FName& B)
+	{
+		return A.Text.Equals(B.Text, ESearchCase::IgnoreCase);
+	}
+	friend uint32 GetTypeHash(const FName& N)
+	{
+		return GetTypeHash(N.Text);
+	}
 
 private:
 	FString Text;
 };
 
 inline const FName NAME_None;
-
-inline uint32 GetTypeHash(const FName& N)
-{
-	return GetTypeHash(N.GetPlainText());
-}
