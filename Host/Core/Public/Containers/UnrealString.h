@@ -283,7 +283,11 @@ public:
 	FString(const ANSICHAR* Utf8);
 	FString(const UTF8CHAR* Utf8);
 	// The first InCount characters of InSrc (which may hold NULs).
-	explicit FString(int32 InCount, const TCHAR* InSrc) : Data(InSrc, size_t(InCount > 0 ? InCount : 0)) {}
+	explicit FString(int32 InCount, const TCHAR* InSrc)
+	{
+		if (InSrc && InCount > 0)
+			Data.assign(InSrc, size_t(InCount));
+	}
 	explicit FString(int32 InCount, const ANSICHAR* InSrc);
 	explicit FString(int32 InCount, const UTF8CHAR* InSrc);
 
