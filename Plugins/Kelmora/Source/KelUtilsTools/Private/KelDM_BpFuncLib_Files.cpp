@@ -7,13 +7,13 @@
 // temporary file and renames it over the target: a failed save leaves the
 // previous file as it was, never a half-written one.
 
-#include "Misc/DateTime.h"
-#include "Misc/FileHelper.h"
-#include "Misc/Paths.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Log.h"
+#include "Misc/DateTime.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 #include "Sha1.h"
 
 namespace
