@@ -23,7 +23,7 @@ UENUM()
 enum class KelDM_PathType : uint8
 {
 	Complete = 0, // absolute
-	Relative = 1, // as the host gives it
+	Relative = 1, // as FPaths gives it
 };
 
 UENUM(BlueprintType)
@@ -73,8 +73,9 @@ enum class KelRegion : uint8
 };
 
 // Endpoint URLs of the motion service per region. The default constructor
-// fills them from the host settings for the two regions' hosts; nothing in
-// the module reads this record itself, it exists for script.
+// fills them from the two regions' service hosts in the project's game
+// configuration (see KelDM_Documents.h); nothing in the module reads this
+// record itself, it exists for script.
 USTRUCT(BlueprintType)
 struct FKelAPIConfig
 {
@@ -115,7 +116,7 @@ public:
 	static void ParseJsonToBodydataV2(const FString& jsonStr, TArray<FString> SkeletonNoHand);
 	static void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime);
 	static void ParseJsonToBodydataV2Response(const FString& jsonStr, TArray<FString> SkeletonNoHand,
-											  FKelBodyData& outBodyData, float& outTotalTime);
+	                                          FKelBodyData& outBodyData, float& outTotalTime);
 
 	// ---- Motion documents: face ----
 	static void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData);
@@ -129,40 +130,40 @@ public:
 	// ---- Request documents ----
 	static FString SwitchUrl(const FString& audio, const FString& text, const FString& answer, int32 type = 0);
 	static FString MakeJsonTextBroadcastMotion(const FString& draft_content, const FString& audio_format = TEXT("wav"),
-											   const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
-											   int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
-											   const FString& face_gender = TEXT("male"), int32 face_tag = 0,
-											   int32 body_motion = 0, int32 body_filter_window = 15,
-											   int32 body_filter_order = 3, bool body_fixed_hips = false,
-											   int32 body_head_x_rot = 0, bool body_compress = false);
+	                                           const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
+	                                           int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
+	                                           const FString& face_gender = TEXT("male"), int32 face_tag = 0,
+	                                           int32 body_motion = 0, int32 body_filter_window = 15,
+	                                           int32 body_filter_order = 3, bool body_fixed_hips = false,
+	                                           int32 body_head_x_rot = 0, bool body_compress = false);
 	static FString MakeJsonAnswerCollectMotion(const FString& text, const FString& audio_format = TEXT("wav"),
-											   const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
-											   int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
-											   const FString& face_gender = TEXT("male"), int32 face_tag = 0,
-											   int32 body_motion = 0, int32 body_filter_window = 15,
-											   int32 body_filter_order = 3, bool body_fixed_hips = false,
-											   int32 body_head_x_rot = 0, bool body_compress = false);
+	                                           const FString& tts_voice_name = TEXT("aixia"), int32 tts_speed = 50,
+	                                           int32 tts_volume = 50, int32 tts_fm = 50, int32 face_type = 1,
+	                                           const FString& face_gender = TEXT("male"), int32 face_tag = 0,
+	                                           int32 body_motion = 0, int32 body_filter_window = 15,
+	                                           int32 body_filter_order = 3, bool body_fixed_hips = false,
+	                                           int32 body_head_x_rot = 0, bool body_compress = false);
 	static FString MakeJsonVoiceBroadcastMotion(const FString& audio_url, const FString& audio_format = TEXT("wav"),
-												int32 is_cache = 0, const FString& face_gender = TEXT("male"),
-												int32 face_tag = 0, int32 face_type = 1, int32 body_motion = 0,
-												int32 body_filter_window = 15, int32 body_filter_order = 3,
-												bool body_fixed = false, int32 body_head_x_rot = 0,
-												bool body_compress = false);
+	                                            int32 is_cache = 0, const FString& face_gender = TEXT("male"),
+	                                            int32 face_tag = 0, int32 face_type = 1, int32 body_motion = 0,
+	                                            int32 body_filter_window = 15, int32 body_filter_order = 3,
+	                                            bool body_fixed = false, int32 body_head_x_rot = 0,
+	                                            bool body_compress = false);
 	static FString MakeJsonTmp(const FString& text);
 	static FString MakeJsonTmpRefText(const FString& refText, int32 speedRatio, int32 voice_speed, int32 voice_volume,
-									  int32 voice_fm, bool fixedHips, int32 type, int32 face_type,
-									  const FString& voice_name, int32 body_motion, const FString& gender,
-									  const FString& requestId);
+	                                  int32 voice_fm, bool fixedHips, int32 type, int32 face_type,
+	                                  const FString& voice_name, int32 body_motion, const FString& gender,
+	                                  const FString& requestId);
 
 	// ---- Response documents ----
 	static bool ParseJsonTmp(FString jsonStr, FString inAudioStr, KelJsonDataType type, FString& audioUrl,
-							 FString& faceUrl, FString& bodyUrl, FString& text);
+	                         FString& faceUrl, FString& bodyUrl, FString& text);
 	static FString ParseJsonForm(FString jsonStr);
 	static bool ParseJsonToGetDigest(FString jsonStr, TArray<FString>& outStrs);
 
 	// ---- Speech-synthesis documents ----
 	static FString TTS_ParamsToJson(FString text, FString voiceName, FString speed, FString volume, FString pitch,
-									FString gender, int32 tag);
+	                                FString gender, int32 tag);
 	static bool TTS_ParseResponseJson(FString jsonStr, FString& audioUrl, FString& bodyUrl, FString& faceUrl);
 
 	// ---- Signature ----
@@ -175,7 +176,7 @@ public:
 	static FString GetDir(KelDM_PathName pathName, KelDM_PathType pathType);
 	static FString CombinePath(FString dir, FString fileName);
 	static void SplitFilePath(const FString& inFilePath, FString& outDir, FString& outFileName,
-							  FString& outExtensionName);
+	                          FString& outExtensionName);
 	static bool FileExists(FString filePath);
 	static bool DirExists(FString dir);
 	static void WriteTxt(FString str, FString completePath);
