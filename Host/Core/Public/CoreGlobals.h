@@ -13,6 +13,10 @@
 // host library unless FHostThreads::SetGameThread moved it, see
 // HAL/ThreadManager.h). IsInRenderingThread() and IsInRHIThread(): always
 // false; the host has no rendering or graphics submission thread. Any thread.
+//
+// GConfig: the configuration cache (Misc/ConfigCacheIni.h), never null once
+// the host library is loaded. GGameIni: the name under which the project's
+// game configuration is read (pass it as the Filename of GConfig's getters).
 #pragma once
 
 #include "Containers/UnrealString.h"
@@ -31,3 +35,9 @@ extern HOST_API bool GIsEditor;
 HOST_API bool IsInGameThread();
 HOST_API bool IsInRenderingThread();
 HOST_API bool IsInRHIThread();
+
+class FConfigCacheIni;
+
+// The configuration cache (Misc/ConfigCacheIni.h).
+extern HOST_API FConfigCacheIni* GConfig;
+extern HOST_API FString GGameIni;

@@ -12,6 +12,7 @@
 
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Containers/StringConv.h"
 #include "Containers/UnrealString.h"
 #include "CoreGlobals.h"
 #include "GenericPlatform/GenericPlatformMisc.h"

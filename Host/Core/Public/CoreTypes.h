@@ -5,7 +5,10 @@
 // TCHAR is a 16-bit UTF-16 code unit. TEXT("...") makes a TCHAR literal.
 // check()/checkf() guard invariants whose breach would corrupt memory; they
 // stay on in every build and abort the process with the failed expression.
+// DLLEXPORT and DLLIMPORT come from HAL/Platform.h.
 #pragma once
+
+#include "HAL/Platform.h"
 
 #include <cstddef>
 #include <cstdint>

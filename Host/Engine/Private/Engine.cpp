@@ -84,7 +84,7 @@ bool UEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 	if (Name.Equals(TEXT("t.maxFPS"), ESearchCase::IgnoreCase))
 	{
 		if (Rest.IsEmpty())
-			Write(Ar, FString::Printf(TEXT("t.maxFPS = \"%s\""), FString::SanitizeFloat(MaxFPS)));
+			Write(Ar, FString::Printf(TEXT("t.maxFPS = \"%s\""), *FString::SanitizeFloat(MaxFPS)));
 		else
 			MaxFPS = ParseFloat(Rest);
 		return true;

@@ -1,5 +1,6 @@
 // The endpoint record's defaults: https, the region's service host from the
-// host settings, fixed paths, and no EN_US answer-collection endpoint.
+// game configuration (the project's DefaultGame.ini, with the host settings
+// layered on top), fixed paths, and no EN_US answer-collection endpoint.
 #include "Harness/HostSettings.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
@@ -7,6 +8,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace KelTest;
 
 namespace
 {
@@ -58,4 +61,54 @@ TEST(ApiConfigTest, DefaultsFollowHostSettingsChangedBeforeConstruction)
 	// A record made earlier keeps its values.
 	EXPECT_EQ(Fields(Before), ExpectedFields(Saved.ServiceHost_EN_US.ToUtf8(), Saved.ServiceHost_ZH_CN.ToUtf8()));
 	Settings = Saved;
+}
+
+namespace
+{
+// Points the project's Config directory at a fresh folder holding Ini as
+// DefaultGame.ini, for the fixture's life.
+class ApiConfigIniTest : public ::testing::Test
+{
+protected:
+	void UseGameIni(const std::string& Ini)
+	{
+		WriteFileBytes(Dir / "DefaultGame.ini", Ini);
+		FHostSettings& Settings = FHostSettings::Get();
+		Settings.ProjectConfigDir = Utf8(Dir.Path() + "/");
+		// Hosts at their built-in defaults override nothing.
+		Settings.ServiceHost_EN_US = FHostSettings().ServiceHost_EN_US;
+		Settings.ServiceHost_ZH_CN = FHostSettings().ServiceHost_ZH_CN;
+	}
+	void TearDown() override { FHostSettings::Get() = Saved; }
+
+	const FHostSettings Saved = FHostSettings::Get();
+	FScopedTempDir Dir;
+};
+} // namespace
+
+TEST_F(ApiConfigIniTest, TheProjectsGameIniSetsTheServiceHosts)
+{
+	UseGameIni("; the motion service\r\n"
+	           "[/Script/Engine.GameSession]\r\n"
+	           "ServiceHost_EN_US=not-this-section.test\r\n"
+	           "[/Script/KelUtilsTools.KelServiceSettings]\r\n"
+	           "ServiceHost_EN_US = en.ini.test:8443\r\n"
+	           "ServiceHost_ZH_CN=\"zh.ini.test\"\r\n");
+	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()), ExpectedFields("en.ini.test:8443", "zh.ini.test"));
+}
+
+TEST_F(ApiConfigIniTest, AKeyTheIniLacksOrLeavesEmptyKeepsTheDefault)
+{
+	UseGameIni("[/Script/KelUtilsTools.KelServiceSettings]\nServiceHost_ZH_CN=\n");
+	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()),
+	          ExpectedFields("en-us.motion-service.example", "zh-cn.motion-service.example"));
+}
+
+TEST_F(ApiConfigIniTest, HostSettingsOverrideTheIni)
+{
+	UseGameIni("[/Script/KelUtilsTools.KelServiceSettings]\n"
+	           "ServiceHost_EN_US=en.ini.test\n"
+	           "ServiceHost_ZH_CN=zh.ini.test\n");
+	FHostSettings::Get().ServiceHost_ZH_CN = TEXT("zh.override.test");
+	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()), ExpectedFields("en.ini.test", "zh.override.test"));
 }

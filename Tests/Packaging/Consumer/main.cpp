@@ -1,7 +1,7 @@
 // Loads the module through the host's module manager and calls one library
 // function; prints its document.
-#include "Modules/ModuleManager.h"
 #include "KelDM_BpFuncLib.h"
+#include "Modules/ModuleManager.h"
 
 #include <cstdio>
 
@@ -12,6 +12,6 @@ int main()
 		std::fprintf(stderr, "consumer: the module did not load\n");
 		return 1;
 	}
-	std::printf("%s\n", UKelDM_BpFuncLib::MakeJsonTmp(TEXT("from an installed package")).ToUtf8().c_str());
+	std::printf("%s\n", TCHAR_TO_UTF8(*UKelDM_BpFuncLib::MakeJsonTmp(TEXT("from an installed package"))));
 	return 0;
 }

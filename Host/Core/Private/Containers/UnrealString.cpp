@@ -1,5 +1,7 @@
 #include "Containers/UnrealString.h"
 
+#include "Containers/StringConv.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -7,264 +9,29 @@
 #include <cstring>
 #include <ostream>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 [[noreturn]] void HostDetail::CheckFailed(const char* Expr, const char* File, int Line, const char* Message)
 {
 	std::fprintf(stderr, "Assertion failed: %s at %s:%d%s%s\n", Expr, File, Line, Message ? ": " : "",
-				 Message ? Message : "");
+	             Message ? Message : "");
 	std::fflush(stderr);
 	std::abort();
 }
 
-namespace
-{
-constexpr char16_t ReplacementChar = 0xFFFD;
-
-// Widens Count ASCII bytes (already known to be ASCII) into Dst.
-inline void WidenAscii(char16_t* Dst, const unsigned char* Src, size_t Count)
-{
-	size_t I = 0;
-#if defined(__SSE2__)
-	const __m128i Zero = _mm_setzero_si128();
-	for (; I + 16 <= Count; I += 16)
-	{
-		const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I));
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + I), _mm_unpacklo_epi8(Bytes, Zero));
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + I + 8), _mm_unpackhi_epi8(Bytes, Zero));
-	}
-#endif
-	for (; I < Count; ++I)
-		Dst[I] = char16_t(Src[I]);
-}
-
-// Length of the ASCII run at the start of [Src, Src+Count).
-inline size_t AsciiPrefix(const unsigned char* Src, size_t Count)
-{
-	size_t I = 0;
-#if defined(__SSE2__)
-	for (; I + 16 <= Count; I += 16)
-	{
-		const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I));
-		const int Mask = _mm_movemask_epi8(Bytes);
-		if (Mask != 0)
-			return I + size_t(__builtin_ctz(unsigned(Mask)));
-	}
-#endif
-	while (I < Count && Src[I] < 0x80)
-		++I;
-	return I;
-}
-
-// Length of the run of code units below 0x80 at the start of [Src, Src+Count).
-inline size_t AsciiPrefix16(const char16_t* Src, size_t Count)
-{
-	size_t I = 0;
-#if defined(__SSE2__)
-	const __m128i High = _mm_set1_epi16(int16_t(0xFF80));
-	for (; I + 8 <= Count; I += 8)
-	{
-		const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I));
-		const __m128i NonAscii = _mm_and_si128(Units, High);
-		const int Mask = _mm_movemask_epi8(_mm_cmpeq_epi16(NonAscii, _mm_setzero_si128()));
-		if (Mask != 0xFFFF)
-			return I + size_t(__builtin_ctz(unsigned(~Mask & 0xFFFF))) / 2;
-	}
-#endif
-	while (I < Count && Src[I] < 0x80)
-		++I;
-	return I;
-}
-
-inline void NarrowAscii(char* Dst, const char16_t* Src, size_t Count)
-{
-	size_t I = 0;
-#if defined(__SSE2__)
-	for (; I + 16 <= Count; I += 16)
-	{
-		const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I));
-		const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I + 8));
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + I), _mm_packus_epi16(A, B));
-	}
-#endif
-	for (; I < Count; ++I)
-		Dst[I] = char(Src[I]);
-}
-} // namespace
-
-void StringConv::AppendUtf8(std::u16string& Out, const char* Utf8, size_t NumBytes)
-{
-	const auto* S = reinterpret_cast<const unsigned char*>(Utf8);
-	const size_t Start = Out.size();
-	// Never more code units than bytes.
-	Out.resize(Start + NumBytes);
-	char16_t* D = Out.data() + Start;
-	size_t I = 0;
-	while (I < NumBytes)
-	{
-		const size_t Run = AsciiPrefix(S + I, NumBytes - I);
-		if (Run)
-		{
-			WidenAscii(D, S + I, Run);
-			D += Run;
-			I += Run;
-			if (I >= NumBytes)
-				break;
-		}
-		const unsigned char B0 = S[I];
-		uint32 CodePoint = 0;
-		size_t Need = 0;
-		unsigned char Lo = 0x80, Hi = 0xBF;
-		if (B0 >= 0xC2 && B0 <= 0xDF)
-		{
-			Need = 1;
-			CodePoint = B0 & 0x1F;
-		}
-		else if (B0 >= 0xE0 && B0 <= 0xEF)
-		{
-			Need = 2;
-			CodePoint = B0 & 0x0F;
-			if (B0 == 0xE0)
-				Lo = 0xA0;
-			else if (B0 == 0xED)
-				Hi = 0x9F;
-		}
-		else if (B0 >= 0xF0 && B0 <= 0xF4)
-		{
-			Need = 3;
-			CodePoint = B0 & 0x07;
-			if (B0 == 0xF0)
-				Lo = 0x90;
-			else if (B0 == 0xF4)
-				Hi = 0x8F;
-		}
-		else
-		{
-			*D++ = ReplacementChar;
-			++I;
-			continue;
-		}
-		// Consume continuation bytes; a bad one ends the maximal subpart.
-		size_t J = 1;
-		bool Ok = true;
-		for (; J <= Need; ++J)
-		{
-			if (I + J >= NumBytes)
-			{
-				Ok = false;
-				break;
-			}
-			const unsigned char B = S[I + J];
-			const unsigned char L = (J == 1) ? Lo : 0x80;
-			const unsigned char H = (J == 1) ? Hi : 0xBF;
-			if (B < L || B > H)
-			{
-				Ok = false;
-				break;
-			}
-			CodePoint = (CodePoint << 6) | (B & 0x3F);
-		}
-		if (!Ok)
-		{
-			*D++ = ReplacementChar;
-			I += J;
-			continue;
-		}
-		I += Need + 1;
-		if (CodePoint >= 0x10000)
-		{
-			// A four-byte sequence needs two code units, four bytes gave room.
-			CodePoint -= 0x10000;
-			*D++ = char16_t(0xD800 + (CodePoint >> 10));
-			*D++ = char16_t(0xDC00 + (CodePoint & 0x3FF));
-		}
-		else
-			*D++ = char16_t(CodePoint);
-	}
-	Out.resize(size_t(D - Out.data()));
-}
-
-size_t StringConv::Utf8Length(const char16_t* Chars, size_t NumChars)
-{
-	size_t Bytes = 0;
-	for (size_t I = 0; I < NumChars; ++I)
-	{
-		const char16_t C = Chars[I];
-		if (C < 0x80)
-			Bytes += 1;
-		else if (C < 0x800)
-			Bytes += 2;
-		else if (C >= 0xD800 && C <= 0xDBFF && I + 1 < NumChars && Chars[I + 1] >= 0xDC00 && Chars[I + 1] <= 0xDFFF)
-		{
-			Bytes += 4;
-			++I;
-		}
-		else
-			Bytes += 3;
-	}
-	return Bytes;
-}
-
-void StringConv::AppendUtf16(std::string& Out, const char16_t* Chars, size_t NumChars)
-{
-	const size_t Start = Out.size();
-	// At most three bytes per code unit (a pair of units gives four bytes).
-	Out.resize(Start + NumChars * 3);
-	char* D = Out.data() + Start;
-	size_t I = 0;
-	while (I < NumChars)
-	{
-		const size_t Run = AsciiPrefix16(Chars + I, NumChars - I);
-		if (Run)
-		{
-			NarrowAscii(D, Chars + I, Run);
-			D += Run;
-			I += Run;
-			if (I >= NumChars)
-				break;
-		}
-		uint32 C = Chars[I++];
-		if (C >= 0xD800 && C <= 0xDFFF)
-		{
-			if (C <= 0xDBFF && I < NumChars && Chars[I] >= 0xDC00 && Chars[I] <= 0xDFFF)
-				C = 0x10000 + ((C - 0xD800) << 10) + (uint32(Chars[I++]) - 0xDC00);
-			else
-				C = ReplacementChar;
-		}
-		if (C < 0x800)
-		{
-			*D++ = char(0xC0 | (C >> 6));
-			*D++ = char(0x80 | (C & 0x3F));
-		}
-		else if (C < 0x10000)
-		{
-			*D++ = char(0xE0 | (C >> 12));
-			*D++ = char(0x80 | ((C >> 6) & 0x3F));
-			*D++ = char(0x80 | (C & 0x3F));
-		}
-		else
-		{
-			*D++ = char(0xF0 | (C >> 18));
-			*D++ = char(0x80 | ((C >> 12) & 0x3F));
-			*D++ = char(0x80 | ((C >> 6) & 0x3F));
-			*D++ = char(0x80 | (C & 0x3F));
-		}
-	}
-	Out.resize(size_t(D - Out.data()));
-}
-
-bool StringConv::IsAscii(const char* Bytes, size_t NumBytes)
-{
-	return AsciiPrefix(reinterpret_cast<const unsigned char*>(Bytes), NumBytes) == NumBytes;
-}
-
-FString::FString(const char* Utf8)
+FString::FString(const ANSICHAR* Utf8)
 {
 	if (Utf8)
 		StringConv::AppendUtf8(Data, Utf8, std::strlen(Utf8));
 }
+
+FString::FString(const UTF8CHAR* Utf8) : FString(reinterpret_cast<const ANSICHAR*>(Utf8)) {}
+
+FString::FString(int32 InCount, const ANSICHAR* InSrc)
+{
+	if (InSrc && InCount > 0)
+		StringConv::AppendUtf8(Data, InSrc, size_t(InCount));
+}
+
+FString::FString(int32 InCount, const UTF8CHAR* InSrc) : FString(InCount, reinterpret_cast<const ANSICHAR*>(InSrc)) {}
 
 FString FString::FromUtf8(const char* Utf8, size_t NumBytes)
 {
@@ -325,9 +92,9 @@ bool RangeEquals(const char16_t* A, const char16_t* B, size_t N, ESearchCase Cas
 
 bool IsWhitespace(TCHAR C)
 {
-	return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\v' || C == u'\f' || C == 0x85 ||
-		   C == 0xA0 || C == 0x1680 || (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F ||
-		   C == 0x205F || C == 0x3000;
+	return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\v' || C == u'\f' || C == 0x85 || C == 0xA0 ||
+	       C == 0x1680 || (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F ||
+	       C == 0x3000;
 }
 } // namespace
 
@@ -339,7 +106,7 @@ bool FString::StartsWith(const FString& Prefix, ESearchCase Case) const
 bool FString::EndsWith(const FString& Suffix, ESearchCase Case) const
 {
 	return Suffix.Data.size() <= Data.size() &&
-		   RangeEquals(Data.data() + Data.size() - Suffix.Data.size(), Suffix.Data.data(), Suffix.Data.size(), Case);
+	       RangeEquals(Data.data() + Data.size() - Suffix.Data.size(), Suffix.Data.data(), Suffix.Data.size(), Case);
 }
 
 int32 FString::Find(const FString& Sub, ESearchCase Case, ESearchDir Dir, int32 StartPosition) const
@@ -418,7 +185,10 @@ FString FString::TrimEnd() const
 	return FString(Data.substr(0, N));
 }
 
-FString FString::TrimStartAndEnd() const { return TrimStart().TrimEnd(); }
+FString FString::TrimStartAndEnd() const
+{
+	return TrimStart().TrimEnd();
+}
 
 FString FString::ToUpper() const
 {
@@ -487,30 +257,9 @@ uint32 GetTypeHash(const FString& S)
 	return H;
 }
 
-std::ostream& operator<<(std::ostream& Out, const FString& S) { return Out << S.ToUtf8(); }
-
-FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Chars)
+std::ostream& operator<<(std::ostream& Out, const FString& S)
 {
-	if (Chars)
-		StringConv::AppendUtf16(Bytes, Chars, std::char_traits<char16_t>::length(Chars));
-}
-
-FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Chars, int32 Count)
-{
-	if (Chars && Count > 0)
-		StringConv::AppendUtf16(Bytes, Chars, size_t(Count));
-}
-
-FUTF8ToTCHAR::FUTF8ToTCHAR(const char* Utf8)
-{
-	if (Utf8)
-		StringConv::AppendUtf8(Chars, Utf8, std::strlen(Utf8));
-}
-
-FUTF8ToTCHAR::FUTF8ToTCHAR(const char* Utf8, int32 NumBytes)
-{
-	if (Utf8 && NumBytes > 0)
-		StringConv::AppendUtf8(Chars, Utf8, size_t(NumBytes));
+	return Out << S.ToUtf8();
 }
 
 FString FormatDetail::Format(const TCHAR* Fmt, const FArg* Args, size_t NumArgs)
@@ -518,7 +267,8 @@ FString FormatDetail::Format(const TCHAR* Fmt, const FArg* Args, size_t NumArgs)
 	FString Out;
 	std::u16string& D = Out.Native();
 	size_t ArgIndex = 0;
-	auto NextArg = [&]() -> const FArg& {
+	auto NextArg = [&]() -> const FArg&
+	{
 		static const FArg Missing;
 		return ArgIndex < NumArgs ? Args[ArgIndex++] : Missing;
 	};
@@ -571,8 +321,8 @@ FString FormatDetail::Format(const TCHAR* Fmt, const FArg* Args, size_t NumArgs)
 			bool LeftAlign = false;
 			{
 				size_t I = 1;
-				while (I < CSpec.size() && (CSpec[I] == '-' || CSpec[I] == '+' || CSpec[I] == ' ' || CSpec[I] == '#' ||
-											CSpec[I] == '0'))
+				while (I < CSpec.size() &&
+				       (CSpec[I] == '-' || CSpec[I] == '+' || CSpec[I] == ' ' || CSpec[I] == '#' || CSpec[I] == '0'))
 					LeftAlign |= CSpec[I++] == '-';
 				while (I < CSpec.size() && CSpec[I] >= '0' && CSpec[I] <= '9')
 					W = W * 10 + (CSpec[I++] - '0');

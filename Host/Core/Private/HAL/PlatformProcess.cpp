@@ -1,5 +1,7 @@
 #include "HAL/PlatformProcess.h"
 
+#include "Containers/StringConv.h"
+
 #include "Logging/LogMacros.h"
 
 #include <cerrno>

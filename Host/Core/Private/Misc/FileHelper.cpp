@@ -1,6 +1,7 @@
 #include "Misc/FileHelper.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
+#include "Containers/StringConv.h"
 #include "HAL/PlatformFileManager.h"
 
 #include <atomic>

@@ -104,8 +104,8 @@ IModuleInterface* FModuleManager::LoadModule(const FName& InModuleName)
 	void* Handle = ::dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!Handle)
 	{
-		UE_LOG(LogHost, Warning, TEXT("LoadModule: module %s could not be loaded from %s: %s"), ModuleName,
-		       FString::FromUtf8(Path), LastDlError());
+		UE_LOG(LogHost, Warning, TEXT("LoadModule: module %s could not be loaded from %s: %s"), *ModuleName,
+		       *FString::FromUtf8(Path), *LastDlError());
 		return nullptr;
 	}
 
@@ -113,23 +113,23 @@ IModuleInterface* FModuleManager::LoadModule(const FName& InModuleName)
 	const auto Initialize = reinterpret_cast<FInitializeModuleFunctionPtr>(::dlsym(Handle, "InitializeModule"));
 	if (!Initialize)
 	{
-		UE_LOG(LogHost, Warning, TEXT("LoadModule: module %s (%s) has no entry point InitializeModule"), ModuleName,
-		       FString::FromUtf8(Path));
+		UE_LOG(LogHost, Warning, TEXT("LoadModule: module %s (%s) has no entry point InitializeModule"), *ModuleName,
+		       *FString::FromUtf8(Path));
 		::dlclose(Handle);
 		return nullptr;
 	}
 	IModuleInterface* Module = Initialize();
 	if (!Module)
 	{
-		UE_LOG(LogHost, Warning, TEXT("LoadModule: module %s (%s) returned no module object"), ModuleName,
-		       FString::FromUtf8(Path));
+		UE_LOG(LogHost, Warning, TEXT("LoadModule: module %s (%s) returned no module object"), *ModuleName,
+		       *FString::FromUtf8(Path));
 		::dlclose(Handle);
 		return nullptr;
 	}
 
 	Modules.Add({InModuleName, FString::FromUtf8(Path), Handle, Module});
 	Module->StartupModule();
-	UE_LOG(LogHost, Verbose, TEXT("LoadModule: loaded %s from %s"), ModuleName, FString::FromUtf8(Path));
+	UE_LOG(LogHost, Verbose, TEXT("LoadModule: loaded %s from %s"), *ModuleName, *FString::FromUtf8(Path));
 	return Module;
 }
 

@@ -5,6 +5,9 @@
 // overrun. Adding at the end is amortised constant time. Reserve before a
 // known number of adds avoids any regrowth. TArray<bool> is not offered
 // (std::vector<bool> packs bits and hands out proxies).
+//
+// Host extensions (KEL_HOST_EXTENSIONS, not seen by engine modules): the
+// std::vector constructor and Native(), the underlying vector.
 #pragma once
 
 #include "CoreTypes.h"
@@ -26,15 +29,35 @@ public:
 	TArray() = default;
 	TArray(std::initializer_list<T> Init) : Items(Init) {}
 	TArray(const T* Ptr, int32 Count) : Items(Ptr, Ptr + (Count > 0 ? Count : 0)) {}
+#if defined(KEL_HOST_EXTENSIONS)
 	explicit TArray(std::vector<T> From) : Items(std::move(From)) {}
+#endif
 
-	int32 Num() const { return int32(Items.size()); }
-	bool IsEmpty() const { return Items.empty(); }
-	int32 Max() const { return int32(Items.capacity()); }
-	bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Num(); }
+	int32 Num() const
+	{
+		return int32(Items.size());
+	}
+	bool IsEmpty() const
+	{
+		return Items.empty();
+	}
+	int32 Max() const
+	{
+		return int32(Items.capacity());
+	}
+	bool IsValidIndex(int32 Index) const
+	{
+		return Index >= 0 && Index < Num();
+	}
 
-	T* GetData() { return Items.data(); }
-	const T* GetData() const { return Items.data(); }
+	T* GetData()
+	{
+		return Items.data();
+	}
+	const T* GetData() const
+	{
+		return Items.data();
+	}
 
 	T& operator[](int32 Index)
 	{
@@ -46,9 +69,18 @@ public:
 		check(IsValidIndex(Index));
 		return Items[size_t(Index)];
 	}
-	T& Last(int32 IndexFromEnd = 0) { return (*this)[Num() - 1 - IndexFromEnd]; }
-	const T& Last(int32 IndexFromEnd = 0) const { return (*this)[Num() - 1 - IndexFromEnd]; }
-	T& Top() { return Last(); }
+	T& Last(int32 IndexFromEnd = 0)
+	{
+		return (*this)[Num() - 1 - IndexFromEnd];
+	}
+	const T& Last(int32 IndexFromEnd = 0) const
+	{
+		return (*this)[Num() - 1 - IndexFromEnd];
+	}
+	T& Top()
+	{
+		return Last();
+	}
 
 	int32 Add(const T& Item)
 	{
@@ -75,7 +107,10 @@ public:
 		Items.resize(Items.size() + size_t(Count > 0 ? Count : 0));
 		return First;
 	}
-	int32 AddZeroed(int32 Count = 1) { return AddDefaulted(Count); }
+	int32 AddZeroed(int32 Count = 1)
+	{
+		return AddDefaulted(Count);
+	}
 	int32 AddUnique(const T& Item)
 	{
 		const int32 Found = Find(Item);
@@ -103,6 +138,14 @@ public:
 		Items.erase(std::remove(Items.begin(), Items.end(), Item), Items.end());
 		return int32(Before - Items.size());
 	}
+	// Removes every element the predicate accepts, keeping the order of the
+	// rest; returns how many were removed.
+	template <typename PredicateType> int32 RemoveAll(const PredicateType& Predicate)
+	{
+		const auto Before = Items.size();
+		Items.erase(std::remove_if(Items.begin(), Items.end(), Predicate), Items.end());
+		return int32(Before - Items.size());
+	}
 	T Pop()
 	{
 		check(!Items.empty());
@@ -110,7 +153,10 @@ public:
 		Items.pop_back();
 		return Value;
 	}
-	void Append(const TArray& Other) { Items.insert(Items.end(), Other.Items.begin(), Other.Items.end()); }
+	void Append(const TArray& Other)
+	{
+		Items.insert(Items.end(), Other.Items.begin(), Other.Items.end());
+	}
 	void Append(const T* Ptr, int32 Count)
 	{
 		if (Count > 0)
@@ -131,7 +177,10 @@ public:
 		else
 			Items.shrink_to_fit();
 	}
-	void Reset() { Items.clear(); }
+	void Reset()
+	{
+		Items.clear();
+	}
 	void Reserve(int32 Count)
 	{
 		if (Count > 0)
@@ -142,9 +191,18 @@ public:
 		check(Count >= 0);
 		Items.resize(size_t(Count));
 	}
-	void SetNumZeroed(int32 Count) { SetNum(Count); }
-	void SetNumUninitialized(int32 Count) { SetNum(Count); }
-	void Shrink() { Items.shrink_to_fit(); }
+	void SetNumZeroed(int32 Count)
+	{
+		SetNum(Count);
+	}
+	void SetNumUninitialized(int32 Count)
+	{
+		SetNum(Count);
+	}
+	void Shrink()
+	{
+		Items.shrink_to_fit();
+	}
 
 	int32 Find(const T& Item) const
 	{
@@ -156,7 +214,10 @@ public:
 		OutIndex = Find(Item);
 		return OutIndex != INDEX_NONE;
 	}
-	bool Contains(const T& Item) const { return Find(Item) != INDEX_NONE; }
+	bool Contains(const T& Item) const
+	{
+		return Find(Item) != INDEX_NONE;
+	}
 	template <typename Pred> const T* FindByPredicate(Pred P) const
 	{
 		const auto It = std::find_if(Items.begin(), Items.end(), P);
@@ -172,20 +233,55 @@ public:
 		const auto It = std::find_if(Items.begin(), Items.end(), P);
 		return It == Items.end() ? INDEX_NONE : int32(It - Items.begin());
 	}
-	template <typename Pred> bool ContainsByPredicate(Pred P) const { return IndexOfByPredicate(P) != INDEX_NONE; }
-	void Sort() { std::sort(Items.begin(), Items.end()); }
-	template <typename Less> void Sort(Less L) { std::sort(Items.begin(), Items.end(), L); }
-	template <typename Less> void StableSort(Less L) { std::stable_sort(Items.begin(), Items.end(), L); }
+	template <typename Pred> bool ContainsByPredicate(Pred P) const
+	{
+		return IndexOfByPredicate(P) != INDEX_NONE;
+	}
+	void Sort()
+	{
+		std::sort(Items.begin(), Items.end());
+	}
+	template <typename Less> void Sort(Less L)
+	{
+		std::sort(Items.begin(), Items.end(), L);
+	}
+	template <typename Less> void StableSort(Less L)
+	{
+		std::stable_sort(Items.begin(), Items.end(), L);
+	}
 
-	friend bool operator==(const TArray& A, const TArray& B) { return A.Items == B.Items; }
+	friend bool operator==(const TArray& A, const TArray& B)
+	{
+		return A.Items == B.Items;
+	}
 
-	iterator begin() { return Items.begin(); }
-	iterator end() { return Items.end(); }
-	const_iterator begin() const { return Items.begin(); }
-	const_iterator end() const { return Items.end(); }
+	iterator begin()
+	{
+		return Items.begin();
+	}
+	iterator end()
+	{
+		return Items.end();
+	}
+	const_iterator begin() const
+	{
+		return Items.begin();
+	}
+	const_iterator end() const
+	{
+		return Items.end();
+	}
 
-	const std::vector<T>& Native() const { return Items; }
-	std::vector<T>& Native() { return Items; }
+#if defined(KEL_HOST_EXTENSIONS)
+	const std::vector<T>& Native() const
+	{
+		return Items;
+	}
+	std::vector<T>& Native()
+	{
+		return Items;
+	}
+#endif
 
 private:
 	std::vector<T> Items;

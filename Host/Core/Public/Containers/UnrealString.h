@@ -3,14 +3,12 @@
 // Ownership: an FString owns its characters; copies are deep. Indices and
 // lengths are int32 counts of UTF-16 code units, not of code points.
 //
-// Conversions to and from UTF-8 (StringConv, FTCHARToUTF8, FUTF8ToTCHAR):
-//  - surrogate pairs become one 4-byte sequence and back;
-//  - an ill-formed UTF-8 sequence becomes U+FFFD, one per maximal ill-formed
-//    subpart (overlong forms, encoded surrogates and values past U+10FFFF are
-//    ill-formed);
-//  - a lone surrogate is encoded as U+FFFD (EF BF BD);
-//  - runs of pure ASCII take a vectorised path (motion documents are
-//    megabytes of ASCII).
+// Narrow and UTF-8 text: FString(const ANSICHAR*) and FString(Count, const
+// ANSICHAR*) read the bytes as UTF-8 (a superset of the engine's 7-bit
+// reading for ASCII text); FString(const UTF8CHAR*) and FString(Count, const
+// UTF8CHAR*) decode UTF-8 by the rules of Containers/StringConv.h, straight
+// into the string. The other direction goes through FTCHARToUTF8 or
+// StringCast (Containers/StringConv.h).
 //
 // Comparison: operator== and operator< compare case-sensitively (code unit by
 // code unit), so that tests of exact texts stay exact. Equals/Compare take an
@@ -20,8 +18,14 @@
 // Printf is type-checked at compile time: the format must be a literal, and
 // every conversion must match its argument (%d %i %u %x %X %o %c take 8- to
 // 32-bit integers, the same with l/ll take 64-bit ones, %f %e %g (with or
-// without l) take float or double, %s takes FString or a TCHAR pointer, %p a
-// pointer). Widths, precision, flags and '*' are those of C.
+// without l) take float or double, %s takes a TCHAR pointer or array, %p a
+// pointer). An FString is refused for %s, as the engine refuses it: pass
+// *Str. Widths, precision, flags and '*' are those of C.
+//
+// Host extensions (declared only with KEL_HOST_EXTENSIONS, for the host,
+// its tools and tests; engine modules do not see them): FromUtf8/ToUtf8,
+// View/Native, the std::u16string constructors, FString(const TCHAR*, Count),
+// operator<< to a std::ostream and FName::GetPlainText.
 #pragma once
 
 #include "CoreTypes.h"
@@ -44,27 +48,14 @@ enum class ESearchDir : uint8
 	FromEnd,
 };
 
-namespace StringConv
-{
-// Appends the UTF-16 form of UTF-8 bytes to Out.
-HOST_API void AppendUtf8(std::u16string& Out, const char* Utf8, size_t NumBytes);
-// Appends the UTF-8 form of UTF-16 code units to Out.
-HOST_API void AppendUtf16(std::string& Out, const char16_t* Chars, size_t NumChars);
-// Number of UTF-8 bytes AppendUtf16 would produce.
-HOST_API size_t Utf8Length(const char16_t* Chars, size_t NumChars);
-// True when every byte is below 0x80.
-HOST_API bool IsAscii(const char* Bytes, size_t NumBytes);
-
-inline TCHAR ToLowerAscii(TCHAR C) { return (C >= u'A' && C <= u'Z') ? TCHAR(C + 32) : C; }
-inline TCHAR ToUpperAscii(TCHAR C) { return (C >= u'a' && C <= u'z') ? TCHAR(C - 32) : C; }
-} // namespace StringConv
-
 class FString;
 
 namespace FormatDetail
 {
 enum class EArgKind : uint8
 {
+	// An FString given for %s: refused, the engine wants *Str.
+	FStringObject,
 	Int32,
 	Int64,
 	Float,
@@ -78,7 +69,7 @@ template <typename T> consteval EArgKind KindOf()
 {
 	using U = std::remove_cvref_t<T>;
 	if constexpr (std::is_same_v<U, FString>)
-		return EArgKind::String;
+		return EArgKind::FStringObject;
 	else if constexpr (std::is_same_v<U, const TCHAR*> || std::is_same_v<U, TCHAR*>)
 		return EArgKind::String;
 	else if constexpr (std::is_array_v<U> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<U>>, TCHAR>)
@@ -166,8 +157,21 @@ constexpr bool ParseSpec(const TCHAR* Fmt, size_t& Pos, FSpec& Out)
 	const TCHAR C = Fmt[Pos];
 	switch (C)
 	{
-	case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': case u'c': case u's':
-	case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'p':
+	case u'd':
+	case u'i':
+	case u'u':
+	case u'x':
+	case u'X':
+	case u'o':
+	case u'c':
+	case u's':
+	case u'f':
+	case u'F':
+	case u'e':
+	case u'E':
+	case u'g':
+	case u'G':
+	case u'p':
 		Out.Conversion = char(C);
 		++Pos;
 		return true;
@@ -180,7 +184,12 @@ constexpr bool Accepts(const FSpec& Spec, EArgKind Kind)
 {
 	switch (Spec.Conversion)
 	{
-	case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+	case 'd':
+	case 'i':
+	case 'u':
+	case 'x':
+	case 'X':
+	case 'o':
 		if (Spec.LengthMod == 1 || Spec.LengthMod == 2 || Spec.LengthMod == 3)
 			return Kind == EArgKind::Int64 || Kind == EArgKind::Int32;
 		return Kind == EArgKind::Int32 || Kind == EArgKind::Char;
@@ -221,6 +230,8 @@ template <typename... Args> consteval void CheckFormat(const TCHAR* Fmt)
 		}
 		if (ArgIndex >= NumArgs)
 			throw "FString::Printf: more conversions than arguments";
+		if (Kinds[ArgIndex] == EArgKind::FStringObject)
+			throw "FString::Printf: %s takes a const TCHAR*: pass *Str, not the FString";
 		if (!Accepts(Spec, Kinds[ArgIndex]))
 			throw "FString::Printf: argument type does not match its conversion";
 		++ArgIndex;
@@ -268,19 +279,43 @@ public:
 
 	FString() = default;
 	FString(const TCHAR* Chars) : Data(Chars ? Chars : u"") {}
-	FString(const TCHAR* Chars, int32 Count) : Data(Chars, size_t(Count > 0 ? Count : 0)) {}
 	// Narrow text is read as UTF-8.
-	FString(const char* Utf8);
+	FString(const ANSICHAR* Utf8);
+	FString(const UTF8CHAR* Utf8);
+	// The first InCount characters of InSrc (which may hold NULs).
+	explicit FString(int32 InCount, const TCHAR* InSrc)
+	{
+		if (InSrc && InCount > 0)
+			Data.assign(InSrc, size_t(InCount));
+	}
+	explicit FString(int32 InCount, const ANSICHAR* InSrc);
+	explicit FString(int32 InCount, const UTF8CHAR* InSrc);
+
+#if defined(KEL_HOST_EXTENSIONS)
+	FString(const TCHAR* Chars, int32 Count) : Data(Chars, size_t(Count > 0 ? Count : 0)) {}
 	explicit FString(std::u16string Chars) : Data(std::move(Chars)) {}
 	explicit FString(std::u16string_view Chars) : Data(Chars) {}
 
 	static FString FromUtf8(const char* Utf8, size_t NumBytes);
-	static FString FromUtf8(std::string_view Utf8) { return FromUtf8(Utf8.data(), Utf8.size()); }
+	static FString FromUtf8(std::string_view Utf8)
+	{
+		return FromUtf8(Utf8.data(), Utf8.size());
+	}
 	std::string ToUtf8() const;
+#endif
 
-	int32 Len() const { return int32(Data.size()); }
-	bool IsEmpty() const { return Data.empty(); }
-	const TCHAR* operator*() const { return Data.c_str(); }
+	int32 Len() const
+	{
+		return int32(Data.size());
+	}
+	bool IsEmpty() const
+	{
+		return Data.empty();
+	}
+	const TCHAR* operator*() const
+	{
+		return Data.c_str();
+	}
 	TCHAR& operator[](int32 Index)
 	{
 		check(Index >= 0 && Index < Len());
@@ -291,11 +326,25 @@ public:
 		check(Index >= 0 && Index < Len());
 		return Data[size_t(Index)];
 	}
-	bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Len(); }
+	bool IsValidIndex(int32 Index) const
+	{
+		return Index >= 0 && Index < Len();
+	}
 
-	std::u16string_view View() const { return Data; }
-	const std::u16string& Native() const { return Data; }
-	std::u16string& Native() { return Data; }
+#if defined(KEL_HOST_EXTENSIONS)
+	std::u16string_view View() const
+	{
+		return Data;
+	}
+	const std::u16string& Native() const
+	{
+		return Data;
+	}
+	std::u16string& Native()
+	{
+		return Data;
+	}
+#endif
 
 	void Empty(int32 Slack = 0)
 	{
@@ -305,8 +354,14 @@ public:
 		else
 			Data.shrink_to_fit();
 	}
-	void Reset() { Data.clear(); }
-	void Reserve(int32 NumChars) { Data.reserve(size_t(NumChars > 0 ? NumChars : 0)); }
+	void Reset()
+	{
+		Data.clear();
+	}
+	void Reserve(int32 NumChars)
+	{
+		Data.reserve(size_t(NumChars > 0 ? NumChars : 0));
+	}
 
 	FString& Append(const FString& Other)
 	{
@@ -325,13 +380,19 @@ public:
 		return *this;
 	}
 	FString& AppendInt(int64 Value);
-	FString& operator+=(const FString& Other) { return Append(Other); }
+	FString& operator+=(const FString& Other)
+	{
+		return Append(Other);
+	}
 	FString& operator+=(const TCHAR* Chars)
 	{
 		Data += Chars;
 		return *this;
 	}
-	FString& operator+=(TCHAR C) { return AppendChar(C); }
+	FString& operator+=(TCHAR C)
+	{
+		return AppendChar(C);
+	}
 
 	friend FString operator+(FString A, const FString& B)
 	{
@@ -343,18 +404,30 @@ public:
 		A += B;
 		return A;
 	}
-	friend FString operator+(const TCHAR* A, const FString& B) { return FString(A) += B; }
+	friend FString operator+(const TCHAR* A, const FString& B)
+	{
+		return FString(A) += B;
+	}
 
 	bool Equals(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
 	int32 Compare(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
-	friend bool operator==(const FString& A, const FString& B) { return A.Data == B.Data; }
-	friend bool operator==(const FString& A, const TCHAR* B) { return A.Data == B; }
-	friend bool operator<(const FString& A, const FString& B) { return A.Data < B.Data; }
+	friend bool operator==(const FString& A, const FString& B)
+	{
+		return A.Data == B.Data;
+	}
+	friend bool operator==(const FString& A, const TCHAR* B)
+	{
+		return A.Data == B;
+	}
+	friend bool operator<(const FString& A, const FString& B)
+	{
+		return A.Data < B.Data;
+	}
 
 	bool StartsWith(const FString& Prefix, ESearchCase Case = ESearchCase::IgnoreCase) const;
 	bool EndsWith(const FString& Suffix, ESearchCase Case = ESearchCase::IgnoreCase) const;
-	int32 Find(const FString& Sub, ESearchCase Case = ESearchCase::IgnoreCase,
-			   ESearchDir Dir = ESearchDir::FromStart, int32 StartPosition = INDEX_NONE) const;
+	int32 Find(const FString& Sub, ESearchCase Case = ESearchCase::IgnoreCase, ESearchDir Dir = ESearchDir::FromStart,
+	           int32 StartPosition = INDEX_NONE) const;
 	bool Contains(const FString& Sub, ESearchCase Case = ESearchCase::IgnoreCase) const
 	{
 		return Find(Sub, Case) != INDEX_NONE;
@@ -366,8 +439,14 @@ public:
 	FString Left(int32 Count) const;
 	FString Right(int32 Count) const;
 	FString Mid(int32 Start, int32 Count = 0x7fffffff) const;
-	FString LeftChop(int32 Count) const { return Left(Len() - Count); }
-	FString RightChop(int32 Count) const { return Mid(Count); }
+	FString LeftChop(int32 Count) const
+	{
+		return Left(Len() - Count);
+	}
+	FString RightChop(int32 Count) const
+	{
+		return Mid(Count);
+	}
 
 	FString TrimStart() const;
 	FString TrimEnd() const;
@@ -376,8 +455,14 @@ public:
 	FString ToLower() const;
 	FString Replace(const FString& From, const FString& To, ESearchCase Case = ESearchCase::IgnoreCase) const;
 
-	static FString Chr(TCHAR C) { return FString(std::u16string(1, C)); }
-	static FString FromInt(int64 Value) { return FString().AppendInt(Value); }
+	static FString Chr(TCHAR C)
+	{
+		return FString(1, &C);
+	}
+	static FString FromInt(int64 Value)
+	{
+		return FString().AppendInt(Value);
+	}
 	// "%f" with trailing zeros removed, keeping at least MinFractionalDigits.
 	static FString SanitizeFloat(double Value, int32 MinFractionalDigits = 1);
 
@@ -399,20 +484,17 @@ private:
 
 // Case-insensitive, as the engine hashes string keys.
 HOST_API uint32 GetTypeHash(const FString& S);
+#if defined(KEL_HOST_EXTENSIONS)
 // Prints the UTF-8 form (used by test output).
 HOST_API std::ostream& operator<<(std::ostream& Out, const FString& S);
+#endif
 
 template <typename T> FormatDetail::FArg FormatDetail::MakeArg(const T& Value)
 {
 	using U = std::remove_cvref_t<T>;
 	FArg A;
 	A.Kind = KindOf<U>();
-	if constexpr (std::is_same_v<U, FString>)
-	{
-		A.Str = *Value;
-		A.StrLen = Value.Len();
-	}
-	else if constexpr (std::is_array_v<U>)
+	if constexpr (std::is_array_v<U>)
 	{
 		A.Str = Value;
 		A.StrLen = int32(std::char_traits<char16_t>::length(A.Str));
@@ -442,35 +524,6 @@ template <typename T> FormatDetail::FArg FormatDetail::MakeArg(const T& Value)
 	return A;
 }
 
-// Scoped conversions in the engine's style: TCHAR_TO_UTF8(*Str), UTF8_TO_TCHAR(p).
-class HOST_API FTCHARToUTF8
-{
-public:
-	explicit FTCHARToUTF8(const TCHAR* Chars);
-	FTCHARToUTF8(const TCHAR* Chars, int32 Count);
-	explicit FTCHARToUTF8(const FString& S) : FTCHARToUTF8(*S, S.Len()) {}
-	const char* Get() const { return Bytes.c_str(); }
-	int32 Length() const { return int32(Bytes.size()); }
-
-private:
-	std::string Bytes;
-};
-
-class HOST_API FUTF8ToTCHAR
-{
-public:
-	explicit FUTF8ToTCHAR(const char* Utf8);
-	FUTF8ToTCHAR(const char* Utf8, int32 NumBytes);
-	const TCHAR* Get() const { return Chars.c_str(); }
-	int32 Length() const { return int32(Chars.size()); }
-
-private:
-	std::u16string Chars;
-};
-
-#define TCHAR_TO_UTF8(Str) (FTCHARToUTF8((const TCHAR*)(Str)).Get())
-#define UTF8_TO_TCHAR(Str) (FUTF8ToTCHAR((const char*)(Str)).Get())
-
 // FName: a case-insensitive name. The empty name is None and prints as "None".
 class HOST_API FName
 {
@@ -482,15 +535,25 @@ public:
 
 	bool IsNone() const { return Text.IsEmpty(); }
 	FString ToString() const { return IsNone() ? FString(TEXT("None")) : Text; }
+#if defined(KEL_HOST_EXTENSIONS)
 	// The text as given, empty for None.
-	const FString& GetPlainText() const { return Text; }
+	const FString& GetPlainText() const
+	{
+		return Text;
+	}
+#endif
 
-	friend bool operator==(const FName& A, const FName& B) { return A.Text.Equals(B.Text, ESearchCase::IgnoreCase); }
+	friend bool operator==(const FName& A, const FName& B)
+	{
+		return A.Text.Equals(B.Text, ESearchCase::IgnoreCase);
+	}
+	friend uint32 GetTypeHash(const FName& N)
+	{
+		return GetTypeHash(N.Text);
+	}
 
 private:
 	FString Text;
 };
 
 inline const FName NAME_None;
-
-inline uint32 GetTypeHash(const FName& N) { return GetTypeHash(N.GetPlainText()); }

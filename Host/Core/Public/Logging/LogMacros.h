@@ -8,8 +8,11 @@
 //
 // Lines go to every registered output device, under a lock, in the order
 // they are written. The console device (stderr, "Category: Verbosity: text")
-// is registered at start; FLogCapture registers a device that records lines
-// for tests. Devices may be used from any thread.
+// is registered at start. Devices may be used from any thread.
+//
+// Host extensions (KEL_HOST_EXTENSIONS, not seen by engine modules):
+// FLogCapture, a device that records lines for tests; FindLogCategory;
+// SetConsoleEnabled; the host's own category LogHost.
 #pragma once
 
 #include "Containers/Array.h"
@@ -47,8 +50,10 @@ public:
 	explicit FLogCategory(const TCHAR* InName) : FLogCategoryBase(InName, Default, CompileTime) {}
 };
 
+#if defined(KEL_HOST_EXTENSIONS)
 // Finds a category by name (case-insensitive); null when none is registered.
 HOST_API FLogCategoryBase* FindLogCategory(const FString& Name);
+#endif
 
 // The global log: the set of output devices lines are sent to. It is an
 // output device itself; GLog (CoreGlobals.h) points at it.
@@ -59,8 +64,10 @@ public:
 	void AddOutputDevice(FOutputDevice* Device);
 	void RemoveOutputDevice(FOutputDevice* Device);
 	void Serialize(const FString& Text, ELogVerbosity::Type Verbosity, const FName& Category) override;
+#if defined(KEL_HOST_EXTENSIONS)
 	// Turns the console device on or off (tests and tools that print their own output).
 	void SetConsoleEnabled(bool bEnabled);
+#endif
 
 private:
 	std::mutex Mutex;
@@ -68,6 +75,7 @@ private:
 	bool bConsole = true;
 };
 
+#if defined(KEL_HOST_EXTENSIONS)
 // One captured log line.
 struct FCapturedLogLine
 {
@@ -92,6 +100,7 @@ private:
 	mutable std::mutex Mutex;
 	TArray<FCapturedLogLine> Captured;
 };
+#endif
 
 #define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                              \
 	extern struct FLogCategory##CategoryName                                                                           \
@@ -117,5 +126,7 @@ private:
 
 // Category of the JSON layer's notes on missing or mistyped members.
 DECLARE_LOG_CATEGORY_EXTERN(LogJson, Log, All)
+#if defined(KEL_HOST_EXTENSIONS)
 // Category of the host's own notes (settings, modules, HTTP).
 DECLARE_LOG_CATEGORY_EXTERN(LogHost, Log, All)
+#endif

@@ -19,10 +19,13 @@
 //
 // Module names compare ignoring case. Game thread.
 //
-// IMPLEMENT_MODULE(Class, Name) in one source of a module's library exports
-// its entry point, `extern "C" IModuleInterface* InitializeModule()`,
-// without name decoration; the manager calls it once after loading the
-// library, owns the returned object and deletes it before unloading.
+// IMPLEMENT_MODULE(ModuleImplClass, ModuleName), once in a module's sources,
+// as in the engine's modular builds: the entry point
+// `extern "C" DLLEXPORT IModuleInterface* InitializeModule()`, exported
+// without name decoration, which the manager calls once after loading the
+// library (it owns the returned object and deletes it before unloading), and
+// the marker function IMPLEMENT_MODULE_<ModuleName>. The engine's per-module
+// allocator boilerplate has no counterpart: the host has one allocator.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -79,7 +82,8 @@ private:
 using FInitializeModuleFunctionPtr = IModuleInterface* (*)();
 
 #define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                                                  \
-	extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()                             \
+	extern "C" DLLEXPORT IModuleInterface* InitializeModule()                                                          \
 	{                                                                                                                  \
 		return new ModuleImplClass();                                                                                  \
-	}
+	}                                                                                                                  \
+	extern "C" void IMPLEMENT_MODULE_##ModuleName() {}

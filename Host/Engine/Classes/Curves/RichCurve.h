@@ -47,10 +47,10 @@ struct FRichCurve
 	{
 		if (Keys.IsEmpty() || InTime >= Keys.Last().Time)
 			return Keys.Emplace(InTime, InValue);
-		const auto& Native = Keys.Native();
-		const auto It = std::upper_bound(Native.begin(), Native.end(), InTime,
-		                                 [](float T, const FRichCurveKey& K) { return T < K.Time; });
-		const int32 Index = int32(It - Native.begin());
+		const FRichCurveKey* const First = Keys.GetData();
+		const FRichCurveKey* const It = std::upper_bound(First, First + Keys.Num(), InTime,
+		                                                 [](float T, const FRichCurveKey& K) { return T < K.Time; });
+		const int32 Index = int32(It - First);
 		Keys.Insert(FRichCurveKey(InTime, InValue), Index);
 		return Index;
 	}
@@ -61,13 +61,13 @@ struct FRichCurve
 	{
 		if (Keys.IsEmpty() || InTime - Keys.Last().Time > KeyTimeTolerance)
 			return Keys.Emplace(InTime, InValue);
-		const auto& Native = Keys.Native();
+		const FRichCurveKey* const First = Keys.GetData();
 		const float Earliest = InTime - KeyTimeTolerance;
-		const auto It = std::lower_bound(Native.begin(), Native.end(), Earliest,
-		                                 [](const FRichCurveKey& K, float T) { return K.Time < T; });
+		const FRichCurveKey* const It = std::lower_bound(First, First + Keys.Num(), Earliest,
+		                                                 [](const FRichCurveKey& K, float T) { return K.Time < T; });
 		// The subtraction above may round a key that lies just within the
 		// tolerance out of the search, so its predecessor is tried too.
-		const int32 Found = int32(It - Native.begin());
+		const int32 Found = int32(It - First);
 		for (int32 Index = FMath::Max(Found - 1, 0); Index <= Found && Index < Keys.Num(); ++Index)
 		{
 			if (FMath::Abs(Keys[Index].Time - InTime) <= KeyTimeTolerance)

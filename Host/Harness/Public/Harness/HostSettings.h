@@ -28,9 +28,17 @@
 // directory from ProjectDir. Environment values get a trailing "/" added.
 //
 // Service hosts: host names (optionally ":port") of the motion service's two
-// regions. The defaults lie under the reserved ".example" domain, so a program
-// nobody configured sends nothing (no token, no secret) to a real host.
-// Accepted: letters, digits and . - _ : [ ] only.
+// regions. The module reads them from the game configuration
+// (GConfig, [/Script/KelUtilsTools.KelServiceSettings] ServiceHost_EN_US /
+// ServiceHost_ZH_CN in the project's Config/DefaultGame.ini); these fields
+// are the host's layer on top of that (Misc/ConfigCacheIni.h). Order, lowest
+// first: the module's defaults, the ini file, the environment variables,
+// a program's assignment to the fields. A field at its built-in default
+// overrides nothing, so the ini shows through; a field the environment or a
+// program set to another value wins over the ini. The defaults lie under the
+// reserved ".example" domain, so a program nobody configured sends nothing
+// (no token, no secret) to a real host. Accepted from the environment:
+// letters, digits and . - _ : [ ] only.
 //
 // HTTP: HttpDefaultTimeoutSeconds is the whole-request limit of a request
 // that sets none, 0 meaning no limit; HttpStallSeconds ends a transfer that

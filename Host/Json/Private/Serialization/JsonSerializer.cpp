@@ -1,5 +1,7 @@
 #include "Serialization/JsonSerializer.h"
 
+#include "Containers/StringConv.h"
+
 #include <simdjson.h>
 
 #include <string>

@@ -82,6 +82,11 @@ void JsonWriterDetail::AppendUnsigned(std::u16string& Out, uint64 Value)
 	AppendAscii(Out, Buf, Result.ptr);
 }
 
+void JsonWriterDetail::MoveInto(FString& Out, std::u16string&& Text)
+{
+	Out = FString(std::move(Text));
+}
+
 void JsonWriterDetail::AppendDouble(std::u16string& Out, double Value)
 {
 	if (!std::isfinite(Value))

@@ -43,12 +43,12 @@
 #pragma once
 
 #include "Containers/Array.h"
-#include "CoreTypes.h"
-#include "Templates/SharedPointer.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
+#include "Dom/JsonValue.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Policies/PrettyJsonPrintPolicy.h"
-#include "Dom/JsonValue.h"
+#include "Templates/SharedPointer.h"
 
 #include <string>
 #include <string_view>
@@ -61,6 +61,13 @@ HOST_API void AppendQuoted(std::u16string& Out, std::u16string_view Text);
 HOST_API void AppendInteger(std::u16string& Out, int64 Value);
 HOST_API void AppendUnsigned(std::u16string& Out, uint64 Value);
 HOST_API void AppendDouble(std::u16string& Out, double Value);
+// Moves the written text into Out.
+HOST_API void MoveInto(FString& Out, std::u16string&& Text);
+
+inline std::u16string_view ViewOf(const FString& S)
+{
+	return std::u16string_view(*S, size_t(S.Len()));
+}
 
 template <typename T>
 concept CJsonInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
@@ -114,7 +121,7 @@ public:
 	void WriteValue(const FString& Value)
 	{
 		BeginElement();
-		JsonWriterDetail::AppendQuoted(Text, Value.View());
+		JsonWriterDetail::AppendQuoted(Text, JsonWriterDetail::ViewOf(Value));
 	}
 	void WriteValue(const TCHAR* Value)
 	{
@@ -146,7 +153,7 @@ public:
 	void WriteValue(const FString& Identifier, const FString& Value)
 	{
 		BeginScalarMember(Identifier);
-		JsonWriterDetail::AppendQuoted(Text, Value.View());
+		JsonWriterDetail::AppendQuoted(Text, JsonWriterDetail::ViewOf(Value));
 	}
 	void WriteValue(const FString& Identifier, const TCHAR* Value)
 	{
@@ -179,7 +186,7 @@ public:
 		if (!bClosed)
 		{
 			bClosed = true;
-			*Out = FString(std::move(Text));
+			JsonWriterDetail::MoveInto(*Out, std::move(Text));
 			Text.clear();
 		}
 		return bRootWritten && Scopes.IsEmpty();
@@ -227,7 +234,7 @@ private:
 		Top.bHasItems = true;
 		PrintPolicy::WriteLineTerminator(Text);
 		PrintPolicy::WriteTabs(Text, GetIndentLevel());
-		JsonWriterDetail::AppendQuoted(Text, Identifier.View());
+		JsonWriterDetail::AppendQuoted(Text, JsonWriterDetail::ViewOf(Identifier));
 		Text.push_back(u':');
 	}
 	void BeginScalarMember(const FString& Identifier)

@@ -33,7 +33,7 @@ void UKelDM_AsyncParse::CompleteBody(const TCHAR* Form, bool bResult, const FKel
 {
 	EndCall();
 	if (!bResult)
-		UE_LOG(KelDM, Warning, TEXT("uniqueId:0x%02X, %s: %s"), GetUniqueID(), Form, Error);
+		UE_LOG(KelDM, Warning, TEXT("uniqueId:0x%02X, %s: %s"), GetUniqueID(), Form, *Error);
 	OnBodyCompleted.Broadcast(bResult, Record, TotalTime, Error);
 }
 
@@ -42,7 +42,7 @@ void UKelDM_AsyncParse::CompleteFace(const TCHAR* Form, bool bResult, const FKel
 {
 	EndCall();
 	if (!bResult)
-		UE_LOG(KelDM, Warning, TEXT("uniqueId:0x%02X, %s: %s"), GetUniqueID(), Form, Error);
+		UE_LOG(KelDM, Warning, TEXT("uniqueId:0x%02X, %s: %s"), GetUniqueID(), Form, *Error);
 	OnFaceCompleted.Broadcast(bResult, Record, TotalTime, Error);
 }
 

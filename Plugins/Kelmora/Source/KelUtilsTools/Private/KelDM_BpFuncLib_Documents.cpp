@@ -2,7 +2,7 @@
 // documents sent to the motion and speech endpoints, and the readers of the
 // service's answers.
 //
-// Every request document is written through the host's pretty JSON writer
+// Every request document is written through the engine's pretty JSON writer
 // into a fresh string: tabs, CR LF line breaks, nested objects opening on
 // their own line, no final line break. The readers go through the JSON object
 // model; member lookup there ignores letter case.
@@ -10,8 +10,8 @@
 #include "KelDM_Documents.h"
 #include "KelDM_SpeechAnswer.h"
 
-#include "Harness/HostSettings.h"
 #include "Json.h"
+#include "Misc/ConfigCacheIni.h"
 
 #include <cmath>
 
@@ -58,6 +58,19 @@ void ReadStringInto(const TSharedPtr<FJsonObject>& Object, const TCHAR* Field, F
 		Out = Object->GetStringField(Field);
 }
 
+// The module's section of the game configuration.
+constexpr const TCHAR* ServiceSettingsSection = TEXT("/Script/KelUtilsTools.KelServiceSettings");
+
+// A region's service host from the game configuration, or Default when the
+// configuration has none (or an empty one).
+FString ServiceHost(const TCHAR* Key, const TCHAR* Default)
+{
+	FString Host;
+	if (GConfig && GConfig->GetString(ServiceSettingsSection, Key, Host, GGameIni) && !Host.IsEmpty())
+		return Host;
+	return Default;
+}
+
 // The tail shared by the three forms of the combined request document.
 void WriteLimits(FDocumentWriter& Writer, bool bFixedHips)
 {
@@ -71,9 +84,10 @@ void WriteLimits(FDocumentWriter& Writer, bool bFixedHips)
 
 FKelAPIConfig::FKelAPIConfig()
 {
-	const FHostSettings& Settings = FHostSettings::Get();
-	const FString HostEN = TEXT("https://") + Settings.ServiceHost_EN_US;
-	const FString HostCN = TEXT("https://") + Settings.ServiceHost_ZH_CN;
+	const FString HostEN =
+	    TEXT("https://") + ServiceHost(TEXT("ServiceHost_EN_US"), TEXT("en-us.motion-service.example"));
+	const FString HostCN =
+	    TEXT("https://") + ServiceHost(TEXT("ServiceHost_ZH_CN"), TEXT("zh-cn.motion-service.example"));
 	TokenAPI_EN_US = HostEN + TEXT("/users/getAppToken");
 	TokenAPI_ZH_CN = HostCN + TEXT("/users/getAppToken");
 	TextBroadcastMotionAPI_EN_US = HostEN + TEXT("/v3.0/api/textBroadcastMotion");

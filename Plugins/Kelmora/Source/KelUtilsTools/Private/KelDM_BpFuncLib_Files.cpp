@@ -2,7 +2,7 @@
 // splits, existence tests, text files and the sibling plug-in's content.
 //
 // All of it is a thin layer over FPaths, FFileHelper and the platform file
-// layer; the well-known directories come from the host settings (FPaths).
+// layer; the well-known directories are those FPaths gives.
 // Text files are saved through FFileHelper::SaveStringToFile, which writes a
 // temporary file and renames it over the target: a failed save leaves the
 // previous file as it was, never a half-written one.

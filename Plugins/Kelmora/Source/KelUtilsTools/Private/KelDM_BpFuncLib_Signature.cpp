@@ -6,5 +6,5 @@
 FString UKelDM_BpFuncLib::Sha1(FString appid, FString secret)
 {
 	const std::string Digest = ::Sha1::GetSha1(KelUtf8UpToNul(appid), KelUtf8UpToNul(secret), "");
-	return FString::FromUtf8(Digest);
+	return FString(UTF8_TO_TCHAR(Digest.c_str()));
 }

@@ -5,13 +5,13 @@
 // The tick counters work in single precision and compare exactly as written
 // below, so a NaN input never counts as having crossed a threshold.
 
-#include "Misc/DateTime.h"
-#include "HAL/PlatformTime.h"
-#include "HAL/PlatformStackWalk.h"
-#include "HAL/ThreadManager.h"
 #include "Engine/Engine.h"
+#include "HAL/PlatformStackWalk.h"
+#include "HAL/PlatformTime.h"
+#include "HAL/ThreadManager.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Log.h"
+#include "Misc/DateTime.h"
 
 FString UKelDM_BpFuncLib::GetCurSystemDateTime(KelDM_DateTimePurpose purpose)
 {
@@ -139,9 +139,9 @@ void UKelDM_BpFuncLib::PrintTraceStack(int32 Depth)
 	for (const FProgramCounterSymbolInfo& Frame : Frames)
 	{
 		Text += TEXT("\r\n\t");
-		Text += FString::Printf(TEXT("%s (%s Line:%d"), Frame.FunctionName, Frame.Filename, Frame.LineNumber);
+		Text += FString::Printf(TEXT("%s (%s Line:%d"), *Frame.FunctionName, *Frame.Filename, Frame.LineNumber);
 	}
-	UE_LOG(LogTemp, Display, TEXT("%s"), Text);
+	UE_LOG(LogTemp, Display, TEXT("%s"), *Text);
 }
 
 void UKelDM_BpFuncLib::TestUParamRef(FString& str, FString& otherStr)

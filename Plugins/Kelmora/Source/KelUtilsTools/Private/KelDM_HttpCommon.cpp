@@ -1,7 +1,7 @@
 #include "KelDM_HttpCommon.h"
 
-#include "KelDM_Log.h"
 #include "Json.h"
+#include "KelDM_Log.h"
 
 namespace KelDM_Http
 {
@@ -60,9 +60,10 @@ bool IsJsonSpace(TCHAR C)
 FString BlankAccessTokensInPlace(const FString& Text)
 {
 	const FString QuotedKey = TEXT("\"access_token\"");
-	const std::u16string& In = Text.Native();
-	std::u16string Out;
-	Out.reserve(In.size());
+	const TCHAR* const In = *Text;
+	const size_t Size = size_t(Text.Len());
+	FString Out;
+	Out.Reserve(Text.Len());
 	size_t Copied = 0;
 	int32 From = 0;
 	while (true)
@@ -72,26 +73,26 @@ FString BlankAccessTokensInPlace(const FString& Text)
 			break;
 		size_t Pos = size_t(KeyAt) + size_t(QuotedKey.Len());
 		From = int32(Pos);
-		while (Pos < In.size() && IsJsonSpace(In[Pos]))
+		while (Pos < Size && IsJsonSpace(In[Pos]))
 			++Pos;
-		if (Pos >= In.size() || In[Pos] != u':')
+		if (Pos >= Size || In[Pos] != u':')
 			continue;
 		++Pos;
-		while (Pos < In.size() && IsJsonSpace(In[Pos]))
+		while (Pos < Size && IsJsonSpace(In[Pos]))
 			++Pos;
-		if (Pos >= In.size() || In[Pos] != u'"')
+		if (Pos >= Size || In[Pos] != u'"')
 			continue;
 		const size_t ValueStart = Pos + 1;
 		size_t ValueEnd = ValueStart;
-		while (ValueEnd < In.size() && In[ValueEnd] != u'"')
+		while (ValueEnd < Size && In[ValueEnd] != u'"')
 			ValueEnd += (In[ValueEnd] == u'\\') ? 2 : 1;
-		ValueEnd = ValueEnd < In.size() ? ValueEnd : In.size();
-		Out.append(In, Copied, ValueStart - Copied);
+		ValueEnd = ValueEnd < Size ? ValueEnd : Size;
+		Out.Append(In + Copied, int32(ValueStart - Copied));
 		Copied = ValueEnd;
 		From = int32(ValueEnd);
 	}
-	Out.append(In, Copied, std::u16string::npos);
-	return FString(std::move(Out));
+	Out.Append(In + Copied, int32(Size - Copied));
+	return Out;
 }
 } // namespace
 
@@ -154,8 +155,8 @@ FString BlankAccessTokens(const FString& Text)
 FString PercentEncode(const std::string& Bytes)
 {
 	static constexpr char Hex[] = "0123456789ABCDEF";
-	std::u16string Out;
-	Out.reserve(Bytes.size());
+	FString Out;
+	Out.Reserve(int32(Bytes.size()));
 	for (const char Raw : Bytes)
 	{
 		const unsigned char C = static_cast<unsigned char>(Raw);
@@ -163,15 +164,15 @@ FString PercentEncode(const std::string& Bytes)
 		                         C == '-' || C == '.' || C == '_' || C == '~';
 		if (bUnreserved)
 		{
-			Out.push_back(char16_t(C));
+			Out.AppendChar(TCHAR(C));
 		}
 		else
 		{
-			Out.push_back(u'%');
-			Out.push_back(char16_t(Hex[C >> 4]));
-			Out.push_back(char16_t(Hex[C & 0x0F]));
+			Out.AppendChar(TEXT('%'));
+			Out.AppendChar(TCHAR(Hex[C >> 4]));
+			Out.AppendChar(TCHAR(Hex[C & 0x0F]));
 		}
 	}
-	return FString(std::move(Out));
+	return Out;
 }
 } // namespace KelDM_Http

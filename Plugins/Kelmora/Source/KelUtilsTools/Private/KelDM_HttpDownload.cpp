@@ -72,7 +72,7 @@ FString UKelDM_HttpDownload::SaveBody(const TArray<uint8>& Bytes) const
 	const FString CannotWrite = FString(TEXT("error, cannot write file:")) + SavePath;
 	// Beside the target, so that the rename stays on one file system; named
 	// after the object, so that two objects saving to one path do not meet.
-	const FString TempPath = FString::Printf(TEXT("%s.%08X.part"), SavePath, GetUniqueID());
+	const FString TempPath = FString::Printf(TEXT("%s.%08X.part"), *SavePath, GetUniqueID());
 	std::unique_ptr<IFileHandle> File(PlatformFile.OpenWrite(*TempPath));
 	if (!File)
 		return CannotWrite;

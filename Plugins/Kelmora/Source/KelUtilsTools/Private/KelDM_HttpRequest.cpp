@@ -40,8 +40,8 @@ void UKelDM_HttpRequest::DoRequestEasy(const FString& token, const FString& inUR
 	Request->SetURL(inURL);
 	Request->SetContentAsString(content);
 	Request->SetTimeout(float(timeout));
-	KelDM_Log::printString(
-	    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(), inURL, content));
+	KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(),
+	                                       *inURL, *content));
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
 	Request->ProcessRequest();
 }
@@ -62,7 +62,7 @@ void UKelDM_HttpRequest::DoRequestForm(const FString& Application, const FString
 	if (printLog)
 	{
 		KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"),
-		                                       GetUniqueID(), inURL, content));
+		                                       GetUniqueID(), *inURL, *content));
 	}
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
 	Request->ProcessRequest();
@@ -99,7 +99,7 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 	// The signature covers the raw values; the query carries them encoded.
 	const FString QueryHead = FString(TEXT("?appid=")) + KelDM_Http::PercentEncode(AppId) + TEXT("&secret=");
 	const FString QueryTail =
-	    FString(TEXT("&timestamp=")) + FString::FromUtf8(Timestamp) + TEXT("&sign=") + FString::FromUtf8(Sign);
+	    FString(TEXT("&timestamp=")) + UTF8_TO_TCHAR(Timestamp.c_str()) + TEXT("&sign=") + UTF8_TO_TCHAR(Sign.c_str());
 	// What is kept and printed never holds the secret's value.
 	mContent = inURL + QueryHead + QueryTail;
 	KelDM_Log::printString(FString(TEXT("mContent:")) + mContent);
@@ -108,7 +108,7 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 	if (printLog)
 	{
 		KelDM_Log::printString(
-		    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s"), GetUniqueID(), mContent));
+		    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s"), GetUniqueID(), *mContent));
 	}
 
 	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
@@ -142,7 +142,7 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
-			                                       KelDM_Http::BlankValue(Body, SentToken)));
+			                                       *KelDM_Http::BlankValue(Body, SentToken)));
 		}
 	}
 	else
@@ -152,8 +152,8 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 		{
 			KelDM_Log::printString(
 			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, mUrl));
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mContent:%s"), Id, mContent));
+			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl));
+			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mContent:%s"), Id, *mContent));
 		}
 	}
 
@@ -197,8 +197,9 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 		OnGetAppTokenCompleted.Broadcast(bResult, Token.IsEmpty() ? Body : Token);
 		if (mPrintLog)
 		{
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
-			                                       KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token)));
+			KelDM_Log::printString(
+			    FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
+			                    *KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token)));
 		}
 	}
 	else
@@ -208,7 +209,7 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 		{
 			KelDM_Log::printString(
 			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, mUrl));
+			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl));
 		}
 	}
 

@@ -35,9 +35,9 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 	if (mPrintLog)
 	{
 		KelDM_Log& Log = KelDM_Log::GetInstance();
-		Log.Log(FString::Printf(TEXT("mAudioUrl:%s"), mAudioUrl));
-		Log.Log(FString::Printf(TEXT("mFaceUrl:%s"), mFaceUrl));
-		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), mBodyUrl));
+		Log.Log(FString::Printf(TEXT("mAudioUrl:%s"), *mAudioUrl));
+		Log.Log(FString::Printf(TEXT("mFaceUrl:%s"), *mFaceUrl));
+		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), *mBodyUrl));
 	}
 
 	for (const FString* Url : {&mAudioUrl, &mFaceUrl, &mBodyUrl})
@@ -116,10 +116,10 @@ void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 		KelDM_Log& Log = KelDM_Log::GetInstance();
 		Log.Log(TEXT("some files cannot be downloaded"));
 		if (!Audio.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mAudioUrl:%s"), mAudioUrl));
+			Log.Log(FString::Printf(TEXT("download error, mAudioUrl:%s"), *mAudioUrl));
 		if (!Face.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mFaceUrl:%s"), mFaceUrl));
+			Log.Log(FString::Printf(TEXT("download error, mFaceUrl:%s"), *mFaceUrl));
 		if (!Body.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mBodyUrl:%s"), mBodyUrl));
+			Log.Log(FString::Printf(TEXT("download error, mBodyUrl:%s"), *mBodyUrl));
 	}
 }

@@ -1,7 +1,6 @@
 #include "KelMotionAsync.h"
 
-#include "Harness/EngineLoop.h"
-#include "Harness/WorkerPool.h"
+#include "Async/Async.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <deque>
@@ -30,7 +29,8 @@ using namespace KelMotion;
 // thread should not spend.
 template <typename T> void ReleaseOnWorker(T Value)
 {
-	FWorkerPool::Get().Enqueue([Garbage = std::make_shared<T>(std::move(Value))]() mutable { Garbage.reset(); });
+	Async(EAsyncExecution::ThreadPool,
+	      [Garbage = std::move(Value)]() mutable { [[maybe_unused]] const T Released = std::move(Garbage); });
 }
 
 // ---------------------------------------------------------------------------
@@ -42,25 +42,26 @@ void StartParse(const UObject* Owner, FMotionDocument&& Document, TParse&& Parse
                 std::function<void(TResult&&)>&& OnParsed)
 {
 	checkf(Owner, "an asynchronous parse needs an owner object");
-	RunOnWorkerThenGameThread<TResult>(
-	    Owner,
-	    [Document = std::move(Document), Parse = std::forward<TParse>(Parse)]() mutable
-	    {
-		    TResult Result;
-		    {
-			    // Taken out of the job so that the text is freed here, on the
-			    // worker, not with the job on the game thread.
-			    const FMotionDocument Text = std::move(Document);
-			    Result.bParsed = Parse(Text.View(), Result);
-		    }
-		    return Result;
-	    },
-	    [OnParsed = std::move(OnParsed)](TResult&& Result)
-	    {
-		    if (OnParsed)
-			    OnParsed(std::move(Result));
-		    ReleaseOnWorker(std::move(Result));
-	    });
+	Async(EAsyncExecution::ThreadPool,
+	      [WeakOwner = FWeakObjectPtr(Owner), Document = std::move(Document), Parse = std::forward<TParse>(Parse),
+	       OnParsed = std::move(OnParsed)]() mutable
+	      {
+		      TResult Result;
+		      {
+			      // Taken out of the task so that the text is freed here, on
+			      // the worker, whatever becomes of the task.
+			      const FMotionDocument Text = std::move(Document);
+			      Result.bParsed = Parse(Text.View(), Result);
+		      }
+		      AsyncTask(ENamedThreads::GameThread,
+		                [WeakOwner = std::move(WeakOwner), Result = std::move(Result),
+		                 OnParsed = std::move(OnParsed)]() mutable
+		                {
+			                if (WeakOwner.Get() && OnParsed)
+				                OnParsed(std::move(Result));
+			                ReleaseOnWorker(std::move(Result));
+		                });
+	      });
 }
 
 // ---------------------------------------------------------------------------
@@ -126,20 +127,20 @@ template <typename TFrame> struct TFrameStream
 		Entry->Stream = CurrentStream();
 		Entry->OnApplied = std::move(OnApplied);
 		Pending.push_back(Entry);
-		FWorkerPool::Get().Enqueue(
-		    [this, Entry, Document = std::move(Document), Read = std::forward<TRead>(Read)]() mutable
-		    {
-			    {
-				    const FMotionDocument Text = std::move(Document);
-				    Entry->bParsed = Read(Text.View(), Entry->Frame, Entry->Error);
-			    }
-			    FEngineLoop::Get().EnqueueGameThreadTask(
-			        [this, Entry]
-			        {
-				        Entry->bRead = true;
-				        Drain();
-			        });
-		    });
+		Async(EAsyncExecution::ThreadPool,
+		      [this, Entry, Document = std::move(Document), Read = std::forward<TRead>(Read)]() mutable
+		      {
+			      {
+				      const FMotionDocument Text = std::move(Document);
+				      Entry->bParsed = Read(Text.View(), Entry->Frame, Entry->Error);
+			      }
+			      AsyncTask(ENamedThreads::GameThread,
+			                [this, Entry]
+			                {
+				                Entry->bRead = true;
+				                Drain();
+			                });
+		      });
 	}
 };
 

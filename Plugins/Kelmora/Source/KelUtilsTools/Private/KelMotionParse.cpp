@@ -151,7 +151,8 @@ FText PadUtf16(const FString& Text)
 			break;
 		if (!bExact)
 		{
-			Out = Buffer.Grow(Length, Length + StringConv::Utf8Length(Chars + I, Num - I));
+			Out =
+			    Buffer.Grow(Length, Length + size_t(FTCHARToUTF8_Convert::ConvertedLength(Chars + I, int32(Num - I))));
 			bExact = true;
 		}
 		uint32 C = Chars[I++];
@@ -637,7 +638,7 @@ bool ReadString(od::value& Value, int32 Depth, FString& Out)
 	std::string_view Text;
 	if (Value.get_string().get(Text) != simdjson::SUCCESS)
 		return false;
-	Out = FString::FromUtf8(Text);
+	Out = FString(int32(Text.size()), reinterpret_cast<const UTF8CHAR*>(Text.data()));
 	return true;
 }
 
@@ -977,7 +978,7 @@ bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& R
 				const char* const NameEnd = PlainStringEnd(P, Limit);
 				if (!NameEnd)
 					return false;
-				Name = FString::FromUtf8(std::string_view(P + 1, size_t(NameEnd - P - 2)));
+				Name = FString(int32(NameEnd - P - 2), reinterpret_cast<const UTF8CHAR*>(P + 1));
 				P = NameEnd;
 			}
 			else if (KeyIs(Key, "rotas"))
@@ -1496,8 +1497,8 @@ public:
 			// A name holding a lone surrogate can match no member name.
 			if (HasLoneSurrogate(Name))
 				continue;
-			Utf8.clear();
-			StringConv::AppendUtf16(Utf8, *Name, size_t(Name.Len()));
+			const FTCHARToUTF8 Converted(*Name, Name.Len());
+			Utf8.assign(Converted.Get(), size_t(Converted.Length()));
 			for (char& C : Utf8)
 				C = FoldAscii(C);
 			const int32 Found = FindFolded(Utf8, false);

@@ -2,7 +2,6 @@
 
 #include "Misc/DateTime.h"
 
-#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -219,7 +218,6 @@ std::string KelUtf8UpToNul(const FString& S)
 	int32 Count = 0;
 	while (Count < S.Len() && Chars[Count] != 0)
 		++Count;
-	std::string Out;
-	StringConv::AppendUtf16(Out, Chars, size_t(Count));
-	return Out;
+	const FTCHARToUTF8 Utf8(Chars, Count);
+	return std::string(Utf8.Get(), size_t(Utf8.Length()));
 }

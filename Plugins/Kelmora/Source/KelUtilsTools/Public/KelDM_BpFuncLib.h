@@ -29,7 +29,7 @@ UENUM()
 enum class KelDM_PathType : uint8
 {
 	Complete = 0, // absolute
-	Relative = 1, // as the host gives it
+	Relative = 1, // as FPaths gives it
 };
 
 UENUM(BlueprintType)
@@ -79,8 +79,9 @@ enum class KelRegion : uint8
 };
 
 // Endpoint URLs of the motion service per region. The default constructor
-// fills them from the host settings for the two regions' hosts; nothing in
-// the module reads this record itself, it exists for script.
+// fills them from the two regions' service hosts in the project's game
+// configuration (see KelDM_Documents.h); nothing in the module reads this
+// record itself, it exists for script.
 USTRUCT(BlueprintType)
 struct FKelAPIConfig
 {

@@ -1,18 +1,20 @@
 // KelMotionAsync: the motion document parsers off the game thread.
 //
 // Each entry point takes one document (engine text or UTF-8 bytes, moved in),
-// reads it on a worker of FWorkerPool with the parser of the library
+// reads it on a worker of the engine's thread pool
+// (Async(EAsyncExecution::ThreadPool)) with the parser of the library
 // function of the same name (KelMotionParse.h; same code, so the records are
-// the same), and hands the outcome to a completion on the game thread during
-// a later FEngineLoop::Tick. The record is built on the worker and moved, not
-// copied, into the completion; the document is released on the worker, and
-// so is whatever the completion leaves of the result (a record it did not
-// move away), so the game thread only hands over.
+// the same), and hands the outcome to a completion on the game thread
+// (AsyncTask(ENamedThreads::GameThread)) during a later frame. The record is
+// built on the worker and moved, not copied, into the completion; the
+// document is released on the worker, and so is whatever the completion
+// leaves of the result (a record it did not move away, or the whole result
+// when the owner is gone), so the game thread only hands over.
 //
 // Calls and completions. Call on the game thread with a live Owner (any
 // object; native code without one may pass GetTransientPackage()). The
 // completion runs exactly once, on the game thread, while Owner exists; when
-// Owner is gone by then (or the host shut the pool down before the work ran)
+// Owner is gone by then (or the thread pool was shut down before the work ran)
 // it is dropped and nothing is reported. Several calls may be in flight at
 // once; the whole-document and frame-array forms complete in whatever order
 // their workers finish.
@@ -42,12 +44,12 @@
 //    time after it.
 // End reports only frames already applied: wait for the completions of a
 // stream's frames before calling it. A frame whose completion never comes
-// (pool shut down) holds back the frames called after it.
+// (the thread pool shut down first) holds back the frames called after it.
 #pragma once
 
 #include "Containers/Array.h"
-#include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
 #include "KelBodyData.h"
 #include "KelFaceData.h"
 #include "KelMotionParse.h"

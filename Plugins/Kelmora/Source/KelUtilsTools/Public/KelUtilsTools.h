@@ -1,5 +1,8 @@
-// The KelUtilsTools module: its export macro, its log category and its
-// module object.
+// The KelUtilsTools module: its log category and its module object.
+//
+// KELUTILSTOOLS_API, the module's export mark, is defined by the build (as
+// the engine's build tool does): DLLEXPORT while the module builds, DLLIMPORT
+// for its users.
 //
 // Loading the module creates no file and no object of the module's classes:
 // request objects come from their factories, the frame-rate actor from the
@@ -8,12 +11,6 @@
 
 #include "CoreMinimal.h"
 #include "Modules/ModuleInterface.h"
-
-#if defined(KELUTILSTOOLS_BUILD)
-#define KELUTILSTOOLS_API __attribute__((visibility("default")))
-#else
-#define KELUTILSTOOLS_API
-#endif
 
 // Every engine-log line of the module's own code goes through KelDM at Warning.
 DECLARE_LOG_CATEGORY_EXTERN(KelDM, Log, All)

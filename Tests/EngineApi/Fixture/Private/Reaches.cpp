@@ -1,0 +1,13 @@
+// The include check's fixture: a module source that reaches past the engine's
+// headers four ways, beside includes the check allows. Never compiled.
+#include "FixtureThing.h"
+
+#include "../../../../Host/HTTP/Private/HttpThread.h"
+#include "CoreMinimal.h"
+#include "Curl/CurlHttpRequest.h"
+#include "Harness/EngineLoop.h"
+#include "Reaches.generated.h"
+#include "simdjson.h"
+
+#include <Harness/WorkerPool.h>
+#include <vector>

@@ -1,0 +1,2 @@
+// A module header of the include check's fixture: an allowed include.
+#pragma once
