@@ -190,6 +190,14 @@ private:
 			Out += "\n";
 			Out += std::string("enum ") + (E.bScoped ? "class " : "") + E.Name + " : " + E.Underlying + ";\n";
 		}
+		for (const FDelegateDecl& D : H.Delegates)
+		{
+			// The engine's dynamic delegate declarations expand to these; the
+			// host's do not need them.
+			Out += "\n// delegate " + D.Name + "\n";
+			for (const int Line : LinesOf(D.Line, D.EndLine))
+				Out += "#define " + Id + "_" + std::to_string(Line) + "_DELEGATE\n";
+		}
 		for (const FStructDecl& S : H.Structs)
 		{
 			Out += "\n// struct " + S.Name + "\n";

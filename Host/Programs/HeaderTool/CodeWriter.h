@@ -5,7 +5,9 @@
 //    (UObject/ObjectMacros.h): FID_<path>_h_<line>_PROLOG for every UCLASS
 //    line and FID_<path>_h_<line>_GENERATED_BODY for every GENERATED_BODY()
 //    line (in a class: public Super and ThisClass, the registration's
-//    friendship, then private:; in a struct: the friendship only), the
+//    friendship, then private:; in a struct: the friendship only), an empty
+//    FID_<path>_h_<line>_DELEGATE for every dynamic delegate declaration
+//    line (the engine's form; the host's delegates do not use it), the
 //    enums' FOREACH_ENUM_<NAME> lists and opaque declarations, and last
 //    CURRENT_FILE_ID for this header. <path> is the header's path from the
 //    root with every character that is no letter or digit made '_'.

@@ -234,7 +234,9 @@ struct FDelegateDecl
 {
 	std::string Name;
 	std::vector<FDelegateParam> Params;
+	// Lines of the macro name and of its closing parenthesis.
 	int Line = 0;
+	int EndLine = 0;
 };
 
 struct FIncludeDecl

@@ -1024,6 +1024,7 @@ private:
 			}
 			++P;
 		}
+		D.EndLine = Cur().Line;
 		++P;
 		if (Cur().Is(";"))
 			++P;

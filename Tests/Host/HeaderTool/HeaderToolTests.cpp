@@ -327,6 +327,7 @@ TEST(HeaderToolTest, GeneratedHeadersDefineWhatTheMarkupExpandsTo)
 	EXPECT_TRUE(Lib.ends_with("#undef CURRENT_FILE_ID\n#define CURRENT_FILE_ID FID_CaseLib_h\n"));
 
 	const std::string& Types = Files["CaseTypes.generated.h"];
+	EXPECT_THAT(Types, HasSubstr("#define FID_CaseTypes_h_24_DELEGATE\n"));
 	EXPECT_THAT(Types,
 	            HasSubstr("#define FOREACH_ENUM_ECASEMODE(op) \\\n\top(ECaseMode::Fast) \\\n\top(ECaseMode::Slow)\n"
 	                      "enum class ECaseMode : uint8;\n"));
