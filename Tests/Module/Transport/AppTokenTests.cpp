@@ -74,10 +74,10 @@ TEST_F(AppTokenTest, SignedQueryInOrderAndTheTokenAsOutcome)
 	EXPECT_TRUE(Outcomes[0].bOnGameThread);
 	EXPECT_EQ(OtherEventCalls, 0);
 
-	// What is kept and printed leaves the secret's value out.
-	const FString Kept =
-	    Url(FDevService::TokenPath) +
-	    KelTest::Utf8("?appid=" + std::string(AppId) + "&secret=&timestamp=" + Timestamp + "&sign=" + Sign);
+	// What is kept and printed leaves the values of the secret and the
+	// signature out: with its time stamp the signature is a credential too.
+	const FString Kept = Url(FDevService::TokenPath) +
+	                     KelTest::Utf8("?appid=" + std::string(AppId) + "&secret=&timestamp=" + Timestamp + "&sign=");
 	EXPECT_EQ(Request->GetLastContent(), Kept);
 	EXPECT_EQ(Request->GetLastUrl(), Url(FDevService::TokenPath));
 	// Without printLog only the "mContent:" line is written.
