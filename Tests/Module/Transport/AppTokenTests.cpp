@@ -112,6 +112,43 @@ TEST_F(AppTokenTest, DiagnosticLinesWithPrintLogShowTheAnswerWithTheTokenBlanked
 	EXPECT_TRUE(Lines[8].Contains(TEXT("\"access_token\":\"\""), ESearchCase::CaseSensitive));
 }
 
+// A refusal that quotes the request: the secret comes back percent-encoded
+// in an echoed URL and JSON-escaped in a message; no printed line shows it
+// in any form, nor the signature.
+TEST_F(AppTokenTest, ARefusalEchoingTheSecretPrintsNoFormOfItNorTheSignature)
+{
+	const std::string OddSecret = "s&cret=/\xC3\xA9";
+	const std::string Echo = "<p>GET /users/getAppToken?appid=kel-test-app&amp;secret=s%26cret%3D%2F%C3%A9</p>"
+	                         "{\"msg\":\"secret s&cret=\\/\\u00e9 is wrong\"} raw: " +
+	                         OddSecret;
+	Service.SetFault(FDevService::TokenPath, FDevFault::WithStatus(401, Echo, "text/html"));
+	const auto Request = MakeRequest();
+	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(OddSecret),
+	                     KelDM_HttpVerb::GET, true, 5);
+	ASSERT_TRUE(WaitForOutcome());
+	Settle();
+	ASSERT_EQ(Outcomes.size(), 1u);
+	EXPECT_FALSE(Outcomes[0].bRet);
+
+	const auto Got = Service.GetRequests(FDevService::TokenPath);
+	ASSERT_EQ(Got.size(), 1u);
+	const std::string Sign = Got[0].QueryParameter("sign");
+	ASSERT_EQ(Sign.size(), 40u);
+	const std::vector<FString> Lines = KelDMLines();
+	ASSERT_FALSE(Lines.empty());
+	EXPECT_TRUE(Lines[0].EndsWith(TEXT("&sign="), ESearchCase::CaseSensitive)) << Lines[0].ToUtf8();
+	bool bBodyPrinted = false;
+	for (const FString& Line : Lines)
+	{
+		const std::string Text = Line.ToUtf8();
+		bBodyPrinted = bBodyPrinted || Text.find("is wrong") != std::string::npos;
+		for (const std::string& Form :
+		     {OddSecret, std::string("s%26cret%3D%2F%C3%A9"), std::string("s&cret=\\/\\u00e9"), Sign})
+			EXPECT_EQ(Text.find(Form), std::string::npos) << "printed: " << Text;
+	}
+	EXPECT_TRUE(bBodyPrinted) << "the refusal is printed, blanked";
+}
+
 TEST_F(AppTokenTest, ValuesArePercentEncodedAndSignedRaw)
 {
 	const std::string OddId = "app id&x";
