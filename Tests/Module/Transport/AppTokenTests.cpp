@@ -74,10 +74,10 @@ TEST_F(AppTokenTest, SignedQueryInOrderAndTheTokenAsOutcome)
 	EXPECT_TRUE(Outcomes[0].bOnGameThread);
 	EXPECT_EQ(OtherEventCalls, 0);
 
-	// What is kept and printed leaves the secret's value out.
-	const FString Kept =
-	    Url(FDevService::TokenPath) +
-	    KelTest::Utf8("?appid=" + std::string(AppId) + "&secret=&timestamp=" + Timestamp + "&sign=" + Sign);
+	// What is kept and printed leaves the values of the secret and the
+	// signature out: with its time stamp the signature is a credential too.
+	const FString Kept = Url(FDevService::TokenPath) +
+	                     KelTest::Utf8("?appid=" + std::string(AppId) + "&secret=&timestamp=" + Timestamp + "&sign=");
 	EXPECT_EQ(Request->GetLastContent(), Kept);
 	EXPECT_EQ(Request->GetLastUrl(), Url(FDevService::TokenPath));
 	// Without printLog only the "mContent:" line is written.
@@ -110,6 +110,43 @@ TEST_F(AppTokenTest, DiagnosticLinesWithPrintLogShowTheAnswerWithTheTokenBlanked
 	EXPECT_EQ(Lines[6], FString(TEXT("ResponseCode:[200]")));
 	EXPECT_EQ(Lines[7], FString(TEXT("ResponseStr:")));
 	EXPECT_TRUE(Lines[8].Contains(TEXT("\"access_token\":\"\""), ESearchCase::CaseSensitive));
+}
+
+// A refusal that quotes the request: the secret comes back percent-encoded
+// in an echoed URL and JSON-escaped in a message; no printed line shows it
+// in any form, nor the signature.
+TEST_F(AppTokenTest, ARefusalEchoingTheSecretPrintsNoFormOfItNorTheSignature)
+{
+	const std::string OddSecret = "s&cret=/\xC3\xA9";
+	const std::string Echo = "<p>GET /users/getAppToken?appid=kel-test-app&amp;secret=s%26cret%3D%2F%C3%A9</p>"
+	                         "{\"msg\":\"secret s&cret=\\/\\u00e9 is wrong\"} raw: " +
+	                         OddSecret;
+	Service.SetFault(FDevService::TokenPath, FDevFault::WithStatus(401, Echo, "text/html"));
+	const auto Request = MakeRequest();
+	Request->GetAppToken(Url(FDevService::TokenPath), KelTest::Utf8(AppId), KelTest::Utf8(OddSecret),
+	                     KelDM_HttpVerb::GET, true, 5);
+	ASSERT_TRUE(WaitForOutcome());
+	Settle();
+	ASSERT_EQ(Outcomes.size(), 1u);
+	EXPECT_FALSE(Outcomes[0].bRet);
+
+	const auto Got = Service.GetRequests(FDevService::TokenPath);
+	ASSERT_EQ(Got.size(), 1u);
+	const std::string Sign = Got[0].QueryParameter("sign");
+	ASSERT_EQ(Sign.size(), 40u);
+	const std::vector<FString> Lines = KelDMLines();
+	ASSERT_FALSE(Lines.empty());
+	EXPECT_TRUE(Lines[0].EndsWith(TEXT("&sign="), ESearchCase::CaseSensitive)) << Lines[0].ToUtf8();
+	bool bBodyPrinted = false;
+	for (const FString& Line : Lines)
+	{
+		const std::string Text = Line.ToUtf8();
+		bBodyPrinted = bBodyPrinted || Text.find("is wrong") != std::string::npos;
+		for (const std::string& Form :
+		     {OddSecret, std::string("s%26cret%3D%2F%C3%A9"), std::string("s&cret=\\/\\u00e9"), Sign})
+			EXPECT_EQ(Text.find(Form), std::string::npos) << "printed: " << Text;
+	}
+	EXPECT_TRUE(bBodyPrinted) << "the refusal is printed, blanked";
 }
 
 TEST_F(AppTokenTest, ValuesArePercentEncodedAndSignedRaw)

@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "{\"access_token\" : \"\", "
                                  "\"x\": ["},
                       FBlankCase{"TruncatedInsideValue", "{\"access_token\":\"SeCrEt\\\"ToKeN", "{\"access_token\":\""},
+                      // A key spelled with escapes in text that does not parse.
+                      FBlankCase{"EscapedKeyInBrokenText", R"({"access_token":"\x","acc\u0065ss_token":"SeCrEtToKeN"})",
+                                 R"({"access_token":"","acc\u0065ss_token":""})"},
                       FBlankCase{"TwoInBrokenText",
                                  "x \"ACCESS_TOKEN\":\"SeCrEtToKeN\" y \"access_token\":\"SeCrEtToKeN\"",
                                  "x \"ACCESS_TOKEN\":\"\" y \"access_token\":\"\""}),
@@ -65,6 +68,41 @@ TEST(BlankValueTest, RemovesEveryOccurrenceCaseSensitively)
 {
 	EXPECT_EQ(KelDM_Http::BlankValue(TEXT("aTOKbTOKc tok"), TEXT("TOK")), FString(TEXT("abc tok")));
 	EXPECT_EQ(KelDM_Http::BlankValue(TEXT("abc"), FString()), FString(TEXT("abc")));
+	// Occurrences that a removal forms go too.
+	EXPECT_EQ(KelDM_Http::BlankValue(TEXT("aabb"), TEXT("ab")), FString());
+	EXPECT_EQ(KelDM_Http::BlankValue(TEXT("xTOTOKKy"), TEXT("TOK")), FString(TEXT("xy")));
+}
+
+// Each form a secret takes in printed text: quoted in a JSON answer, in a
+// URL an error page echoes, in a form body.
+TEST(RedactorTest, BlanksEveryFormOfEverySecret)
+{
+	KelDM_Http::FKelRedactor Redactor;
+	const FString Secret = KelTest::Utf8("s/\xC3\xA9\"q x");
+	Redactor.Add(Secret);
+	Redactor.Add(TEXT("TOKEN42"));
+	Redactor.Add(FString()); // nothing to blank
+	const char* const Lines[] = {
+	    "raw: s/\xC3\xA9\"q x!",
+	    R"(json: {"msg":"secret s/\u00e9\"q x is wrong"})",
+	    R"(json upper: "s\/\u00E9\"q x")",
+	    "json slash, as it stands: \"s\\/\xC3\xA9\\\"q x\"",
+	    "url: /token?secret=s%2F%C3%A9%22q%20x&x=1",
+	    "url lower: secret=s%2f%c3%a9%22q%20x",
+	    "form: secret=s%2F%C3%A9%22q+x",
+	    R"(answer: {"data":{"access_token":"NEWTOKEN"}} sent TOKEN42)",
+	};
+	for (const char* Line : Lines)
+	{
+		const FString Out = Redactor.Blank(KelTest::Utf8(Line));
+		SCOPED_TRACE(Line);
+		for (const TCHAR* Piece : {TEXT("q x"), TEXT("q%20x"), TEXT("q+x"), TEXT("TOKEN42"), TEXT("NEWTOKEN")})
+			EXPECT_FALSE(Out.Contains(Piece, ESearchCase::IgnoreCase)) << Out.ToUtf8();
+	}
+	EXPECT_EQ(Redactor.Blank(TEXT("nothing secret here")), FString(TEXT("nothing secret here")));
+	Redactor.Reset();
+	EXPECT_TRUE(Redactor.IsEmpty());
+	EXPECT_EQ(Redactor.Blank(TEXT("TOKEN42")), FString(TEXT("TOKEN42")));
 }
 
 TEST(PercentEncodeTest, KeepsUnreservedAndEncodesTheRest)

@@ -24,6 +24,7 @@ void UKelDM_HttpRequest::DoRequest(const FString& inURL, const TArray<uint8>& in
 	Request->SetContent(inRequestBody);
 	Request->SetTimeout(5.0f);
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
+	++mPending;
 	Request->ProcessRequest();
 }
 
@@ -33,6 +34,7 @@ void UKelDM_HttpRequest::DoRequestEasy(const FString& token, const FString& inUR
 	mPrintLog = printLog;
 	mUrl = inURL;
 	mContent = content;
+	mRedactor.Add(token);
 	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 	Request->SetVerb(KelDM_Http::VerbText(verb));
 	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
@@ -40,9 +42,10 @@ void UKelDM_HttpRequest::DoRequestEasy(const FString& token, const FString& inUR
 	Request->SetURL(inURL);
 	Request->SetContentAsString(content);
 	Request->SetTimeout(float(timeout));
-	KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(),
-	                                       *inURL, *content));
+	KelDM_Log::printString(mRedactor.Blank(FString::Printf(
+	    TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(), *inURL, *content)));
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
+	++mPending;
 	Request->ProcessRequest();
 }
 
@@ -52,6 +55,7 @@ void UKelDM_HttpRequest::DoRequestForm(const FString& Application, const FString
 	mPrintLog = printLog;
 	mUrl = inURL;
 	mContent = content;
+	mRedactor.Add(token);
 	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 	Request->SetVerb(KelDM_Http::VerbText(verb));
 	Request->SetHeader(TEXT("Content-Type"), Application);
@@ -61,10 +65,11 @@ void UKelDM_HttpRequest::DoRequestForm(const FString& Application, const FString
 	Request->SetTimeout(float(timeout));
 	if (printLog)
 	{
-		KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"),
-		                                       GetUniqueID(), *inURL, *content));
+		KelDM_Log::printString(mRedactor.Blank(FString::Printf(
+		    TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(), *inURL, *content)));
 	}
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
+	++mPending;
 	Request->ProcessRequest();
 }
 
@@ -81,6 +86,7 @@ void UKelDM_HttpRequest::DoRequestTest(const FString& inURL, KelDM_HttpVerb verb
 	Request->SetContentAsString(contentUtf8);
 	Request->SetTimeout(timeoutInSecond);
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
+	++mPending;
 	Request->ProcessRequest();
 }
 
@@ -95,26 +101,28 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 	const std::string Secret = KelUtf8UpToNul(secret);
 	const std::string Timestamp = Sha1::getUnixStr();
 	const std::string Sign = Sha1::GetSha1(AppId, Secret, Timestamp);
+	mRedactor.Add(UTF8_TO_TCHAR(Secret.c_str()));
 
 	// The signature covers the raw values; the query carries them encoded.
 	const FString QueryHead = FString(TEXT("?appid=")) + KelDM_Http::PercentEncode(AppId) + TEXT("&secret=");
-	const FString QueryTail =
-	    FString(TEXT("&timestamp=")) + UTF8_TO_TCHAR(Timestamp.c_str()) + TEXT("&sign=") + UTF8_TO_TCHAR(Sign.c_str());
-	// What is kept and printed never holds the secret's value.
-	mContent = inURL + QueryHead + QueryTail;
-	KelDM_Log::printString(FString(TEXT("mContent:")) + mContent);
+	const FString Stamp = FString(TEXT("&timestamp=")) + UTF8_TO_TCHAR(Timestamp.c_str()) + TEXT("&sign=");
+	// What is kept and printed holds neither the secret nor the signature:
+	// with its time stamp, the signature is accepted again for a while.
+	mContent = inURL + QueryHead + Stamp;
+	KelDM_Log::printString(mRedactor.Blank(FString(TEXT("mContent:")) + mContent));
 
 	mPrintLog = printLog;
 	if (printLog)
 	{
-		KelDM_Log::printString(
-		    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s"), GetUniqueID(), *mContent));
+		KelDM_Log::printString(mRedactor.Blank(
+		    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s"), GetUniqueID(), *mContent)));
 	}
 
 	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-	Request->SetURL(inURL + QueryHead + KelDM_Http::PercentEncode(Secret) + QueryTail);
+	Request->SetURL(inURL + QueryHead + KelDM_Http::PercentEncode(Secret) + Stamp + UTF8_TO_TCHAR(Sign.c_str()));
 	Request->SetTimeout(float(timeout));
 	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestAppTokenCompleted);
+	++mPending;
 	Request->ProcessRequest();
 }
 
@@ -128,9 +136,6 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 	KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, OnRequestCompleted, elapsedTime:%lf"), Id, Elapsed));
 
 	RemoveFromRoot();
-	// The token sent with the request never reaches a log line, even when
-	// the answer echoes it.
-	const FString SentToken = Request ? Request->GetHeader(TEXT("access_token")) : FString();
 	if (Request)
 		Request->OnProcessRequestComplete().Unbind();
 
@@ -141,8 +146,8 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 		OnCompleted.Broadcast(true, Body);
 		if (mPrintLog)
 		{
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
-			                                       *KelDM_Http::BlankValue(Body, SentToken)));
+			KelDM_Log::printString(
+			    mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id, *Body)));
 		}
 	}
 	else
@@ -152,14 +157,19 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 		{
 			KelDM_Log::printString(
 			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl));
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mContent:%s"), Id, *mContent));
+			KelDM_Log::printString(mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl)));
+			KelDM_Log::printString(
+			    mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --mContent:%s"), Id, *mContent)));
 		}
 	}
 
 	if (mPrintLog)
-		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code,
-		                               KelDM_Http::BlankValue(Body, SentToken));
+		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code, mRedactor.Blank(Body));
+	if (--mPending <= 0)
+	{
+		mPending = 0;
+		mRedactor.Reset();
+	}
 }
 
 void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
@@ -194,12 +204,12 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 			if (Root->TryGetObjectField(TEXT("data"), Data) && Data->IsValid())
 				(*Data)->TryGetStringField(TEXT("access_token"), Token);
 		}
+		mRedactor.Add(Token);
 		OnGetAppTokenCompleted.Broadcast(bResult, Token.IsEmpty() ? Body : Token);
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(
-			    FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id,
-			                    *KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token)));
+			    mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --responseStr:%s"), Id, *Body)));
 		}
 	}
 	else
@@ -209,11 +219,15 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 		{
 			KelDM_Log::printString(
 			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
-			KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl));
+			KelDM_Log::printString(mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl)));
 		}
 	}
 
 	if (mPrintLog)
-		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code,
-		                               KelDM_Http::BlankValue(KelDM_Http::BlankAccessTokens(Body), Token));
+		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code, mRedactor.Blank(Body));
+	if (--mPending <= 0)
+	{
+		mPending = 0;
+		mRedactor.Reset();
+	}
 }

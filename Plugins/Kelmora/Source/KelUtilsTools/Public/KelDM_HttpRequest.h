@@ -63,17 +63,21 @@
 // open with "uniqueId:0x%02X" (GetUniqueID()). The start line of
 // DoRequestEasy is written always, that of DoRequestForm only with printLog;
 // the elapsed-time line of the request handler always, that of the token
-// handler only with printLog. No line ever shows the secret or the access
-// token: mContent holds the token URL without the secret's value, printed
-// answers of the token endpoint have every "access_token" string blanked,
-// and printed answers of the other sends have the sent "access_token" header
-// value blanked.
+// handler only with printLog. No line ever shows the secret, the signature
+// or a token: mContent holds the token URL with the values of "secret" and
+// "sign" left out, and every line the object prints has every
+// "access_token" string value blanked and no form (as it stands,
+// JSON-escaped or percent-encoded) of the secret, of a token it sent in the
+// "access_token" header or of a token it received (KelDM_Redaction.h). The
+// object keeps those values, in memory only, while a request of its own is
+// pending.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
+#include "KelDM_Redaction.h"
 #include "KelUtilsTools.h"
 #include "UObject/Object.h"
 
@@ -132,7 +136,7 @@ public:
 	// The URL of the last DoRequestEasy, DoRequestForm or GetAppToken.
 	const FString& GetLastUrl() const { return mUrl; }
 	// The body of the last DoRequestEasy or DoRequestForm, or the token URL
-	// of the last GetAppToken with the secret's value left out.
+	// of the last GetAppToken with the values of "secret" and "sign" left out.
 	const FString& GetLastContent() const { return mContent; }
 
 private:
@@ -143,4 +147,8 @@ private:
 
 	FString mUrl;
 	FString mContent;
+	// The secret values of the pending requests, blanked in every printed
+	// line; emptied when none is pending.
+	KelDM_Http::FKelRedactor mRedactor;
+	int32 mPending = 0;
 };

@@ -1,6 +1,13 @@
 // KelDM_Redaction: the blanking of secrets and tokens in text the module
-// prints. Pure functions of their arguments, any thread; exported so that
-// tools and tests print and check text the same way.
+// prints. Exported so that tools and tests print and check text the same
+// way.
+//
+// The free functions are pure functions of their arguments, any thread.
+// FKelRedactor holds the secret values of one object's requests (an
+// application secret, the tokens it sent and received) for as long as that
+// object prints lines about them; its owner resets it when the request is
+// over. It is not synchronised: one thread at a time (the module's objects
+// use theirs on the game thread).
 #pragma once
 
 #include "CoreMinimal.h"
@@ -10,19 +17,42 @@
 
 namespace KelDM_Http
 {
-// Text with every occurrence of Value removed (case-sensitive). An empty
-// Value leaves the text as it is.
+// Text with no occurrence of Value left (case-sensitive): occurrences are
+// removed until none remains, including those the removal itself forms
+// ("aabb" without "ab" is ""). An empty Value leaves the text as it is.
 KELUTILSTOOLS_API FString BlankValue(const FString& Text, const FString& Value);
 
 // A token answer made fit for a log line: every string value of a member
-// named "access_token" (letter case ignored, at any depth) is emptied, the
-// key kept. A text that parses as JSON is written again, condensed, when it
-// held such a member; a text that does not parse has each
-// "access_token" : "..." string blanked in place. Text without the key is
-// returned unchanged.
+// named "access_token" (letter case ignored, escapes in the name resolved,
+// at any depth) is emptied, the key kept. A text that parses as JSON is
+// written again, condensed, when it held such a member; a text that does not
+// parse has the string after each such key (a string literal followed by a
+// colon) blanked in place. Text without the key is returned unchanged.
 KELUTILSTOOLS_API FString BlankAccessTokens(const FString& Text);
 
 // Percent-encoding of a query value: RFC 3986 unreserved characters
 // (A-Z a-z 0-9 - . _ ~) as they are, every other byte as %XX (upper-case).
 KELUTILSTOOLS_API FString PercentEncode(const std::string& Bytes);
+
+// The secret values one object's printed lines must not show.
+class KELUTILSTOOLS_API FKelRedactor
+{
+public:
+	// Adds Value (nothing when it is empty) in each form it can take in
+	// printed text: as it stands; JSON-escaped (the short escapes, with and
+	// without "\/" for '/', and with everything outside ASCII as \uXXXX in
+	// lower- and upper-case hex); percent-encoded as UTF-8 (upper- and
+	// lower-case hex, and with '+' for a space).
+	void Add(const FString& Value);
+	// Forgets every value.
+	void Reset();
+	bool IsEmpty() const { return Forms.IsEmpty(); }
+
+	// Text with every "access_token" value blanked (BlankAccessTokens) and no
+	// form of any added value left (each removed as BlankValue does).
+	FString Blank(const FString& Text) const;
+
+private:
+	TArray<FString> Forms;
+};
 } // namespace KelDM_Http

@@ -1,0 +1,337 @@
+#include "KelDM_Redaction.h"
+
+#include "Containers/StringConv.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+
+namespace KelDM_Http
+{
+namespace
+{
+const TCHAR* const AccessTokenKey = TEXT("access_token");
+
+bool BlankInValue(const TSharedPtr<FJsonValue>& Value);
+
+bool BlankInObject(FJsonObject& Object)
+{
+	bool bChanged = false;
+	for (auto& Member : Object.Values)
+	{
+		if (Member.Value && Member.Value->Type == EJson::String &&
+		    Member.Key.Equals(AccessTokenKey, ESearchCase::IgnoreCase))
+		{
+			Member.Value = MakeShared<FJsonValueString>(FString());
+			bChanged = true;
+		}
+		else if (BlankInValue(Member.Value))
+		{
+			bChanged = true;
+		}
+	}
+	return bChanged;
+}
+
+bool BlankInValue(const TSharedPtr<FJsonValue>& Value)
+{
+	if (!Value)
+		return false;
+	if (Value->Type == EJson::Object)
+	{
+		const TSharedPtr<FJsonObject>& Child = Value->AsObject();
+		return Child && BlankInObject(*Child);
+	}
+	if (Value->Type == EJson::Array)
+	{
+		bool bChanged = false;
+		for (const TSharedPtr<FJsonValue>& Element : Value->AsArray())
+			bChanged = BlankInValue(Element) || bChanged;
+		return bChanged;
+	}
+	return false;
+}
+
+bool IsJsonSpace(TCHAR C)
+{
+	return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
+}
+
+int32 HexDigit(TCHAR C)
+{
+	if (C >= u'0' && C <= u'9')
+		return C - u'0';
+	if (C >= u'a' && C <= u'f')
+		return C - u'a' + 10;
+	if (C >= u'A' && C <= u'F')
+		return C - u'A' + 10;
+	return -1;
+}
+
+// Reads the string literal whose opening quote is at In[Start]: returns the
+// index of its closing quote (Size when it has none) and its content with
+// the escapes resolved in Decoded. A malformed escape stands for its second
+// character.
+size_t ScanString(const TCHAR* In, size_t Size, size_t Start, FString& Decoded)
+{
+	Decoded.Reset();
+	size_t Pos = Start + 1;
+	while (Pos < Size && In[Pos] != u'"')
+	{
+		if (In[Pos] != u'\\' || Pos + 1 >= Size)
+		{
+			Decoded.AppendChar(In[Pos++]);
+			continue;
+		}
+		const TCHAR Escaped = In[Pos + 1];
+		Pos += 2;
+		if (Escaped == u'u' && Pos + 4 <= Size)
+		{
+			int32 Unit = 0;
+			bool bHex = true;
+			for (size_t I = 0; I < 4 && bHex; ++I)
+			{
+				const int32 Digit = HexDigit(In[Pos + I]);
+				bHex = Digit >= 0;
+				Unit = Unit * 16 + Digit;
+			}
+			if (bHex)
+			{
+				Decoded.AppendChar(TCHAR(Unit));
+				Pos += 4;
+				continue;
+			}
+		}
+		switch (Escaped)
+		{
+		case u'n':
+			Decoded.AppendChar(u'\n');
+			break;
+		case u't':
+			Decoded.AppendChar(u'\t');
+			break;
+		case u'r':
+			Decoded.AppendChar(u'\r');
+			break;
+		case u'b':
+			Decoded.AppendChar(u'\b');
+			break;
+		case u'f':
+			Decoded.AppendChar(u'\f');
+			break;
+		default:
+			Decoded.AppendChar(Escaped);
+			break;
+		}
+	}
+	return Pos < Size ? Pos : Size;
+}
+
+// Blanks, in text that is not well-formed JSON, the string after each
+// string literal that reads "access_token" (letter case ignored) and is
+// followed by a colon. An unterminated value is blanked to the end.
+FString BlankAccessTokensInPlace(const FString& Text)
+{
+	const TCHAR* const In = *Text;
+	const size_t Size = size_t(Text.Len());
+	FString Out;
+	Out.Reserve(Text.Len());
+	FString Key;
+	FString Ignored;
+	size_t Copied = 0;
+	size_t Pos = 0;
+	while (Pos < Size)
+	{
+		if (In[Pos] != u'"')
+		{
+			++Pos;
+			continue;
+		}
+		const size_t KeyEnd = ScanString(In, Size, Pos, Key);
+		Pos = KeyEnd + 1;
+		if (KeyEnd >= Size || !Key.Equals(AccessTokenKey, ESearchCase::IgnoreCase))
+			continue;
+		size_t At = KeyEnd + 1;
+		while (At < Size && IsJsonSpace(In[At]))
+			++At;
+		if (At >= Size || In[At] != u':')
+			continue;
+		++At;
+		while (At < Size && IsJsonSpace(In[At]))
+			++At;
+		if (At >= Size || In[At] != u'"')
+			continue;
+		const size_t ValueStart = At + 1;
+		const size_t ValueEnd = ScanString(In, Size, At, Ignored);
+		Out.Append(In + Copied, int32(ValueStart - Copied));
+		Copied = ValueEnd;
+		Pos = ValueEnd + 1;
+	}
+	Out.Append(In + Copied, int32(Size - Copied));
+	return Out;
+}
+
+void AppendHex4(FString& Out, TCHAR Unit, const char* Digits)
+{
+	Out.Append(TEXT("\\u"));
+	for (int32 Shift = 12; Shift >= 0; Shift -= 4)
+		Out.AppendChar(TCHAR(Digits[(Unit >> Shift) & 0xF]));
+}
+
+// Value as a JSON string's content: the short escapes for '"', '\\' and the
+// control characters that have one, \u00XX for the others; '/' escaped when
+// bSlash; units outside ASCII as \uXXXX in the given hex digits, or as they
+// stand when Digits is null.
+FString JsonEscaped(const FString& Value, bool bSlash, const char* Digits)
+{
+	static constexpr char Lower[] = "0123456789abcdef";
+	FString Out;
+	for (int32 I = 0; I < Value.Len(); ++I)
+	{
+		const TCHAR C = Value[I];
+		switch (C)
+		{
+		case u'"':
+			Out.Append(TEXT("\\\""));
+			break;
+		case u'\\':
+			Out.Append(TEXT("\\\\"));
+			break;
+		case u'\n':
+			Out.Append(TEXT("\\n"));
+			break;
+		case u'\r':
+			Out.Append(TEXT("\\r"));
+			break;
+		case u'\t':
+			Out.Append(TEXT("\\t"));
+			break;
+		case u'\b':
+			Out.Append(TEXT("\\b"));
+			break;
+		case u'\f':
+			Out.Append(TEXT("\\f"));
+			break;
+		case u'/':
+			if (bSlash)
+				Out.Append(TEXT("\\/"));
+			else
+				Out.AppendChar(C);
+			break;
+		default:
+			if (C < 0x20)
+				AppendHex4(Out, C, Digits ? Digits : Lower);
+			else if (C > 0x7E && Digits)
+				AppendHex4(Out, C, Digits);
+			else
+				Out.AppendChar(C);
+		}
+	}
+	return Out;
+}
+} // namespace
+
+FString BlankValue(const FString& Text, const FString& Value)
+{
+	if (Value.IsEmpty())
+		return Text;
+	FString Out = Text;
+	// A removal can join the pieces around it into a new occurrence.
+	while (Out.Contains(Value, ESearchCase::CaseSensitive))
+		Out = Out.Replace(*Value, TEXT(""), ESearchCase::CaseSensitive);
+	return Out;
+}
+
+FString BlankAccessTokens(const FString& Text)
+{
+	if (!Text.Contains(TEXT("access"), ESearchCase::IgnoreCase) && !Text.Contains(TEXT("\\u")))
+		return Text;
+
+	TSharedPtr<FJsonValue> Root;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Root))
+		return BlankAccessTokensInPlace(Text);
+	if (!BlankInValue(Root))
+		return Text;
+
+	FString Out;
+	const auto Writer = TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Out);
+	if (Root->Type == EJson::Object)
+		FJsonSerializer::Serialize(Root->AsObject().ToSharedRef(), Writer);
+	else
+		FJsonSerializer::Serialize(Root->AsArray(), Writer);
+	return Out;
+}
+
+FString PercentEncode(const std::string& Bytes)
+{
+	static constexpr char Hex[] = "0123456789ABCDEF";
+	FString Out;
+	Out.Reserve(int32(Bytes.size()));
+	for (const char Raw : Bytes)
+	{
+		const unsigned char C = static_cast<unsigned char>(Raw);
+		const bool bUnreserved = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') ||
+		                         C == '-' || C == '.' || C == '_' || C == '~';
+		if (bUnreserved)
+		{
+			Out.AppendChar(TCHAR(C));
+		}
+		else
+		{
+			Out.AppendChar(TEXT('%'));
+			Out.AppendChar(TCHAR(Hex[C >> 4]));
+			Out.AppendChar(TCHAR(Hex[C & 0x0F]));
+		}
+	}
+	return Out;
+}
+
+void FKelRedactor::Add(const FString& Value)
+{
+	if (Value.IsEmpty())
+		return;
+	const FTCHARToUTF8 Utf8(*Value, Value.Len());
+	const FString Percent = PercentEncode(std::string(Utf8.Get(), size_t(Utf8.Length())));
+	const FString Candidates[] = {
+	    Value,
+	    JsonEscaped(Value, false, nullptr),
+	    JsonEscaped(Value, true, nullptr),
+	    JsonEscaped(Value, false, "0123456789abcdef"),
+	    JsonEscaped(Value, false, "0123456789ABCDEF"),
+	    JsonEscaped(Value, true, "0123456789abcdef"),
+	    JsonEscaped(Value, true, "0123456789ABCDEF"),
+	    Percent,
+	    Percent.ToLower(),
+	    Percent.Replace(TEXT("%20"), TEXT("+")),
+	};
+	for (const FString& Form : Candidates)
+		Forms.AddUnique(Form);
+}
+
+void FKelRedactor::Reset()
+{
+	Forms.Empty();
+}
+
+FString FKelRedactor::Blank(const FString& Text) const
+{
+	FString Out = BlankAccessTokens(Text);
+	// Removing one form can join the pieces around it into another.
+	bool bChanged = true;
+	while (bChanged)
+	{
+		bChanged = false;
+		for (const FString& Form : Forms)
+		{
+			if (Out.Contains(Form, ESearchCase::CaseSensitive))
+			{
+				Out = BlankValue(Out, Form);
+				bChanged = true;
+			}
+		}
+	}
+	return Out;
+}
+} // namespace KelDM_Http
