@@ -46,13 +46,15 @@ using SIZE_T = std::size_t;
 namespace HostDetail
 {
 [[noreturn]] HOST_API void CheckFailed(const char* Expr, const char* File, int Line, const char* Message);
-}
+// The engine's form: the message as TEXT("...").
+[[noreturn]] HOST_API void CheckFailed(const char* Expr, const char* File, int Line, const char16_t* Message);
+} // namespace HostDetail
 
 #define check(expr)                                                                                                    \
 	do                                                                                                                 \
 	{                                                                                                                  \
 		if (UNLIKELY(!(expr)))                                                                                         \
-			::HostDetail::CheckFailed(#expr, __FILE__, __LINE__, nullptr);                                             \
+			::HostDetail::CheckFailed(#expr, __FILE__, __LINE__, (const char*)nullptr);                                \
 	} while (0)
 #define checkf(expr, msg)                                                                                              \
 	do                                                                                                                 \

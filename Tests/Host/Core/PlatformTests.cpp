@@ -1,7 +1,7 @@
-#include "Misc/Paths.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformStackWalk.h"
 #include "HAL/ThreadManager.h"
+#include "Misc/Paths.h"
 #include "Support/TestSupport.h"
 
 #include <cmath>
@@ -139,23 +139,23 @@ TEST(StackWalk, InnermostFrameIsTheCaller)
 	ASSERT_GE(Frames.Num(), 2);
 	EXPECT_LE(Frames.Num(), 20);
 	const FProgramCounterSymbolInfo& Top = Frames[0];
-	EXPECT_TRUE(Top.FunctionName.Contains(TEXT("CaptureHereForTest"))) << Top.FunctionName;
+	EXPECT_TRUE(FString(Top.FunctionName).Contains(TEXT("CaptureHereForTest"))) << FString(Top.FunctionName);
 	EXPECT_NE(Top.ProgramCounter, 0u);
-	EXPECT_FALSE(Top.ModuleName.IsEmpty());
+	EXPECT_FALSE(FString(Top.ModuleName).IsEmpty());
 	bool bFoundTest = false;
 	for (const auto& F : Frames)
-		bFoundTest |= F.FunctionName.Contains(TEXT("InnermostFrameIsTheCaller"));
+		bFoundTest |= FString(F.FunctionName).Contains(TEXT("InnermostFrameIsTheCaller"));
 	EXPECT_TRUE(bFoundTest);
 	if (ExecutableHasLineTables())
 	{
-		EXPECT_TRUE(Top.Filename.EndsWith(TEXT("/PlatformTests.cpp"))) << Top.Filename;
+		EXPECT_TRUE(FString(Top.Filename).EndsWith(TEXT("/PlatformTests.cpp"))) << FString(Top.Filename);
 		EXPECT_EQ(Top.LineNumber, GCaptureLine);
 	}
 	// Library frames without debug information still have a module.
 	for (const auto& F : Frames)
 	{
-		EXPECT_FALSE(F.FunctionName.IsEmpty());
-		if (F.Filename.IsEmpty())
+		EXPECT_FALSE(FString(F.FunctionName).IsEmpty());
+		if (FString(F.Filename).IsEmpty())
 		{
 			EXPECT_EQ(F.LineNumber, 0);
 		}
@@ -166,12 +166,13 @@ TEST(StackWalk, IgnoreCountAndDepth)
 {
 	const TArray<FProgramCounterSymbolInfo> Skipped = CallerOfCaptureForTest();
 	ASSERT_EQ(Skipped.Num(), 3);
-	EXPECT_TRUE(Skipped[0].FunctionName.Contains(TEXT("CallerOfCaptureForTest"))) << Skipped[0].FunctionName;
+	EXPECT_TRUE(FString(Skipped[0].FunctionName).Contains(TEXT("CallerOfCaptureForTest")))
+	    << FString(Skipped[0].FunctionName);
 	EXPECT_TRUE(CaptureHereForTest(0, 0).IsEmpty());
 	EXPECT_TRUE(CaptureHereForTest(0, -4).IsEmpty());
 	EXPECT_TRUE(CaptureHereForTest(100000, 5).IsEmpty());
 	EXPECT_EQ(CaptureHereForTest(-3, 1).Num(), 1);
-	EXPECT_TRUE(CaptureHereForTest(-3, 1)[0].FunctionName.Contains(TEXT("CaptureHereForTest")));
+	EXPECT_TRUE(FString(CaptureHereForTest(-3, 1)[0].FunctionName).Contains(TEXT("CaptureHereForTest")));
 }
 
 TEST(StackWalk, WorksFromManyThreads)
@@ -183,7 +184,7 @@ TEST(StackWalk, WorksFromManyThreads)
 		    [&]
 		    {
 			    const auto Frames = CaptureHereForTest(0, 8);
-			    if (!Frames.IsEmpty() && Frames[0].FunctionName.Contains(TEXT("CaptureHereForTest")))
+			    if (!Frames.IsEmpty() && FString(Frames[0].FunctionName).Contains(TEXT("CaptureHereForTest")))
 				    ++Good;
 		    });
 	for (auto& T : Threads)

@@ -15,7 +15,7 @@ USkeletalMeshComponent MakeComponent()
 
 TEST(SkeletalMeshComponent, NamesIndicesAndParents)
 {
-	const USkeletalMeshComponent C = MakeComponent();
+	USkeletalMeshComponent C = MakeComponent();
 	TArray<FName> Names{FName("stale")};
 	C.GetBoneNames(Names);
 	ASSERT_EQ(Names.Num(), 4);
@@ -41,7 +41,7 @@ TEST(SkeletalMeshComponent, NamesIndicesAndParents)
 
 TEST(SkeletalMeshComponent, EmptyComponentAnswersNothing)
 {
-	const USkeletalMeshComponent C;
+	USkeletalMeshComponent C;
 	TArray<FName> Names;
 	C.GetBoneNames(Names);
 	EXPECT_TRUE(Names.IsEmpty());

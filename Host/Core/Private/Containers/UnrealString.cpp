@@ -17,6 +17,11 @@
 	std::abort();
 }
 
+[[noreturn]] void HostDetail::CheckFailed(const char* Expr, const char* File, int Line, const char16_t* Message)
+{
+	CheckFailed(Expr, File, Line, Message ? TCHAR_TO_UTF8(Message) : nullptr);
+}
+
 FString::FString(const ANSICHAR* Utf8)
 {
 	if (Utf8)

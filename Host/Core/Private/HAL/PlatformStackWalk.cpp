@@ -85,6 +85,14 @@ FString Demangle(const char* Symbol)
 	return FString(Status == 0 && Plain ? Plain.get() : Name.c_str());
 }
 
+// Copies Text into a name field, cut to fit and NUL-terminated.
+template <size_t N> void CopyName(ANSICHAR (&Field)[N], const std::string& Text)
+{
+	const size_t Count = Text.size() < N - 1 ? Text.size() : N - 1;
+	std::memcpy(Field, Text.data(), Count);
+	Field[Count] = '\0';
+}
+
 void Symbolize(uint64 ProgramCounter, bool& bRefreshed, FProgramCounterSymbolInfo& Out)
 {
 	Out = FProgramCounterSymbolInfo();
@@ -98,25 +106,22 @@ void Symbolize(uint64 ProgramCounter, bool& bRefreshed, FProgramCounterSymbolInf
 		const char* ModuleName =
 		    dwfl_module_info(Module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 		if (ModuleName)
-			Out.ModuleName = FString(ModuleName);
+			CopyName(Out.ModuleName, ModuleName);
 		if (const char* Symbol = dwfl_module_addrname(Module, Address))
-			Out.FunctionName = Demangle(Symbol);
+			CopyName(Out.FunctionName, Demangle(Symbol).ToUtf8());
 		if (Dwfl_Line* Line = dwfl_module_getsrc(Module, Address))
 		{
 			int LineNumber = 0;
 			if (const char* File = dwfl_lineinfo(Line, nullptr, &LineNumber, nullptr, nullptr, nullptr))
 			{
-				Out.Filename = FString(File);
+				CopyName(Out.Filename, File);
 				Out.LineNumber = LineNumber;
 			}
 		}
 	}
-	if (Out.FunctionName.IsEmpty())
-	{
-		char Hex[32];
-		std::snprintf(Hex, sizeof(Hex), "0x%llx", static_cast<unsigned long long>(ProgramCounter));
-		Out.FunctionName = FString(Hex);
-	}
+	if (Out.FunctionName[0] == '\0')
+		std::snprintf(Out.FunctionName, sizeof(Out.FunctionName), "0x%llx",
+		              static_cast<unsigned long long>(ProgramCounter));
 }
 } // namespace
 

@@ -24,10 +24,13 @@ class HOST_API FMessageDialog
 public:
 	static EAppReturnType::Type Open(EAppMsgType::Type MessageType, const FText& Message,
 	                                 const FText* OptTitle = nullptr);
+#if defined(KEL_HOST_EXTENSIONS)
+	// The title by reference, as later engine versions take it.
 	static EAppReturnType::Type Open(EAppMsgType::Type MessageType, const FText& Message, const FText& Title)
 	{
 		return Open(MessageType, Message, &Title);
 	}
+#endif
 
 	// Installs Handler (an empty one restores the default); returns the one it replaces.
 	static FMessageDialogHandler SetHandler(FMessageDialogHandler Handler);

@@ -47,7 +47,7 @@ public:
 	// Every bone name, in index order; replaces OutNames' content. (The
 	// engine's is not const; the host's is, for callers holding a const
 	// component.)
-	void GetBoneNames(TArray<FName>& OutNames) const { OutNames = BoneNames; }
+	void GetBoneNames(TArray<FName>& OutNames) { OutNames = BoneNames; }
 	// Index of the bone, or INDEX_NONE.
 	int32 GetBoneIndex(FName BoneName) const
 	{

@@ -5,9 +5,9 @@
 // global log as output device; their result is not reported. The engine
 // object exists whenever the module runs.
 
-#include "Misc/App.h"
 #include "Engine/Engine.h"
 #include "KelDM_BpFuncLib.h"
+#include "Misc/App.h"
 
 namespace
 {

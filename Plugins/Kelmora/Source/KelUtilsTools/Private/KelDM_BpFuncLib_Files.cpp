@@ -24,7 +24,7 @@ constexpr const TCHAR* HalvexContent = TEXT("Halvex/Content");
 
 void SaveTextOrReport(const FString& Text, const FString& Path)
 {
-	if (!FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::AutoDetect, nullptr, 0))
+	if (!FFileHelper::SaveStringToFile(Text, *Path))
 		KelDM_Log::printString(TEXT("failed to save file: ") + Path);
 }
 

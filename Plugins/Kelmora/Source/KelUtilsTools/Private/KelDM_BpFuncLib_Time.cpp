@@ -139,7 +139,8 @@ void UKelDM_BpFuncLib::PrintTraceStack(int32 Depth)
 	for (const FProgramCounterSymbolInfo& Frame : Frames)
 	{
 		Text += TEXT("\r\n\t");
-		Text += FString::Printf(TEXT("%s (%s Line:%d"), *Frame.FunctionName, *Frame.Filename, Frame.LineNumber);
+		Text += FString::Printf(TEXT("%s (%s Line:%d"), UTF8_TO_TCHAR(Frame.FunctionName),
+		                        UTF8_TO_TCHAR(Frame.Filename), Frame.LineNumber);
 	}
 	UE_LOG(LogTemp, Display, TEXT("%s"), *Text);
 }

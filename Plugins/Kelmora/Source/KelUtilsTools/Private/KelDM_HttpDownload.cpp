@@ -39,7 +39,7 @@ void UKelDM_HttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespo
 	if (!KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully))
 	{
 		OnCompleted.Broadcast(
-		    false, FString(TEXT("error, response code:")).AppendInt(KelDM_Http::ResponseCode(Response)), NoBytes);
+		    false, FString::Printf(TEXT("error, response code:%d"), KelDM_Http::ResponseCode(Response)), NoBytes);
 		return;
 	}
 

@@ -152,7 +152,7 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 	}
 	else
 	{
-		OnCompleted.Broadcast(false, FString(TEXT("request error, response code:")).AppendInt(Code));
+		OnCompleted.Broadcast(false, FString::Printf(TEXT("request error, response code:%d"), Code));
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(
@@ -214,7 +214,7 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 	}
 	else
 	{
-		OnGetAppTokenCompleted.Broadcast(false, FString(TEXT("request error, response code:")).AppendInt(Code));
+		OnGetAppTokenCompleted.Broadcast(false, FString::Printf(TEXT("request error, response code:%d"), Code));
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(

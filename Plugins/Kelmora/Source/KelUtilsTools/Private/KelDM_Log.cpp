@@ -105,7 +105,8 @@ void KelDM_Log::printSkeleton(const USkeletalMeshComponent* component)
 		return;
 	printString(TEXT("---------------------------"));
 	TArray<FName> Names;
-	component->GetBoneNames(Names);
+	// The engine declares GetBoneNames without const; it only reads.
+	const_cast<USkeletalMeshComponent*>(component)->GetBoneNames(Names);
 	for (const FName& Name : Names)
 	{
 		printString(FString::FromInt(component->GetBoneIndex(Name)) + TEXT(", ") + Name.ToString() + TEXT(" --> ") +

@@ -17,7 +17,7 @@ KelDllLoader::KelDllLoader(TArray<FString> libraryNames, bool showMessage)
 			const FString Text =
 			    (Handle ? TEXT("Succeed to load third party library:") : TEXT("Failed to load third party library:")) +
 			    Name;
-			FMessageDialog::Open(EAppMsgType::Ok, FText::FromString(Text), Title);
+			FMessageDialog::Open(EAppMsgType::Ok, FText::FromString(Text), &Title);
 		}
 	}
 }

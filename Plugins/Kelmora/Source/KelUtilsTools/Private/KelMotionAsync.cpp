@@ -41,7 +41,7 @@ template <typename TResult, typename TParse>
 void StartParse(const UObject* Owner, FMotionDocument&& Document, TParse&& Parse,
                 std::function<void(TResult&&)>&& OnParsed)
 {
-	checkf(Owner, "an asynchronous parse needs an owner object");
+	checkf(Owner, TEXT("an asynchronous parse needs an owner object"));
 	Async(EAsyncExecution::ThreadPool,
 	      [WeakOwner = FWeakObjectPtr(Owner), Document = std::move(Document), Parse = std::forward<TParse>(Parse),
 	       OnParsed = std::move(OnParsed)]() mutable
@@ -121,7 +121,7 @@ template <typename TFrame> struct TFrameStream
 	template <typename TRead>
 	void Start(const UObject* Owner, FMotionDocument&& Document, TRead&& Read, FOnFrameApplied&& OnApplied)
 	{
-		checkf(Owner, "an asynchronous parse needs an owner object");
+		checkf(Owner, TEXT("an asynchronous parse needs an owner object"));
 		auto Entry = std::make_shared<TPendingFrame<TFrame>>();
 		Entry->Owner = Owner;
 		Entry->Stream = CurrentStream();
