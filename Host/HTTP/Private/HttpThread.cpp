@@ -209,8 +209,9 @@ bool EndedByBareTlsClose(const FHttpTransfer& T)
 	{
 		if (EqualsIgnoreCase(Name, "Content-Length"))
 			return false;
+		constexpr std::string_view Chunked = "chunked";
 		if (EqualsIgnoreCase(Name, "Transfer-Encoding") &&
-		    std::search(Value.begin(), Value.end(), "chunked", "chunked" + 7,
+		    std::search(Value.begin(), Value.end(), Chunked.begin(), Chunked.end(),
 		                [](char X, char Y) { return std::tolower(uint8(X)) == Y; }) != Value.end())
 			return false;
 	}

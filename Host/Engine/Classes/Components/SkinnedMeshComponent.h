@@ -44,9 +44,8 @@ public:
 	}
 
 	int32 GetNumBones() const { return BoneNames.Num(); }
-	// Every bone name, in index order; replaces OutNames' content. (The
-	// engine's is not const; the host's is, for callers holding a const
-	// component.)
+	// Every bone name, in index order; replaces OutNames' content. Not
+	// const, as in the engine.
 	void GetBoneNames(TArray<FName>& OutNames) { OutNames = BoneNames; }
 	// Index of the bone, or INDEX_NONE.
 	int32 GetBoneIndex(FName BoneName) const

@@ -104,11 +104,10 @@ void KelDM_Log::printSkeleton(const USkeletalMeshComponent* component)
 	if (!component)
 		return;
 	printString(TEXT("---------------------------"));
-	TArray<FName> Names;
-	// The engine declares GetBoneNames without const; it only reads.
-	const_cast<USkeletalMeshComponent*>(component)->GetBoneNames(Names);
-	for (const FName& Name : Names)
+	// Bone by bone in index order (GetBoneNames is not const).
+	for (int32 Index = 0; Index < component->GetNumBones(); ++Index)
 	{
+		const FName Name = component->GetBoneName(Index);
 		printString(FString::FromInt(component->GetBoneIndex(Name)) + TEXT(", ") + Name.ToString() + TEXT(" --> ") +
 		            component->GetParentBone(Name).ToString());
 	}
