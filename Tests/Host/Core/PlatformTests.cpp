@@ -1,6 +1,7 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformStackWalk.h"
 #include "HAL/ThreadManager.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Support/TestSupport.h"
 
@@ -218,5 +219,21 @@ TEST(PlatformProcess, LibrariesLoadResolveAndFree)
 	EXPECT_EQ(FPlatformProcess::GetDllExport(LibM, TEXT("no_such_symbol_here")), nullptr);
 	EXPECT_EQ(FPlatformProcess::GetDllExport(nullptr, TEXT("cos")), nullptr);
 	FPlatformProcess::FreeDllHandle(LibM);
+}
+} // namespace
+
+namespace
+{
+TEST(Guid, NewGuidsDifferAndPrintInTheEngineFormats)
+{
+	const FGuid First = FGuid::NewGuid();
+	const FGuid Second = FGuid::NewGuid();
+	EXPECT_TRUE(First.IsValid());
+	EXPECT_NE(First, Second);
+	const FGuid Known(0x01234567u, 0x89ABCDEFu, 0x02468ACEu, 0x13579BDFu);
+	EXPECT_EQ(Known.ToString(), FString(TEXT("0123456789ABCDEF02468ACE13579BDF")));
+	EXPECT_EQ(Known.ToString(EGuidFormats::DigitsWithHyphens), FString(TEXT("01234567-89AB-CDEF-0246-8ACE13579BDF")));
+	EXPECT_EQ(Known.ToString(EGuidFormats::DigitsWithHyphensInBraces),
+	          FString(TEXT("{01234567-89AB-CDEF-0246-8ACE13579BDF}")));
 }
 } // namespace

@@ -235,6 +235,31 @@ TEST_F(HttpDownloadTest, FailedWriteIsReportedAndKeepsTheOldFileWhole)
 	EXPECT_EQ(Listing(WorkDir / "keep"), std::vector<std::string>{"face.json"});
 }
 
+// The temporary file's name cannot be guessed: a link planted where a
+// name made of the object's id would go leads nowhere, and the file it
+// points to is left alone.
+TEST_F(HttpDownloadTest, ALinkPlantedBesideTheTargetIsNotWrittenThrough)
+{
+	const std::string SavePath = WorkDir / "planted/face.json";
+	std::filesystem::create_directory(WorkDir / "planted");
+	const std::string Victim = WorkDir / "victim.txt";
+	KelTest::WriteFileBytes(Victim, "someone else's file");
+	const auto Object = MakeDownload();
+	char Guess[16];
+	std::snprintf(Guess, sizeof(Guess), ".%08X.part", Object->GetUniqueID());
+	std::filesystem::create_symlink(Victim, SavePath + Guess);
+
+	Object->DoDownload(Url(FDevService::FaceFilePath), true, KelTest::Utf8(SavePath));
+	ASSERT_TRUE(Pump([&] { return !Outcomes.empty(); }));
+	Settle();
+	ASSERT_EQ(Outcomes.size(), 1u);
+	EXPECT_TRUE(Outcomes[0].bRet);
+	EXPECT_EQ(KelTest::ReadFileBytes(SavePath), Service.GetFile(FDevService::FaceFilePath));
+	EXPECT_EQ(KelTest::ReadFileBytes(Victim), "someone else's file");
+	EXPECT_TRUE(std::filesystem::is_symlink(SavePath + Guess));
+	EXPECT_EQ(Listing(WorkDir / "planted").size(), 2u) << "the target and the planted link, no temporary file";
+}
+
 // ---- Failed downloads: one outcome, and nothing at SavePath ----
 
 struct FFailureCase

@@ -4,6 +4,7 @@
 #include "HAL/PlatformFileManager.h"
 #include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "UObject/StrongObjectPtr.h"
 
@@ -70,9 +71,12 @@ FString UKelDM_HttpDownload::SaveBody(const TArray<uint8>& Bytes) const
 	}
 
 	const FString CannotWrite = FString(TEXT("error, cannot write file:")) + SavePath;
-	// Beside the target, so that the rename stays on one file system; named
-	// after the object, so that two objects saving to one path do not meet.
-	const FString TempPath = FString::Printf(TEXT("%s.%08X.part"), *SavePath, GetUniqueID());
+	// Beside the target, so that the rename stays on one file system, under
+	// a name nobody can guess: a link planted at a predictable name would
+	// have the write land in another file. Two objects saving to one path
+	// do not meet either.
+	const FString TempPath =
+	    FString::Printf(TEXT("%s.%s.part"), *SavePath, *FGuid::NewGuid().ToString(EGuidFormats::Digits));
 	std::unique_ptr<IFileHandle> File(PlatformFile.OpenWrite(*TempPath));
 	if (!File)
 		return CannotWrite;
