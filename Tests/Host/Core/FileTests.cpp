@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -123,6 +124,40 @@ TEST(FileHelper, FailedSavesLeaveTheOldStateAndNoTemporaryFile)
 	EXPECT_EQ(Entries(Dir.Path()), (std::vector<std::string>{"folder", "plain"}));
 	EXPECT_EQ(Entries(Dir / "folder"), std::vector<std::string>{"inner.txt"});
 	EXPECT_EQ(ReadFileBytes(Dir / "plain"), "keep me");
+}
+
+// What a save keeps of the file it replaces: a link stays a link and its
+// target gets the text; the permission bits carry over; a file that could
+// not have been written in place is refused.
+TEST(FileHelper, SaveKeepsLinksAndPermissionsAndRefusesWhatCannotBeWritten)
+{
+	namespace fs = std::filesystem;
+	FScopedTempDir Dir;
+	fs::create_directory(Dir / "real");
+	WriteFileBytes(Dir / "real/target.txt", "old");
+	fs::create_symlink("real/target.txt", Dir / "link.txt");
+	fs::create_symlink("link.txt", Dir / "link-to-link.txt");
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("through the link"), *Utf8(Dir / "link-to-link.txt")));
+	EXPECT_TRUE(fs::is_symlink(Dir / "link.txt"));
+	EXPECT_TRUE(fs::is_symlink(Dir / "link-to-link.txt"));
+	EXPECT_EQ(ReadFileBytes(Dir / "real/target.txt"), "through the link");
+	EXPECT_EQ(Entries(Dir / "real"), std::vector<std::string>{"target.txt"});
+
+	WriteFileBytes(Dir / "private.txt", "secret");
+	fs::permissions(Dir / "private.txt", fs::perms::owner_read | fs::perms::owner_write);
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("still private"), *Utf8(Dir / "private.txt")));
+	EXPECT_EQ(fs::status(Dir / "private.txt").permissions() & fs::perms::all,
+	          fs::perms::owner_read | fs::perms::owner_write);
+	EXPECT_EQ(ReadFileBytes(Dir / "private.txt"), "still private");
+
+	// Root may write a read-only file in place, so the save may too.
+	WriteFileBytes(Dir / "read-only.txt", "fixed");
+	fs::permissions(Dir / "read-only.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+	const bool bSaved = FFileHelper::SaveStringToFile(TEXT("changed"), *Utf8(Dir / "read-only.txt"));
+	EXPECT_EQ(bSaved, ::geteuid() == 0);
+	EXPECT_EQ(ReadFileBytes(Dir / "read-only.txt"), bSaved ? "changed" : "fixed");
+	EXPECT_EQ(fs::status(Dir / "read-only.txt").permissions() & fs::perms::all,
+	          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST(FileHelper, WriteFailureMidSaveKeepsTheOldFile)
