@@ -9,7 +9,8 @@
 // is left behind. The folder of Path must exist: it is not created. A path
 // that names something other than a regular file (a directory, a device, a
 // FIFO, or a link to one) is refused ("cannot write <path>: not a regular
-// file"), not replaced; a link to a regular file is replaced by the file.
+// file"), not replaced; through a link to a regular file the file it leads to
+// is replaced and the link stays (as the host's save keeps it).
 //
 // ReadWholeFile(Path, Bytes, Error) reads a whole regular file. Anything
 // else (a FIFO, a device, a socket, a directory) is refused without being
