@@ -18,11 +18,11 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Json.h"
 #include "KelBodyData.h"
 #include "KelDM_CoordinateTools.h"
 #include "KelFaceData.h"
 #include "KelHuman_Skeleton.h"
-#include "Json.h"
 
 #include <bit>
 #include <cmath>

@@ -44,5 +44,8 @@ void WriteFileBytes(const std::string& Path, const std::string& Bytes)
 	Out.write(Bytes.data(), std::streamsize(Bytes.size()));
 }
 
-bool PathExists(const std::string& Path) { return std::filesystem::exists(Path); }
+bool PathExists(const std::string& Path)
+{
+	return std::filesystem::exists(Path);
+}
 } // namespace KelTest

@@ -35,8 +35,14 @@ std::string ReadFileBytes(const std::string& Path);
 void WriteFileBytes(const std::string& Path, const std::string& Bytes);
 bool PathExists(const std::string& Path);
 
-inline FString Utf8(const std::string& S) { return FString::FromUtf8(S); }
+inline FString Utf8(const std::string& S)
+{
+	return FString::FromUtf8(S);
+}
 } // namespace KelTest
 
 // gtest prints FString values as UTF-8.
-inline void PrintTo(const FString& S, std::ostream* Out) { *Out << '"' << S.ToUtf8() << '"'; }
+inline void PrintTo(const FString& S, std::ostream* Out)
+{
+	*Out << '"' << S.ToUtf8() << '"';
+}

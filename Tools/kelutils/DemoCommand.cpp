@@ -44,13 +44,13 @@
 
 #include "HAL/PlatformTime.h"
 #include "Harness/EngineLoop.h"
+#include "Harness/LuaScriptHost.h"
+#include "Harness/ScriptBinding.h"
 #include "HttpModule.h"
 #include "KelBodyData.h"
 #include "KelDM_TTSHttpDownload.h"
 #include "KelFaceData.h"
 #include "Kismet/BlueprintFunctionLibrary.h"
-#include "Harness/LuaScriptHost.h"
-#include "Harness/ScriptBinding.h"
 
 #include <cstdio>
 #include <map>

@@ -4,8 +4,8 @@
 // code is 1 when there was any.
 #include "KelUtilsCommand.h"
 
-#include "UObject/Object.h"
 #include "Harness/LuaScriptHost.h"
+#include "UObject/Object.h"
 
 #include <cstdio>
 

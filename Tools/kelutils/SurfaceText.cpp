@@ -1,8 +1,8 @@
 #include "SurfaceText.h"
 
+#include "Dom/JsonValue.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
-#include "Dom/JsonValue.h"
 
 #include <algorithm>
 #include <charconv>

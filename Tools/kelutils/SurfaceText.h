@@ -15,8 +15,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "JsonText.h"
 #include "Harness/ScriptRegistry.h"
+#include "JsonText.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "HttpModule.h"
 
-#include "Harness/HostSettings.h"
 #include "Curl/CurlHttpRequest.h"
+#include "Harness/HostSettings.h"
 #include "HttpThread.h"
 
 const TCHAR* EHttpRequestStatus::ToString(Type Status)

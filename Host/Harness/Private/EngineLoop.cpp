@@ -1,7 +1,7 @@
 #include "Harness/EngineLoop.h"
 
-#include "Engine/Engine.h"
 #include "Containers/Ticker.h"
+#include "Engine/Engine.h"
 #include "Engine/World.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Policies/PrettyJsonPrintPolicy.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
-#include "Dom/JsonValue.h"
 #include "Serialization/JsonWriter.h"

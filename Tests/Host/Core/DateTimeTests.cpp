@@ -1,6 +1,6 @@
-#include "Misc/DateTime.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/DateTime.h"
 #include "Support/TestSupport.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
+#include "HAL/PlatformProcess.h"
 #include "Harness/HostSettings.h"
 #include "Misc/Paths.h"
-#include "HAL/PlatformProcess.h"
 #include "Support/TestSupport.h"
 
 #include <filesystem>

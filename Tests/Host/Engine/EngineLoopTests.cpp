@@ -1,7 +1,7 @@
-#include "Engine/Engine.h"
-#include "Harness/EngineLoop.h"
 #include "Containers/Ticker.h"
+#include "Engine/Engine.h"
 #include "Engine/World.h"
+#include "Harness/EngineLoop.h"
 #include "Support/TestSupport.h"
 
 #include <algorithm>

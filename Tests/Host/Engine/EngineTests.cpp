@@ -1,7 +1,7 @@
-#include "Misc/App.h"
 #include "Engine/Engine.h"
-#include "Misc/MessageDialog.h"
 #include "Engine/World.h"
+#include "Misc/App.h"
+#include "Misc/MessageDialog.h"
 #include "Support/TestSupport.h"
 
 namespace

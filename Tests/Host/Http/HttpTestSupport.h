@@ -4,10 +4,10 @@
 // down, before the service stops.
 #pragma once
 
-#include "Harness/HostSettings.h"
-#include "HAL/ThreadManager.h"
 #include "DevService.h"
+#include "HAL/ThreadManager.h"
 #include "Harness/EngineLoop.h"
+#include "Harness/HostSettings.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
 #include "Support/TestSupport.h"

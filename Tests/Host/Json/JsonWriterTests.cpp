@@ -1,5 +1,5 @@
-#include "Support/TestSupport.h"
 #include "Json.h"
+#include "Support/TestSupport.h"
 
 #include <cmath>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "Support/TestSupport.h"
 
-#include "Misc/DateTime.h"
-#include "Engine/Engine.h"
 #include "Components/SkeletalMeshComponent.h"
+#include "Engine/Engine.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Log.h"
+#include "Misc/DateTime.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
-#include "Modules/ModuleManager.h"
 #include "KelUtilsTools.h"
-#include "UObject/Object.h"
+#include "Modules/ModuleManager.h"
 #include "Support/TestSupport.h"
+#include "UObject/Object.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 // The body and face records: creation stamp, deep copies, names text.
-#include "Misc/DateTime.h"
 #include "KelBodyData.h"
 #include "KelFaceData.h"
+#include "Misc/DateTime.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

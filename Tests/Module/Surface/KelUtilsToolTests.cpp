@@ -1,8 +1,8 @@
 // The kelutils executable, run as a separate process: list, call and run
 // over the module's surface.
-#include "Support/TestSupport.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

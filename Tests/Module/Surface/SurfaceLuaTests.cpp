@@ -2,10 +2,10 @@
 // the engine calls behind the library functions.
 #include "DevService.h"
 #include "Engine/Engine.h"
-#include "HttpModule.h"
-#include "KelDM_BpFuncLib.h"
 #include "Harness/LuaScriptHost.h"
 #include "Harness/ScriptRegistry.h"
+#include "HttpModule.h"
+#include "KelDM_BpFuncLib.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -314,10 +314,10 @@ std::vector<FFunction> ExpectedFunctions()
 	const FParam Text{"jsonStr", "FString"};
 	const FParam Bones{"SkeletonNoHand", "TArray<FString>"};
 	Objects.push_back({A, "CreateAsyncParse", U, A, {}});
-	for (const char* Name : {"ParseJsonToBodydataAsync", "ParseJsonToBodydataRecommendAsync",
-	                         "ParseJsonToFacedataAsync", "ParseJsonToFacedataRecommendAsync",
-	                         "ParseJsonToFacedataV2Async", "ParseJsonToFacedataV2ResponseAsync",
-	                         "ParseJsonToFaceControlRigDataAsync"})
+	for (const char* Name :
+	     {"ParseJsonToBodydataAsync", "ParseJsonToBodydataRecommendAsync", "ParseJsonToFacedataAsync",
+	      "ParseJsonToFacedataRecommendAsync", "ParseJsonToFacedataV2Async", "ParseJsonToFacedataV2ResponseAsync",
+	      "ParseJsonToFaceControlRigDataAsync"})
 		Objects.push_back({A, Name, U, "void", {Text}, {}, false});
 	for (const char* Name : {"ParseJsonToBodydataV2Async", "ParseJsonToBodydataV2ResponseAsync"})
 		Objects.push_back({A, Name, U, "void", {Text, Bones}, {}, false});

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "HAL/ThreadManager.h"
 #include "DevService.h"
+#include "HAL/ThreadManager.h"
 #include "Harness/EngineLoop.h"
 #include "HttpModule.h"
 #include "KelDM_Log.h"

@@ -1,8 +1,8 @@
 #include "Support/TestSupport.h"
 
 #include "HAL/PlatformProcess.h"
-#include "Misc/MessageDialog.h"
 #include "KelDllLoader.h"
+#include "Misc/MessageDialog.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "Support/TestSupport.h"
 
-#include "Misc/App.h"
 #include "Engine/Engine.h"
 #include "Engine/World.h"
 #include "KelActor_FPS.h"
 #include "KelDM_BpFuncLib.h"
+#include "Misc/App.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "Support/TestSupport.h"
 
-#include "Misc/DateTime.h"
-#include "Harness/HostSettings.h"
 #include "HAL/PlatformProcess.h"
+#include "Harness/HostSettings.h"
 #include "KelDM_BpFuncLib.h"
+#include "Misc/DateTime.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "Support/TestSupport.h"
 
-#include "Misc/DateTime.h"
+#include "Engine/Engine.h"
 #include "HAL/PlatformTime.h"
 #include "HAL/ThreadManager.h"
-#include "Engine/Engine.h"
 #include "KelDM_BpFuncLib.h"
+#include "Misc/DateTime.h"
 
 #include <cmath>
 #include <string>

@@ -1,7 +1,7 @@
 #include "HAL/PlatformFileManager.h"
 
-#include "GenericPlatform/GenericPlatformFile.h"
 #include "Containers/StringConv.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 
 #include "Containers/UnrealString.h"
 

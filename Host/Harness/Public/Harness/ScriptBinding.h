@@ -41,8 +41,8 @@
 #include "Delegates/Delegate.h"
 #include "Engine/Engine.h"
 #include "Engine/World.h"
-#include "UObject/Object.h"
 #include "Harness/ScriptRegistry.h"
+#include "UObject/Object.h"
 
 #include <initializer_list>
 #include <tuple>

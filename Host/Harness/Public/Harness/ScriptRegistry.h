@@ -33,8 +33,8 @@
 
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
-#include "UObject/Object.h"
 #include "Harness/ScriptValue.h"
+#include "UObject/Object.h"
 
 #include <functional>
 #include <memory>

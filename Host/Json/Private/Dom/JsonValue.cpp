@@ -1,7 +1,7 @@
 #include "Dom/JsonValue.h"
 
-#include "Logging/LogMacros.h"
 #include "Dom/JsonObject.h"
+#include "Logging/LogMacros.h"
 
 #include <cmath>
 #include <limits>

@@ -17,9 +17,9 @@
 // attempt failed (empty after a success).
 #pragma once
 
+#include "Containers/UnrealString.h"
 #include "CoreTypes.h"
 #include "Templates/SharedPointer.h"
-#include "Containers/UnrealString.h"
 
 #include <string>
 #include <string_view>

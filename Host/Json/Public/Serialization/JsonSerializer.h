@@ -26,8 +26,8 @@
 #pragma once
 
 #include "Dom/JsonObject.h"
-#include "Serialization/JsonReader.h"
 #include "Dom/JsonValue.h"
+#include "Serialization/JsonReader.h"
 #include "Serialization/JsonWriter.h"
 
 class HOST_API FJsonSerializer

@@ -52,8 +52,8 @@
 #pragma once
 
 #include "Containers/Array.h"
-#include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "CoreTypes.h"
 #include "KelUtilsTools.h"
 #include "Math/Quat.h"
 
@@ -126,8 +126,7 @@ KELUTILSTOOLS_API bool TryParseJsonToBodydataRecommend(const FKelMotionText& Tex
                                                        float& totalTime, FString& Error);
 KELUTILSTOOLS_API bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text,
                                                         const TArray<FString>& SkeletonNoHand,
-                                                        FKelBodyData& outBodyData, float& outTotalTime,
-                                                        FString& Error);
+                                                        FKelBodyData& outBodyData, float& outTotalTime, FString& Error);
 KELUTILSTOOLS_API bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error);
 KELUTILSTOOLS_API bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData,
                                                        float& totalTime, FString& Error);
