@@ -185,8 +185,8 @@ TEST(KelUtilsListTest, JsonListsTheWholeSurfaceForTools)
 	ASSERT_EQ(Result.Code, 0) << Result.Err;
 	const TSharedPtr<FJsonObject> Surface = ParseObject(Result.Out);
 	ASSERT_TRUE(Surface.IsValid()) << Result.Out;
-	// The specified surface, and the asynchronous parse object with its
-	// factory, nine calls and two events.
+	// The library, the four request objects and the actor, and the asynchronous
+	// parse object with its factory, nine calls and two events.
 	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6 + 1);
 	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10);
 	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4 + 2);
