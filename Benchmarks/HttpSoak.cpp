@@ -10,7 +10,7 @@
 //    short, with broken chunking, with a 500 page, and over the layer's body
 //    limit (HttpMaxBodyBytes is lowered for the run);
 //  - motion requests with a token (UKelDM_HttpRequest::DoRequestEasy,
-//    verbose log) answered normally and stalled past their 1 s time-out;
+//    verbose log) answered normally and stalled past a 1 s time-out;
 //  - token requests (GetAppToken, verbose log), granted, and refused by a
 //    service whose refusal quotes the secret as it was sent.
 // Every object counts its completions. Each saved file is seeded with an
@@ -110,6 +110,8 @@ struct FJob
 	size_t Kind = 0;
 	int Completions = 0;
 	bool bRet = false;
+	// The outcome's text (the start of it).
+	std::string Text;
 	std::string SavePath;
 	std::string Older;
 	TStrongObjectPtr<UObject> Object;
@@ -222,7 +224,11 @@ int main(int Argc, char** Argv)
 		FKindCounts& KindCount = Counts[Kind.Name];
 		(Job.bRet ? KindCount.Succeeded : KindCount.Failed) += 1;
 		if (Job.bRet != Kind.bSucceeds)
+		{
 			++WrongOutcome;
+			if (std::getenv("KEL_SOAK_DEBUG"))
+				std::fprintf(stderr, "%s: %s\n", Kind.Name, Job.Text.c_str());
+		}
 		if (Kind.Object == EObject::Download)
 		{
 			const std::string Now = ReadFile(Job.SavePath);
@@ -246,11 +252,12 @@ int main(int Argc, char** Argv)
 		Job->Kind = size_t(Index) % KindList.size();
 		const FKind& Kind = KindList[Job->Kind];
 		FJob* Raw = Job.get();
-		auto OnDone = [&, Raw](bool bRet)
+		auto OnDone = [&, Raw](bool bRet, const FString& Text)
 		{
 			if (++Raw->Completions == 1)
 			{
 				Raw->bRet = bRet;
+				Raw->Text = Text.Left(200).ToUtf8();
 				Finish(*Raw);
 				++Done;
 			}
@@ -269,7 +276,8 @@ int main(int Argc, char** Argv)
 			Raw->Older = "older text of download " + std::to_string(Index);
 			WriteFile(Raw->SavePath, Raw->Older);
 			UKelDM_HttpDownload* Object = UKelDM_HttpDownload::CreateHttpDownload();
-			Object->OnCompleted.AddLambda([OnDone](bool bRet, FString, const TArray<uint8>&) { OnDone(bRet); });
+			Object->OnCompleted.AddLambda([OnDone](bool bRet, FString Text, const TArray<uint8>&)
+			                              { OnDone(bRet, Text); });
 			Raw->Object.Reset(Object);
 			Object->DoDownload(Utf8(Service.Url(Paths[Raw->Kind])), true, Utf8(Raw->SavePath));
 			break;
@@ -277,16 +285,18 @@ int main(int Argc, char** Argv)
 		case EObject::Request:
 		{
 			UKelDM_HttpRequest* Object = UKelDM_HttpRequest::CreateHttpRequest();
-			Object->OnCompleted.AddLambda([OnDone](bool bRet, const FString&) { OnDone(bRet); });
+			Object->OnCompleted.AddLambda([OnDone](bool bRet, const FString& Text) { OnDone(bRet, Text); });
 			Raw->Object.Reset(Object);
+			// The stalled answers outlast a 1 s time-out; the others get 10 s,
+			// which a loaded machine still meets.
 			Object->DoRequestEasy(Utf8(Token), Utf8(Service.Url(Paths[Raw->Kind])), TEXT("{\"text\":\"soak\"}"),
-			                      KelDM_HttpVerb::POST, true, 1);
+			                      KelDM_HttpVerb::POST, true, Kind.bSucceeds ? 10 : 1);
 			break;
 		}
 		case EObject::TokenRequest:
 		{
 			UKelDM_HttpRequest* Object = UKelDM_HttpRequest::CreateHttpRequest();
-			Object->OnGetAppTokenCompleted.AddLambda([OnDone](bool bRet, const FString&) { OnDone(bRet); });
+			Object->OnGetAppTokenCompleted.AddLambda([OnDone](bool bRet, const FString& Text) { OnDone(bRet, Text); });
 			Raw->Object.Reset(Object);
 			const FDevService& Target = Kind.bRefusingService ? Refusing : Service;
 			Object->GetAppToken(Utf8(Target.Url(FDevService::TokenPath)), Utf8(AppId), Utf8(Secret),
