@@ -1,6 +1,8 @@
 // Helpers of the motion view suites: generated documents read into records,
-// WAV bytes, and the third-party readers run under Node (the glTF validator
-// and three.js's BVH loader, installed by npm ci into KEL_READERS_DIR).
+// WAV bytes, and the third-party readers run under Node (the Khronos glTF
+// validator and three.js's loaders in Tests/Tools/Readers, installed by
+// scripts/install-readers.sh). KEL_READERS_DIR and KEL_NODE_EXECUTABLE are
+// defined only when the build runs the reader tests (label "readers").
 #pragma once
 
 #include "HumanRig.h"
@@ -100,9 +102,10 @@ inline std::string Quote(const std::string& S)
 	return Out + "'";
 }
 
-inline bool NodeMissing()
+// True when this build does not run the reader tests.
+inline bool ReadersOff()
 {
-	return std::string(KEL_NODE_EXECUTABLE).empty();
+	return std::string(KEL_NODE_EXECUTABLE).empty() || std::string(KEL_READERS_DIR).empty();
 }
 
 inline std::string ReadersProblem()
@@ -110,7 +113,7 @@ inline std::string ReadersProblem()
 	if (!KelTest::PathExists(std::string(KEL_READERS_DIR) + "/node_modules/three/package.json") ||
 	    !KelTest::PathExists(std::string(KEL_READERS_DIR) + "/node_modules/gltf-validator/package.json"))
 		return std::string("the Node readers are not installed in ") + KEL_READERS_DIR +
-		       " (npm ci runs with the build when npm is found)";
+		       " (scripts/install-readers.sh installs them)";
 	return "";
 }
 
@@ -135,13 +138,13 @@ inline FReaderRun RunReader(const std::string& Script, const std::vector<std::st
 	return Run;
 }
 
-// In a test body: skip when node is missing, fail when the readers are.
+// In a test body: skip when the build does not run the reader tests, fail
+// when the readers have gone since it was configured.
 #define KEL_REQUIRE_READERS()                                                                                          \
 	do                                                                                                                 \
 	{                                                                                                                  \
-		if (::KelViewTest::NodeMissing())                                                                              \
-			GTEST_SKIP() << "node not found: the third-party reader checks need Node.js (scripts/install-deps.sh "     \
-			                "installs nodejs and npm)";                                                                \
+		if (::KelViewTest::ReadersOff())                                                                               \
+			GTEST_SKIP() << "the reader tests are off in this build (scripts/install-readers.sh, then configure)";     \
 		const std::string Problem = ::KelViewTest::ReadersProblem();                                                   \
 		ASSERT_TRUE(Problem.empty()) << Problem;                                                                       \
 	} while (0)
