@@ -160,10 +160,10 @@ inline ::testing::AssertionResult ValidGltf(const std::vector<std::string>& Path
 }
 
 // What three.js must read back from the BVH of Body: the record's rotation
-// keys turned back into the service's frame (x = Y, y = Z, z = X, w = W),
+// keys in the rig's right-handed frame ((Y, -Z, -X, W) of the engine's),
 // at every Step-th frame and the last, for every joint of the rig (the
 // identity where the record lacks the bone; the last key past a bone's
-// last key), and the hips positions in metres.
+// last key), and the hips positions in metres ((-Y, Z, X) / 100).
 inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 Step, EBoneNames Names)
 {
 	const KelHuman_Skeleton Skeleton;
@@ -198,7 +198,7 @@ inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 
 			TQuat<double> Q = TQuat<double>::Identity;
 			if (Curve != nullptr && !Curve->Keys.IsEmpty())
 				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
-			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(Q.Z) + "," + Num(Q.X) +
+			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +
 			             "," + Num(Q.W) + "]";
 		}
 		Rotations += "]";
@@ -213,7 +213,7 @@ inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 
 	for (size_t K = 0; K < Sampled.size() && !PX.IsEmpty(); ++K)
 	{
 		const int32 J = std::min(Sampled[K], PX.Num() - 1);
-		Positions += (K > 0 ? ",[" : "[") + std::to_string(Sampled[K]) + "," + Num(PY[J].Value / 100.0) + "," +
+		Positions += (K > 0 ? ",[" : "[") + std::to_string(Sampled[K]) + "," + Num(-PY[J].Value / 100.0) + "," +
 		             Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
 	}
 	Positions += "]}";
@@ -236,9 +236,9 @@ inline ::testing::AssertionResult BvhReadsBack(const std::string& Path, const FK
 }
 
 // What three.js's GLTFLoader must read from the glTF of Body (and Face): the
-// record's keys in glTF's right-handed frame, the service's frame mirrored
-// across X: rotations (Y, -Z, -X, W) and hips positions (-Y, Z, X) / 100 of
-// the engine values; the face curves' keys as morph weights.
+// skinned figure on the 52 joints; the record's keys in the rig's frame, as
+// for the BVH: rotations (Y, -Z, -X, W) and hips positions (-Y, Z, X) / 100
+// of the engine values; the face curves' keys as morph weights.
 inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const FKelFaceData* Face, int32 FaceFrames,
                                    int32 Step, EBoneNames Names)
 {
@@ -325,7 +325,7 @@ inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const
 			}
 		FaceJson += "]}";
 	}
-	return "{\"joints\":" + Joints + ",\"frames\":" + std::to_string(Frames) +
+	return "{\"joints\":" + Joints + ",\"skin\":\"Figure\",\"frames\":" + std::to_string(Frames) +
 	       ",\"tolerance\":1e-4,\"rotations\":" + Rotations + ",\"positions\":" + Positions + ",\"face\":" + FaceJson +
 	       "}";
 }
