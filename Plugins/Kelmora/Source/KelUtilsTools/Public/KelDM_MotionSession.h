@@ -170,6 +170,9 @@ public:
 	// Token requests sent so far (retries included).
 	int32 GetNumTokenRequests() const { return mNumTokenRequests; }
 	bool HasToken() const { return !mToken.IsEmpty(); }
+	// An application id and a secret are set (from the configuration or
+	// SetCredentials).
+	bool HasCredentials() const { return !mAppId.IsEmpty() && !mSecret.IsEmpty(); }
 	// Text with no form of the secret or of any token of this session left.
 	FString Redact(const FString& Text) const { return mRedactor.Blank(Text); }
 	// Whether an answer code names a refused token (tokenRefusalCodes).
