@@ -36,6 +36,10 @@
 // Exit code: 0 only when the script reached its end with every step done;
 // 1 when a step failed (its reason on stderr) or the script raised an error.
 //
+// --view: the fetched documents are kept in --out as "body.json",
+// "face.json" and "speech.wav", and once every step succeeded the demo
+// serves them in the viewer (kelutils view) until Ctrl-C.
+//
 // Testing aid: --fault-motion STATUS makes the embedded service answer the
 // text broadcast with that status and a short text body.
 #include "DevServer.h"
@@ -144,6 +148,30 @@ public:
 		return true;
 	}
 
+	// With --view, writes the downloaded documents into the --out folder
+	// (after WriteViews made it) for the viewer; false (and a failed demo)
+	// when one cannot be written.
+	static bool KeepDocuments(const TArray<uint8>& Audio, const FString& Face, const FString& Body)
+	{
+		if (State().Options["view"].empty())
+			return true;
+		const std::string Folder = State().Options["out"];
+		const std::pair<std::string, std::string> Files[] = {
+		    {"body.json", Body.ToUtf8()},
+		    {"face.json", Face.ToUtf8()},
+		    {"speech.wav", std::string(reinterpret_cast<const char*>(Audio.GetData()), size_t(Audio.Num()))}};
+		for (const auto& [Name, Bytes] : Files)
+		{
+			std::string Error;
+			if (!KelMotionView::WriteTextFile(Folder + "/" + Name, Bytes, Error))
+			{
+				Fail(FString::FromUtf8("the documents for the viewer could not be kept: " + Error));
+				return false;
+			}
+		}
+		return true;
+	}
+
 	// A step failed: the reason goes to stderr; the demo exits 1.
 	static void Fail(const FString& Message)
 	{
@@ -189,6 +217,7 @@ void RegisterDemoHelpers(FScriptRegistration& Reg)
 	Demo.Static("CurveNames", &D::CurveNames, {{"face"}});
 	Demo.Static("SampleCurve", &D::SampleCurve, {{"face"}, {"curve"}, {"time"}});
 	Demo.Static("WriteViews", &D::WriteViews, {{"body"}, {"face"}});
+	Demo.Static("KeepDocuments", &D::KeepDocuments, {{"audio"}, {"face"}, {"body"}});
 	Demo.Static("Fail", &D::Fail, {{"message"}});
 	Demo.Static("Succeed", &D::Succeed, {});
 }
@@ -215,6 +244,7 @@ public:
 		Sub->add_flag("--sync", bSync,
 		              "Parse the motion documents with the synchronous library functions on the game thread "
 		              "(for contrast with the asynchronous default)");
+		Sub->add_flag("--view", bView, "Then show the fetched motion in the viewer (kelutils view) until Ctrl-C");
 		Sub->add_flag("--verbose", bVerbose, "Show the engine log on stderr");
 		Sub->add_option("--fault-motion", FaultStatus,
 		                "Testing aid: the embedded service answers the text broadcast with this HTTP status")
@@ -266,8 +296,9 @@ public:
 		}
 
 		UKelUtilsDemo::FState& State = UKelUtilsDemo::State();
-		State.Options = {{"service", Service}, {"region", Region}, {"appid", AppId},          {"secret", Secret},
-		                 {"text", Text},       {"out", OutDir},    {"sync", bSync ? "1" : ""}};
+		State.Options = {
+		    {"service", Service}, {"region", Region}, {"appid", AppId},           {"secret", Secret},
+		    {"text", Text},       {"out", OutDir},    {"sync", bSync ? "1" : ""}, {"view", bView ? "1" : ""}};
 		if (!bVerbose)
 			GLog->SetConsoleEnabled(false);
 
@@ -293,7 +324,16 @@ public:
 		Reg.Unregister();
 		State.Options.clear();
 		std::fflush(stdout);
-		return State.bSucceeded && !State.bFailed && Errors == 0 ? 0 : 1;
+		const bool bOk = State.bSucceeded && !State.bFailed && Errors == 0;
+		if (bOk && bView)
+		{
+			FKelViewOptions View;
+			View.BodyPath = OutDir + "/body.json";
+			View.FacePath = OutDir + "/face.json";
+			View.AudioPath = OutDir + "/speech.wav";
+			return RunViewer(View);
+		}
+		return bOk ? 0 : 1;
 	}
 
 private:
@@ -304,6 +344,7 @@ private:
 	std::string Secret;
 	std::string Text = "Hello! I am a digital human, and this motion was made for these words.";
 	bool bSync = false;
+	bool bView = false;
 	bool bVerbose = false;
 	int FaultStatus = 0;
 };

@@ -17,6 +17,7 @@
 #pragma pop_macro("check")
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class FKelUtilsCommand
@@ -38,6 +39,19 @@ std::unique_ptr<FKelUtilsCommand> MakeExportCommand();
 std::unique_ptr<FKelUtilsCommand> MakeServeCommand();
 std::unique_ptr<FKelUtilsCommand> MakeDemoCommand();
 std::unique_ptr<FKelUtilsCommand> MakeSpeakCommand();
+std::unique_ptr<FKelUtilsCommand> MakeViewCommand();
+
+// kelutils view (ViewCommand.cpp), also run by kelutils demo --view: serves
+// the motion's viewer on 127.0.0.1 until Ctrl-C; the exit code.
+struct FKelViewOptions
+{
+	std::string BodyPath;
+	std::string FacePath;
+	std::string AudioPath;
+	int Port = 0;
+	bool bNoOpen = false;
+};
+int RunViewer(const FKelViewOptions& Options);
 
 // Every subcommand, in the order --help lists them.
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();

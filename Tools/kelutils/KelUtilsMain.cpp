@@ -17,6 +17,7 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	Commands.push_back(MakeServeCommand());
 	Commands.push_back(MakeDemoCommand());
 	Commands.push_back(MakeSpeakCommand());
+	Commands.push_back(MakeViewCommand());
 	return Commands;
 }
 

@@ -230,6 +230,7 @@ local function main()
     row(curves[curve], cells)
   end
   if not Demo.WriteViews(body, face) then return end
+  if not Demo.KeepDocuments(files[2], files[4], files[6]) then return end
   print(string.format('\nAll %d steps succeeded in %.1f ms.', count, (Demo.Seconds() - started) * 1000))
   print(string.format('Longest game-thread stall during the steps: %.1f ms (frame budget at 60 Hz: %.1f ms)',
     stall * 1000, 1000 / 60))

@@ -1,0 +1,227 @@
+#include "ViewSite.h"
+
+#include "HumanRig.h"
+#include "MotionDocument.h"
+#include "MotionExport.h"
+#include "MotionFiles.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <regex>
+
+namespace KelViewer
+{
+using namespace KelMotionView;
+
+namespace
+{
+void AppendJsonString(std::string& Out, std::string_view Text)
+{
+	Out += '"';
+	for (const char C : Text)
+	{
+		switch (C)
+		{
+		case '"':
+			Out += "\\\"";
+			break;
+		case '\\':
+			Out += "\\\\";
+			break;
+		case '\n':
+			Out += "\\n";
+			break;
+		case '\r':
+			Out += "\\r";
+			break;
+		case '\t':
+			Out += "\\t";
+			break;
+		default:
+			if (static_cast<unsigned char>(C) < 0x20)
+			{
+				char Escape[8];
+				std::snprintf(Escape, sizeof Escape, "\\u%04x", unsigned(static_cast<unsigned char>(C)));
+				Out += Escape;
+			}
+			else
+				Out += C;
+		}
+	}
+	Out += '"';
+}
+
+void AppendFindings(std::string& Out, const char* Document, const FInspectReport& Report, bool& bFirst)
+{
+	for (const FFinding& Finding : Report.Findings)
+	{
+		Out += bFirst ? "\n  " : ",\n  ";
+		bFirst = false;
+		Out += "{\"document\":";
+		AppendJsonString(Out, Document);
+		Out += ",\"severity\":";
+		AppendJsonString(Out, SeverityToken(Finding.Severity));
+		Out += ",\"check\":";
+		AppendJsonString(Out, Finding.Check);
+		Out += ",\"message\":";
+		AppendJsonString(Out, Finding.Message);
+		Out += ",\"frame\":" + std::to_string(FindingFrame(Finding)) + "}";
+	}
+}
+
+bool ReadInto(const std::string& Path, std::string& Bytes, std::string& Error)
+{
+	return ReadWholeFile(Path, Bytes, Error);
+}
+
+std::string MotionJson(const FKelBodyData& Body, const FKelFaceData* Face, bool bAudio,
+                       const FInspectReport& BodyReport, const FInspectReport* FaceReport)
+{
+	const FHumanRig Dm(EBoneNames::DM);
+	const FHumanRig Ue(EBoneNames::UE);
+	const int32 Frames = CountFrames(Body);
+	std::string Out = "{\"fps\":30,\"frames\":" + std::to_string(Frames) + ",\"duration\":";
+	char Number[32];
+	std::snprintf(Number, sizeof Number, "%.9g", Frames > 0 ? double(Frames - 1) * FrameSeconds : 0.0);
+	Out += Number;
+	Out += ",\"joints\":[";
+	for (size_t I = 0; I < Dm.Joints.size(); ++I)
+	{
+		Out += I == 0 ? "\n  {\"dm\":" : ",\n  {\"dm\":";
+		AppendJsonString(Out, Dm.Joints[I].Name);
+		Out += ",\"ue\":";
+		AppendJsonString(Out, Ue.Joints[I].Name);
+		Out += ",\"parent\":" + std::to_string(Dm.Joints[I].Parent) + "}";
+	}
+	Out += "],\n\"face\":";
+	Out += Face ? "true" : "false";
+	Out += ",\"audio\":";
+	Out += bAudio ? "true" : "false";
+	Out += ",\"findings\":[";
+	bool bFirst = true;
+	AppendFindings(Out, "body", BodyReport, bFirst);
+	if (FaceReport)
+		AppendFindings(Out, "face", *FaceReport, bFirst);
+	Out += "]}\n";
+	return Out;
+}
+} // namespace
+
+const FViewResource* FViewSite::Find(const std::string& Path) const
+{
+	const auto Found = Resources.find(Path);
+	return Found == Resources.end() ? nullptr : &Found->second;
+}
+
+const std::vector<std::string>& ThreeFiles()
+{
+	static const std::vector<std::string> Files = {
+	    "three.module.js",
+	    "three.core.js",
+	    "addons/controls/OrbitControls.js",
+	    "addons/loaders/GLTFLoader.js",
+	    "addons/utils/BufferGeometryUtils.js",
+	    "addons/utils/SkeletonUtils.js",
+	};
+	return Files;
+}
+
+int64 FindingFrame(const FFinding& Finding)
+{
+	std::smatch Match;
+	if (Finding.Check == "duplicate-frames" || Finding.Check == "missing-frames")
+	{
+		static const std::regex Listed(R"(: (\d+))");
+		if (std::regex_search(Finding.Message, Match, Listed))
+			return std::max<int64>(0, std::stoll(Match[1].str()) - 1);
+		return -1;
+	}
+	static const std::regex Indexed(R"(\bframeIndex (\d+))");
+	if (std::regex_search(Finding.Message, Match, Indexed))
+		return std::max<int64>(0, std::stoll(Match[1].str()) - 1);
+	static const std::regex Whole(R"(\bframe (\d+))");
+	if (std::regex_search(Finding.Message, Match, Whole))
+		return std::stoll(Match[1].str());
+	return -1;
+}
+
+bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Error)
+{
+	FViewSite Out;
+	struct FPageFile
+	{
+		const char* Served;
+		const char* File;
+		const char* Type;
+	};
+	static const FPageFile Page[] = {
+	    {"/", "index.html", "text/html; charset=utf-8"},
+	    {"/viewer.js", "viewer.js", "text/javascript; charset=utf-8"},
+	    {"/viewer.css", "viewer.css", "text/css; charset=utf-8"},
+	};
+	for (const FPageFile& File : Page)
+		if (!ReadInto(Inputs.PageDir + "/" + File.File, Out.Resources[File.Served].Body, Error))
+		{
+			Error = "the viewer's page is missing: " + Error;
+			return false;
+		}
+		else
+			Out.Resources[File.Served].ContentType = File.Type;
+	for (const std::string& File : ThreeFiles())
+	{
+		FViewResource& R = Out.Resources["/three/" + File];
+		R.ContentType = "text/javascript; charset=utf-8";
+		if (!ReadInto(Inputs.PageDir + "/three/" + File, R.Body, Error))
+		{
+			Error =
+			    "three.js is not installed for the viewer (run scripts/install-browser.sh, then build again): " + Error;
+			return false;
+		}
+	}
+
+	FViewResource& BodyDoc = Out.Resources["/body.json"];
+	BodyDoc.ContentType = "application/json";
+	if (!ReadInto(Inputs.BodyPath, BodyDoc.Body, Error))
+		return false;
+	FMotionDocument Body = ReadMotion(BodyDoc.Body);
+	if (!Body.IsBody())
+	{
+		Error = Inputs.BodyPath + ": not a body motion" + (Body.Error.empty() ? "" : " (" + Body.Error + ")");
+		return false;
+	}
+	FInspectOptions BodyOptions;
+	BodyOptions.AudioPath = Inputs.AudioPath;
+	const FInspectReport BodyReport = Inspect(BodyDoc.Body, Inputs.BodyPath, BodyOptions);
+
+	FMotionDocument Face;
+	FInspectReport FaceReport;
+	if (!Inputs.FacePath.empty())
+	{
+		FViewResource& FaceDoc = Out.Resources["/face.json"];
+		FaceDoc.ContentType = "application/json";
+		if (!ReadInto(Inputs.FacePath, FaceDoc.Body, Error))
+			return false;
+		Face = ReadMotion(FaceDoc.Body);
+		if (!Face.IsFace())
+		{
+			Error = Inputs.FacePath + ": not a face motion" + (Face.Error.empty() ? "" : " (" + Face.Error + ")");
+			return false;
+		}
+		FaceReport = Inspect(FaceDoc.Body, Inputs.FacePath);
+	}
+	if (!Inputs.AudioPath.empty())
+	{
+		FViewResource& Audio = Out.Resources["/speech.wav"];
+		Audio.ContentType = "audio/wav";
+		if (!ReadInto(Inputs.AudioPath, Audio.Body, Error))
+			return false;
+	}
+
+	const FKelFaceData* FacePtr = Inputs.FacePath.empty() ? nullptr : &Face.Face;
+	Out.Resources["/motion.glb"] = {"model/gltf-binary", GlbBytes(Body.Body, FacePtr)};
+	Out.Resources["/motion.json"] = {"application/json", MotionJson(Body.Body, FacePtr, !Inputs.AudioPath.empty(),
+	                                                                BodyReport, FacePtr ? &FaceReport : nullptr)};
+	Site = std::move(Out);
+	return true;
+}
+} // namespace KelViewer
