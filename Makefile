@@ -1,7 +1,7 @@
 # Entry points for people; CI calls the same targets.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test readers demo sanitize tsan release clean format check-format
+.PHONY: deps build test readers browser demo sanitize tsan release clean format check-format
 
 deps:
 	@scripts/install-deps.sh
@@ -10,8 +10,11 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
+# The browser tests (label browser) are make browser's: they need chromium
+# and npm packages that a plain build does not install.
 test: build
-	ctest --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS) -LE browser
+	@echo "note: the viewer's browser tests (label browser) were not run; make browser runs them"
 
 # The exports held against third-party readers under Node (ctest label
 # "readers"): installs the npm packages the lock file pins, then runs those
@@ -21,6 +24,15 @@ readers: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS) -L readers
+
+# The viewer in headless Chromium (ctest label "browser"): installs Debian's
+# chromium and the npm packages Tools/Viewer's lock file pins, then runs
+# those tests only; the screenshot lands in build/default/Testing/Artifacts.
+browser: deps
+	scripts/install-browser.sh
+	cmake --preset default -DKEL_BROWSER_TESTS=ON
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS) -L browser
 
 # A whole motion request against the embedded development service; builds
 # only what the tool needs.
@@ -36,7 +48,7 @@ sanitize: deps
 
 # ThreadSanitizer over the suites whose work crosses threads: the HTTP
 # thread, the engine loop and worker pool, the asynchronous parse, the script
-# host and the development service.
+# host, the development service and the viewer's web server.
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)

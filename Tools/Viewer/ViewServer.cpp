@@ -66,6 +66,8 @@ bool FViewServer::Start(int Port, std::string& Error)
 		    int Yes = 1;
 		    ::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &Yes, sizeof Yes);
 	    });
+	// Short keep-alive: Stop waits for idle connections to time out.
+	I.Server.set_keep_alive_timeout(1);
 	const auto Handler = [&I](const httplib::Request& Req, httplib::Response& Res) { I.Answer(Req, Res); };
 	I.Server.Get(".*", Handler);
 	const auto Refuse = [](const httplib::Request&, httplib::Response& Res)

@@ -130,7 +130,14 @@ test('after a second of play a joint has moved as the motion says', async () => 
   await page.waitForTimeout(1000);
   // A slow machine may draw fewer frames; wait for the page's own clock.
   await page.waitForFunction(() => window.kelViewer.time() >= 1);
+  // The audio plays along, in step with the page's clock.
+  const audio = await page.evaluate(() => {
+    const a = document.getElementById('audio');
+    return { paused: a.paused, lag: Math.abs(a.currentTime - window.kelViewer.time()) };
+  });
   await page.click('#play');
+  assert.equal(audio.paused, false);
+  assert.ok(audio.lag < 0.25, `audio ${audio.lag} s out of step`);
   const state = await page.evaluate(() => ({
     time: window.kelViewer.time(),
     playing: window.kelViewer.playing(),
