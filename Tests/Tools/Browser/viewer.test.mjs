@@ -195,7 +195,10 @@ test("clicking a finding shows the finding's frame", async () => {
 
 test('a screenshot of the page is saved and is not blank', async () => {
   mkdirSync(env.KEL_BROWSER_ARTIFACTS, { recursive: true });
-  await page.evaluate(() => window.kelViewer.seek(0.6));
+  await page.evaluate(() => {
+    window.kelViewer.seek(0.6);
+    document.querySelector('aside').scrollTop = 0;
+  });
   await page.waitForTimeout(100);
   const file = path.join(env.KEL_BROWSER_ARTIFACTS, 'viewer.png');
   await page.screenshot({ path: file });
