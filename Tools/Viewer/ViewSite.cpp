@@ -5,9 +5,10 @@
 #include "MotionExport.h"
 #include "MotionFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
-#include <regex>
 
 namespace KelViewer
 {
@@ -69,6 +70,27 @@ void AppendFindings(std::string& Out, const char* Document, const FInspectReport
 	}
 }
 
+// The whole number right after the first Word that is followed by a digit
+// (and, for a Word that begins with a letter, starts a word); -1 when there
+// is none.
+int64 NumberAfter(const std::string& Text, std::string_view Word)
+{
+	for (size_t At = Text.find(Word); At != std::string::npos; At = Text.find(Word, At + 1))
+	{
+		const bool bWordStart = At == 0 || !std::isalpha(static_cast<unsigned char>(Word[0])) ||
+		                        !std::isalnum(static_cast<unsigned char>(Text[At - 1]));
+		size_t Digit = At + Word.size();
+		if (!bWordStart || Digit >= Text.size() || !std::isdigit(static_cast<unsigned char>(Text[Digit])))
+			continue;
+		int64 Value = 0;
+		for (; Digit < Text.size() && std::isdigit(static_cast<unsigned char>(Text[Digit])) && Value < (int64(1) << 50);
+		     ++Digit)
+			Value = Value * 10 + (Text[Digit] - '0');
+		return Value;
+	}
+	return -1;
+}
+
 bool ReadInto(const std::string& Path, std::string& Bytes, std::string& Error)
 {
 	return ReadWholeFile(Path, Bytes, Error);
@@ -128,21 +150,16 @@ const std::vector<std::string>& ThreeFiles()
 
 int64 FindingFrame(const FFinding& Finding)
 {
-	std::smatch Match;
+	const std::string& M = Finding.Message;
 	if (Finding.Check == "duplicate-frames" || Finding.Check == "missing-frames")
 	{
-		static const std::regex Listed(R"(: (\d+))");
-		if (std::regex_search(Finding.Message, Match, Listed))
-			return std::max<int64>(0, std::stoll(Match[1].str()) - 1);
-		return -1;
+		const int64 First = NumberAfter(M, ": ");
+		return First < 0 ? -1 : std::max<int64>(0, First - 1);
 	}
-	static const std::regex Indexed(R"(\bframeIndex (\d+))");
-	if (std::regex_search(Finding.Message, Match, Indexed))
-		return std::max<int64>(0, std::stoll(Match[1].str()) - 1);
-	static const std::regex Whole(R"(\bframe (\d+))");
-	if (std::regex_search(Finding.Message, Match, Whole))
-		return std::stoll(Match[1].str());
-	return -1;
+	const int64 Index = NumberAfter(M, "frameIndex ");
+	if (Index >= 0)
+		return std::max<int64>(0, Index - 1);
+	return NumberAfter(M, "frame ");
 }
 
 bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Error)
