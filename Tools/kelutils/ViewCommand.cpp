@@ -31,26 +31,35 @@ extern char** environ;
 
 namespace
 {
-// Opens Url with xdg-open, without a shell, when a desktop is at hand.
-void OpenInBrowser(const std::string& Url)
+// Opens Url with xdg-open, without a shell, when a desktop is at hand; the
+// child's id, or 0. It is not waited for (xdg-open may stay until the
+// browser closes): the caller reaps it. It gets Mask as its signal mask (the
+// viewer's own blocks the signals it waits for) and a process group of its
+// own, so that Ctrl-C in the terminal stops the viewer, not the browser.
+pid_t OpenInBrowser(const std::string& Url, const sigset_t& Mask)
 {
 	if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
 	{
 		std::printf("No desktop display here; open the URL in a browser.\n");
-		return;
+		return 0;
 	}
 	std::string Program = "xdg-open";
 	std::string Target = Url;
 	char* Argv[] = {Program.data(), Target.data(), nullptr};
+	posix_spawnattr_t Attributes;
+	posix_spawnattr_init(&Attributes);
+	posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+	posix_spawnattr_setsigmask(&Attributes, &Mask);
+	posix_spawnattr_setpgroup(&Attributes, 0);
 	pid_t Child = 0;
-	if (posix_spawnp(&Child, "xdg-open", nullptr, nullptr, Argv, environ) != 0)
+	const int Failed = posix_spawnp(&Child, "xdg-open", nullptr, &Attributes, Argv, environ);
+	posix_spawnattr_destroy(&Attributes);
+	if (Failed != 0)
 	{
 		std::printf("xdg-open is not at hand; open the URL in a browser.\n");
-		return;
+		return 0;
 	}
-	// xdg-open hands the URL on and returns.
-	int Status = 0;
-	waitpid(Child, &Status, 0);
+	return Child;
 }
 
 class FViewCommand final : public FKelUtilsCommand
@@ -110,14 +119,17 @@ int RunViewer(const FKelViewOptions& Options)
 	}
 	std::printf("Viewer at %s (Ctrl-C stops it)\n", Server.Url().c_str());
 	std::fflush(stdout);
+	pid_t Opener = 0;
 	if (!Options.bNoOpen)
 	{
-		OpenInBrowser(Server.Url());
+		Opener = OpenInBrowser(Server.Url(), Previous);
 		std::fflush(stdout);
 	}
 	int Signal = 0;
 	sigwait(&Stop, &Signal);
 	Server.Stop();
+	if (Opener > 0)
+		waitpid(Opener, nullptr, WNOHANG);
 	pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
 	std::printf("Viewer stopped.\n");
 	return 0;
