@@ -1,7 +1,8 @@
 // FViewServer: the motion viewer's loopback web server. It listens on
 // 127.0.0.1 only (never on another address) and answers GET and HEAD
 // requests from one FViewSite, by exact path (ViewSite.h); every other path
-// is 404 and every other method 405. Requests whose Host header is not the
+// is 404; POST, PUT, PATCH, DELETE and OPTIONS are 405 (a method the HTTP
+// library does not know, 400). Requests whose Host header is not the
 // server's own loopback address (127.0.0.1:port or localhost:port) are
 // refused with 403, so that a web page elsewhere that rebinds its name to
 // the loopback address cannot read the documents.

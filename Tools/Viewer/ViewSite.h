@@ -13,11 +13,14 @@
 //    packages scripts/install-browser.sh installs;
 //  - "/motion.glb": the body motion (and the face motion's curves as morph
 //    weights) as binary glTF (GlbBytes, MotionExport.h), made in memory;
-//  - "/motion.json": what the page shows beside the figure: frames and
-//    "duration" (the last frame's time, s) at 30 fps, the joints in tree order with their service and
-//    mannequin names and their parents, whether a face and audio are
-//    served, and the inspect findings of each document (with the
-//    frame a finding names, -1 when it names none);
+//  - "/motion.json": what the page shows beside the figure, one object:
+//    {"fps": 30, "frames", "duration" (the last frame's time, s),
+//     "joints": [{"dm", "ue", "parent"}, ...] (tree order: the service's
+//     and the mannequin's names, the parent's index or -1), "face" and
+//     "audio" (whether served), "findings": [{"document" ("body" or
+//     "face"), "severity", "check", "message", "frame" (FindingFrame)}]};
+//    with --audio the body's findings include its length against the
+//    audio's;
 //  - "/body.json", "/face.json", "/speech.wav": the documents as given
 //    (face and audio only when given).
 // Every body is held in memory; files are read once, whole (ReadWholeFile:
