@@ -74,8 +74,11 @@ struct FWorld
 		KelMotionGen::FOptions O;
 		O.Frames = 1800;
 		O.Bones = 52;
-		Service.SetFile(FDevService::BodyFilePath, KelMotionGen::BodyWhole(O), "application/json");
-		Service.SetFile(FDevService::FaceFilePath, KelMotionGen::FaceWhole(O), "application/json");
+		// Served as bytes: the service's library would compress a JSON
+		// answer of megabytes for longer than the download's 5 s allow on a
+		// loaded machine; the documents are read as text whatever their type.
+		Service.SetFile(FDevService::BodyFilePath, KelMotionGen::BodyWhole(O), "application/octet-stream");
+		Service.SetFile(FDevService::FaceFilePath, KelMotionGen::FaceWhole(O), "application/octet-stream");
 		Api.TokenAPI_EN_US = Url(FDevService::TokenPath);
 		Api.TextBroadcastMotionAPI_EN_US = Url(FDevService::TextBroadcastPath);
 	}
