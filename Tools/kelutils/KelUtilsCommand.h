@@ -4,8 +4,12 @@
 // its factory, and one more line in MakeKelUtilsCommands.
 //
 // Output: what a subcommand produces goes to stdout (JSON where it says so);
-// engine log lines and errors go to stderr. Exit codes: 0 success, 1 the
-// work failed (an error was reported), 2 the command line was wrong.
+// engine log lines and errors go to stderr, errors as "kelutils <command>:
+// ..." (CommandErrors.h). Exit codes: 0 success, 1 the work failed or found
+// faults (an error was reported), 2 the command line was wrong. Where a
+// subcommand reads a document, "-" reads it from standard input
+// (StandardInput.h); long work shows a progress line on a terminal
+// (Progress.h).
 #pragma once
 
 #include "CoreMinimal.h"
