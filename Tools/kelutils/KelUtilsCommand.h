@@ -21,6 +21,7 @@
 #pragma pop_macro("check")
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class FKelUtilsCommand
@@ -46,5 +47,6 @@ std::unique_ptr<FKelUtilsCommand> MakeDemoCommand();
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();
 
 // Loads the module through the host's module manager (its library beside
-// the executable). False, with the reason on stderr, when it cannot.
-bool LoadKelUtilsModule();
+// the executable). False, with the reason on stderr (as an error of
+// Command), when it cannot.
+bool LoadKelUtilsModule(const std::string& Command);

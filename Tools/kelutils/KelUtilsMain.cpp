@@ -28,12 +28,12 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	return Commands;
 }
 
-bool LoadKelUtilsModule()
+bool LoadKelUtilsModule(const std::string& Command)
 {
 	if (FModuleManager::Get().LoadModule(TEXT("KelUtilsTools")))
 		return true;
-	PrintCommandError("", "the KelUtilsTools module could not be loaded from " +
-	                          FModuleManager::GetExecutableDirectory().ToUtf8());
+	PrintCommandError(Command, "the KelUtilsTools module could not be loaded from " +
+	                               FModuleManager::GetExecutableDirectory().ToUtf8());
 	return false;
 }
 
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
 	for (size_t Index = 0; Index < Commands.size(); ++Index)
 		if (Subcommands[Index] == Chosen)
 		{
-			if (!LoadKelUtilsModule())
+			if (!LoadKelUtilsModule(Word))
 				return 1;
 			return Commands[Index]->Run();
 		}
