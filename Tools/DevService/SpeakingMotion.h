@@ -13,8 +13,9 @@
 // the 22 body bones then the 30 finger bones of KelHuman_Skeleton's dmBody
 // and dmHands, "Hips" with the root position per frame). Rotations are
 // local, in the service's frame (left-handed, Y up, metres; the figure
-// faces +Z, its left at -X), against the rest pose of the rig the exports
-// use (Tools/MotionView/HumanRig.h: a T-pose, every rotation the identity).
+// faces +Z, its left at -X), against a T-pose rest (every rotation the
+// identity) as the exports' rig has it (Tools/MotionView/HumanRig.h, which
+// shows the motion mirrored into the readers' right-handed frame).
 // The figure stands: hips 0.98 m over the floor, swaying a centimetre with
 // its weight, legs straight but for a few degrees at the knee, feet flat
 // and still; it breathes (the spine), looks about and nods with the speech

@@ -4,6 +4,7 @@
 #include "Harness/EngineLoop.h"
 #include "Harness/HttpFailure.h"
 #include "Harness/ScriptRegistry.h"
+#include "Kismet/BlueprintAsyncActionBase.h"
 #include "UObject/Object.h"
 
 #include <lua.hpp>
@@ -494,6 +495,27 @@ std::string QualifiedName(const FScriptFunction& F)
 
 // ---- Calls ----
 
+// The factory of a latent action (a static function with meta
+// BlueprintInternalUseOnly that returns a UBlueprintAsyncActionBase) hands
+// the action to the script, which binds its events; the action is activated
+// at the start of the next frame, as the script editor's node activates it
+// right after binding. An action that is gone by then is not activated.
+void ActivateLatentAction(const FScriptFunction& F, const FScriptValue& Result)
+{
+	const FString* Internal = F.Metadata.Find(FString(TEXT("BlueprintInternalUseOnly")));
+	if (!F.bStatic || !Internal || *Internal != FString(TEXT("true")) || !Result.Is<UObject*>())
+		return;
+	UBlueprintAsyncActionBase* Action = Cast<UBlueprintAsyncActionBase>(Result.As<UObject*>());
+	if (!Action)
+		return;
+	FEngineLoop::Get().EnqueueGameThreadTask(
+	    [Weak = TWeakObjectPtr<UBlueprintAsyncActionBase>(Action)]
+	    {
+		    if (UBlueprintAsyncActionBase* Live = Weak.Get())
+			    Live->Activate();
+	    });
+}
+
 int CallImpl(lua_State* L)
 {
 	const FScriptFunction& F = *static_cast<const FScriptFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -544,6 +566,7 @@ int CallImpl(lua_State* L)
 		FCurrentThread Current(HostOf(L), L);
 		F.Call(Self, Frame, Result);
 	}
+	ActivateLatentAction(F, Result);
 
 	if (!lua_checkstack(L, F.Params.Num() + 1))
 		return Fail(L, QualifiedName(F) + ": too many results for the Lua stack");

@@ -1,5 +1,6 @@
 // The development service's speaking person: the body stands and moves as a
-// person does (posed on the exports' rig, joint by joint, frame by frame),
+// person does (posed on the exports' rig, in the readers' frame, joint by
+// joint, frame by frame),
 // the length follows the text, and the audio, face and body agree with
 // each other and pass the inspector.
 #include "HumanRig.h"
@@ -31,7 +32,7 @@ struct FVec
 	double X = 0.0, Y = 0.0, Z = 0.0;
 };
 
-FVec Rotate(const FServiceQuat& Q, const FVec& V)
+FVec Rotate(const FRigQuat& Q, const FVec& V)
 {
 	// v + 2w (u x v) + 2 u x (u x v), u the vector part.
 	const FVec U{Q.X, Q.Y, Q.Z};
@@ -40,13 +41,13 @@ FVec Rotate(const FServiceQuat& Q, const FVec& V)
 	return {V.X + 2.0 * (Q.W * C.X + CC.X), V.Y + 2.0 * (Q.W * C.Y + CC.Y), V.Z + 2.0 * (Q.W * C.Z + CC.Z)};
 }
 
-FServiceQuat Multiply(const FServiceQuat& A, const FServiceQuat& B)
+FRigQuat Multiply(const FRigQuat& A, const FRigQuat& B)
 {
 	return {A.W * B.X + A.X * B.W + A.Y * B.Z - A.Z * B.Y, A.W * B.Y - A.X * B.Z + A.Y * B.W + A.Z * B.X,
 	        A.W * B.Z + A.X * B.Y - A.Y * B.X + A.Z * B.W, A.W * B.W - A.X * B.X - A.Y * B.Y - A.Z * B.Z};
 }
 
-double AngleDegrees(const FServiceQuat& Q)
+double AngleDegrees(const FRigQuat& Q)
 {
 	return 2.0 * std::acos(std::min(1.0, std::abs(Q.W))) * 180.0 / 3.14159265358979323846;
 }
@@ -55,14 +56,14 @@ double AngleDegrees(const FServiceQuat& Q)
 std::vector<FVec> Pose(const FHumanRig& Rig, const FSampledBody& S, int32 Frame)
 {
 	std::vector<FVec> Position(Rig.Joints.size());
-	std::vector<FServiceQuat> Rotation(Rig.Joints.size());
+	std::vector<FRigQuat> Rotation(Rig.Joints.size());
 	for (size_t I = 0; I < Rig.Joints.size(); ++I)
 	{
 		const FRigJoint& J = Rig.Joints[I];
 		const FVec Offset{J.Offset[0], J.Offset[1], J.Offset[2]};
 		if (J.Parent < 0)
 		{
-			const FServiceVec& Hips = S.HipsPositions[size_t(Frame)];
+			const FRigVec& Hips = S.HipsPositions[size_t(Frame)];
 			Position[I] = {Hips.X, Hips.Y, Hips.Z};
 			Rotation[I] = S.At(Frame, int32(I));
 			continue;
@@ -149,13 +150,15 @@ TEST(SpeakingMotionTest, APersonStandsBreathesAndGesturesWithinItsJoints)
 
 			for (size_t J = 0; J < Rig.Joints.size(); ++J)
 			{
-				const FServiceQuat& Q = S.At(F, int32(J));
+				const FRigQuat& Q = S.At(F, int32(J));
 				const std::string& Name = Rig.Joints[J].Name;
 				ASSERT_LE(AngleDegrees(Q), Limit(Name)) << Name << " frame " << F;
-				// Knees bend backwards only, elbows forwards only.
+				// Knees bend backwards only, elbows forwards only. In the rig's
+				// frame (right-handed, the left arm along +X) the left elbow's
+				// forward bend turns about -Y, the right's about +Y.
 				const double Hinge = Name == "LeftLeg" || Name == "RightLeg" ? Q.X * Q.W
-				                     : Name == "LeftForeArm"                 ? Q.Y * Q.W
-				                     : Name == "RightForeArm"                ? -Q.Y * Q.W
+				                     : Name == "LeftForeArm"                 ? -Q.Y * Q.W
+				                     : Name == "RightForeArm"                ? Q.Y * Q.W
 				                                                             : 0.0;
 				ASSERT_GE(Hinge, 0.0) << Name << " frame " << F;
 			}

@@ -36,7 +36,11 @@ TEST(KelUtilsConventionsTest, ExitCodesAndMessages)
 		std::string Err; // found in stderr; empty: stderr is empty
 	} Cases[] = {
 	    // The command line is wrong: 2.
-	    {{}, "", 2, "", "kelutils: a command is required: list, call, run, inspect, plot, export, serve, demo\n"},
+	    {{},
+	     "",
+	     2,
+	     "",
+	     "kelutils: a command is required: list, call, run, inspect, plot, export, serve, demo, speak\n"},
 	    {{"inpsect", Good}, "", 2, "", "kelutils: 'inpsect' is not a kelutils command; did you mean 'inspect'?\n"},
 	    {{"inspect", "--jsno", Good}, "", 2, "", "kelutils inspect: unknown option '--jsno'; did you mean '--json'?\n"},
 	    {{"inspect"}, "", 2, "", "kelutils inspect: document is required\n"},
@@ -45,6 +49,7 @@ TEST(KelUtilsConventionsTest, ExitCodesAndMessages)
 	    {{"export", Good}, "", 2, "", "kelutils export: give --bvh, --gltf or both\n"},
 	    {{"export", "-", "--face", "-", "--gltf", Dir / "x.gltf"}, "", 2, "", "kelutils export: only one of"},
 	    {{"plot", Good}, "", 2, "", "kelutils plot: --output is required\n"},
+	    {{"speak"}, "", 2, "", "kelutils speak: text is required\n"},
 	    // Done: 0.
 	    {{"--version"}, "", 0, "kelutils " KEL_PROJECT_VERSION "\n", ""},
 	    {{"inspect", Good}, "", 0, "result     OK", ""},

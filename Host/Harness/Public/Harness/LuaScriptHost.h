@@ -28,6 +28,10 @@
 //    Lua collects them; properties read by name, written when read-write or
 //    editable (a read-only one is an error), events as obj.Event:Add(fn)
 //    (returns a handle), :Remove(handle), :Clear(), :IsBound();
+//  - latent actions: the factory of a UBlueprintAsyncActionBase (a static
+//    function with meta BlueprintInternalUseOnly) returns the action; the
+//    script binds its events, and the host activates it at the start of the
+//    next frame (Kismet/BlueprintAsyncActionBase.h);
 //  - Host.Tick([seconds]) runs one engine frame (1/60 s by default),
 //    Host.RunUntil(predicate, timeoutSeconds[, seconds]) ticks until the
 //    predicate answers true or the time is up and returns its last answer,

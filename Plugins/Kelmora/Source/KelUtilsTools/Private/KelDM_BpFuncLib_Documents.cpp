@@ -8,12 +8,15 @@
 // model; member lookup there ignores letter case.
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
+#include "KelDM_Log.h"
 #include "KelDM_SpeechAnswer.h"
+#include "KelDM_TextLimits.h"
 
 #include "Json.h"
 #include "Misc/ConfigCacheIni.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -34,9 +37,41 @@ template <typename FWriteMembers> FString WriteDocument(FWriteMembers&& WriteMem
 	return Result;
 }
 
-// The root object of Text, or null when Text is not JSON with an object root.
-TSharedPtr<FJsonObject> ReadObject(const FString& Text)
+// Room for a document's keys, numbers and layout around its texts.
+constexpr size_t DocumentFrame = 4096;
+
+// True when a document holding Texts stays within the engine's lengths;
+// otherwise writes a Warning line naming Function and answers false (the
+// writer then returns the empty string).
+bool FitsDocument(const TCHAR* Function, std::initializer_list<const FString*> Texts)
 {
+	size_t Bound = DocumentFrame;
+	for (const FString* Text : Texts)
+	{
+		// Six bytes per character at most; the text is read only when
+		// that rough bound does not decide.
+		const size_t Rough = Text->Len() < 0 ? SIZE_MAX : size_t(Text->Len()) * 6;
+		const size_t One = Rough <= KelDM_Text::MaxUtf8Bytes ? Rough : KelDM_Text::JsonStringBound(*Text);
+		if (One > KelDM_Text::MaxUtf8Bytes)
+			Bound = SIZE_MAX;
+		else if (Bound != SIZE_MAX)
+			Bound += One;
+	}
+	if (Bound <= KelDM_Text::MaxUtf8Bytes)
+		return true;
+	KelDM_Log::printString(FString(Function) + TEXT(": the texts are too long for one document"));
+	return false;
+}
+
+// The root object of Text, or null when Text is not JSON with an object root
+// or is longer than the module reads (with a Warning line naming Function).
+TSharedPtr<FJsonObject> ReadObject(const FString& Text, const TCHAR* Function)
+{
+	if (!KelDM_Text::FitsUtf8(Text))
+	{
+		KelDM_Log::printString(FString(Function) + TEXT(": the text is too long to read"));
+		return nullptr;
+	}
 	TSharedPtr<FJsonObject> Root;
 	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Root) || !Root.IsValid())
 		return nullptr;
@@ -137,6 +172,8 @@ FString UKelDM_BpFuncLib::MakeJsonTextBroadcastMotion(const FString& draft_conte
                                                       bool /*body_fixed_hips*/, int32 body_head_x_rot,
                                                       bool body_compress)
 {
+	if (!FitsDocument(TEXT("MakeJsonTextBroadcastMotion"), {&draft_content, &tts_voice_name, &face_gender}))
+		return FString();
 	return WriteDocument(
 	    [&](FDocumentWriter& Writer)
 	    {
@@ -162,6 +199,8 @@ FString UKelDM_BpFuncLib::MakeJsonAnswerCollectMotion(const FString& text, const
                                                       int32 body_filter_order, bool body_fixed_hips,
                                                       int32 body_head_x_rot, bool body_compress)
 {
+	if (!FitsDocument(TEXT("MakeJsonAnswerCollectMotion"), {&text, &audio_format, &tts_voice_name, &face_gender}))
+		return FString();
 	return WriteDocument(
 	    [&](FDocumentWriter& Writer)
 	    {
@@ -192,6 +231,8 @@ FString UKelDM_BpFuncLib::MakeJsonVoiceBroadcastMotion(const FString& audio_url,
                                                        int32 body_filter_order, bool body_fixed, int32 body_head_x_rot,
                                                        bool body_compress)
 {
+	if (!FitsDocument(TEXT("MakeJsonVoiceBroadcastMotion"), {&audio_url, &audio_format, &face_gender}))
+		return FString();
 	return WriteDocument(
 	    [&](FDocumentWriter& Writer)
 	    {
@@ -218,6 +259,8 @@ FString UKelDM_BpFuncLib::MakeJsonVoiceBroadcastMotion(const FString& audio_url,
 
 FString UKelDM_BpFuncLib::MakeJsonTmp(const FString& text)
 {
+	if (!FitsDocument(TEXT("MakeJsonTmp"), {&text}))
+		return FString();
 	return WriteDocument([&](FDocumentWriter& Writer) { Writer.WriteValue(TEXT("text"), text); });
 }
 
@@ -229,6 +272,8 @@ FString UKelDM_BpFuncLib::MakeJsonTmpRefText(const FString& refText, int32 /*spe
                                              int32 face_type, const FString& voice_name, int32 body_motion,
                                              const FString& gender, const FString& requestId)
 {
+	if (!FitsDocument(TEXT("MakeJsonTmpRefText"), {&refText, &voice_name, &gender, &requestId}))
+		return FString();
 	return WriteDocument(
 	    [&](FDocumentWriter& Writer)
 	    {
@@ -285,7 +330,7 @@ FString UKelDM_BpFuncLib::MakeJsonTmpRefText(const FString& refText, int32 /*spe
 bool UKelDM_BpFuncLib::ParseJsonTmp(FString jsonStr, FString inAudioStr, KelJsonDataType type, FString& audioUrl,
                                     FString& faceUrl, FString& bodyUrl, FString& text)
 {
-	const TSharedPtr<FJsonObject> Root = ReadObject(jsonStr);
+	const TSharedPtr<FJsonObject> Root = ReadObject(jsonStr, TEXT("ParseJsonTmp"));
 	if (!Root.IsValid() || !HasMotionSuccessCode(*Root))
 		return false;
 
@@ -316,7 +361,7 @@ bool UKelDM_BpFuncLib::ParseJsonTmp(FString jsonStr, FString inAudioStr, KelJson
 FString UKelDM_BpFuncLib::ParseJsonForm(FString jsonStr)
 {
 	FString Result;
-	const TSharedPtr<FJsonObject> Root = ReadObject(jsonStr);
+	const TSharedPtr<FJsonObject> Root = ReadObject(jsonStr, TEXT("ParseJsonForm"));
 	if (Root.IsValid() && HasMotionSuccessCode(*Root))
 		Result = Root->GetStringField(TEXT("oss_url"));
 	return Result;
@@ -326,7 +371,7 @@ FString UKelDM_BpFuncLib::ParseJsonForm(FString jsonStr)
 // that are not objects, and digests that are not strings, are passed over.
 bool UKelDM_BpFuncLib::ParseJsonToGetDigest(FString jsonStr, TArray<FString>& outStrs)
 {
-	const TSharedPtr<FJsonObject> Root = ReadObject(jsonStr);
+	const TSharedPtr<FJsonObject> Root = ReadObject(jsonStr, TEXT("ParseJsonToGetDigest"));
 	if (!Root.IsValid())
 		return false;
 
@@ -352,6 +397,8 @@ bool UKelDM_BpFuncLib::ParseJsonToGetDigest(FString jsonStr, TArray<FString>& ou
 FString UKelDM_BpFuncLib::TTS_ParamsToJson(FString text, FString voiceName, FString speed, FString volume,
                                            FString pitch, FString gender, int32 tag)
 {
+	if (!FitsDocument(TEXT("TTS_ParamsToJson"), {&text, &voiceName, &speed, &volume, &pitch, &gender}))
+		return FString();
 	return WriteDocument(
 	    [&](FDocumentWriter& Writer)
 	    {
@@ -372,7 +419,7 @@ bool UKelDM_BpFuncLib::TTS_ParseResponseJson(FString jsonStr, FString& audioUrl,
 
 bool KelDM_Documents::ReadSpeechAnswer(const FString& Text, FString& Audio, FString& Face, FString& Body)
 {
-	const TSharedPtr<FJsonObject> Root = ReadObject(Text);
+	const TSharedPtr<FJsonObject> Root = ReadObject(Text, TEXT("TTS_ParseResponseJson"));
 	if (!Root.IsValid())
 		return false;
 

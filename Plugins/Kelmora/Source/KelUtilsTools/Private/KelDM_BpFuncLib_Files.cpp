@@ -12,6 +12,7 @@
 #include "HAL/PlatformProcess.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Log.h"
+#include "KelDM_TextLimits.h"
 #include "Misc/DateTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -22,9 +23,11 @@ namespace
 // The sibling plug-in whose content directory the loader reads.
 constexpr const TCHAR* HalvexContent = TEXT("Halvex/Content");
 
+// A text whose UTF-8 form the engine's 32-bit counts cannot hold is
+// refused before anything is written, like a failed save.
 void SaveTextOrReport(const FString& Text, const FString& Path)
 {
-	if (!FFileHelper::SaveStringToFile(Text, *Path))
+	if (!KelDM_Text::FitsUtf8(Text) || !FFileHelper::SaveStringToFile(Text, *Path))
 		KelDM_Log::printString(TEXT("failed to save file: ") + Path);
 }
 
@@ -124,6 +127,11 @@ FString UKelDM_BpFuncLib::GetProjectPluginContentDir_Halvex()
 
 TArray<uint8> UKelDM_BpFuncLib::StringToByteArray(FString str)
 {
+	if (!KelDM_Text::FitsUtf8(str))
+	{
+		KelDM_Log::printString(TEXT("StringToByteArray: the text is too long for a byte array"));
+		return TArray<uint8>();
+	}
 	const std::string Bytes = KelUtf8UpToNul(str);
 	return TArray<uint8>(reinterpret_cast<const uint8*>(Bytes.data()), int32(Bytes.size()));
 }

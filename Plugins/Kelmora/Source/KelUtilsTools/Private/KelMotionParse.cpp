@@ -3,6 +3,7 @@
 #include "Containers/Map.h"
 #include "KelBodyData.h"
 #include "KelDM_CoordinateTools.h"
+#include "KelDM_TextLimits.h"
 #include "KelFaceData.h"
 #include "KelHuman_Skeleton.h"
 
@@ -2206,16 +2207,34 @@ bool IsEmpty(const KelMotion::FKelMotionText& Text)
 	return Text.Text ? Text.Text->IsEmpty() : Text.Utf8.empty();
 }
 
+// Longer as UTF-8 than the engine's 32-bit counts hold (or than the
+// parser's bound): refused like a text that does not parse.
+bool IsTooLong(const KelMotion::FKelMotionText& Text)
+{
+	return Text.Text ? !KelDM_Text::FitsUtf8(*Text.Text) : Text.Utf8.size() > KelDM_Text::MaxUtf8Bytes;
+}
+
 FText Pad(const KelMotion::FKelMotionText& Text)
 {
 	return Text.Text ? PadUtf16(*Text.Text) : PadUtf8(Text.Utf8);
 }
 
-// False with the reason an empty text is refused.
-bool RefuseEmpty(FString& Error)
+// False with the reason an empty or too long text is refused; nothing
+// else is checked. Answers true for a text to read.
+bool Admit(const KelMotion::FKelMotionText& Text, FString& Error)
 {
-	Error = TEXT("the text is empty");
-	return false;
+	if (IsEmpty(Text))
+	{
+		Error = TEXT("the text is empty");
+		return false;
+	}
+	if (IsTooLong(Text))
+	{
+		Error = FString::Printf(TEXT("the text is longer than %llu bytes of UTF-8"),
+		                        (unsigned long long)KelDM_Text::MaxUtf8Bytes);
+		return false;
+	}
+	return true;
 }
 
 // Sets the reason a text was refused, and answers bParsed.
@@ -2225,6 +2244,20 @@ bool Refused(bool bParsed, ERoot Root, FString& Error)
 		Error = Root == ERoot::Object ? TEXT("the text does not parse as a JSON object")
 		                              : TEXT("the text does not parse as a JSON array");
 	return bParsed;
+}
+
+// What the frame-array forms write for a text they refuse.
+void EmptyBodyArrayRecord(FKelBodyData& outBodyData, float& outTotalTime)
+{
+	outTotalTime = 0.0f;
+	outBodyData = FKelBodyData();
+}
+void EmptyFaceArrayRecord(FKelFaceData& outBodyData, float& outTotalTime)
+{
+	FKelFaceData R;
+	MakeFaceSlots(R, FaceSlots, 0);
+	outTotalTime = 0.0f;
+	outBodyData = std::move(R);
 }
 
 static_assert(FaceStreamSlots == int32(std::size(KelMotion::FKelFaceV2Frame{}.Values)),
@@ -2240,40 +2273,92 @@ void SetPieceThreshold(size_t Bytes)
 	GPieceThreshold = Bytes;
 }
 
-void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData)
+// ---- Forms that tell whether the text parsed; the plain forms below
+// forward to them ----
+
+bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error)
 {
-	if (!jsonStr.IsEmpty())
-		BodyWhole(PadUtf16(jsonStr), bodyData, nullptr, true);
+	if (!Admit(Text, Error))
+		return false;
+	const bool bParsed = Text.Text ? BodyWhole(PadUtf16(*Text.Text), bodyData, nullptr, true)
+	                               : BodyWholeUtf8(Text.Utf8, bodyData, nullptr, true);
+	return Refused(bParsed, ERoot::Object, Error);
 }
-void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData)
+bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData, float& totalTime,
+                                     FString& Error)
 {
-	if (!Utf8.empty())
-		BodyWholeUtf8(Utf8, bodyData, nullptr, true);
+	if (!Admit(Text, Error))
+		return false;
+	const bool bParsed = Text.Text ? BodyWhole(PadUtf16(*Text.Text), bodyData, &totalTime, false)
+	                               : BodyWholeUtf8(Text.Utf8, bodyData, &totalTime, false);
+	return Refused(bParsed, ERoot::Object, Error);
 }
-void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime)
+bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
+                                      FKelBodyData& outBodyData, float& outTotalTime, FString& Error)
 {
-	if (!jsonStr.IsEmpty())
-		BodyWhole(PadUtf16(jsonStr), bodyData, &totalTime, false);
+	if (!Admit(Text, Error))
+	{
+		// An empty text leaves the outputs; any other refusal writes the
+		// empty record, as a text that does not parse does.
+		if (!IsEmpty(Text))
+			EmptyBodyArrayRecord(outBodyData, outTotalTime);
+		return false;
+	}
+	return Refused(BodyV2Response(Pad(Text), SkeletonNoHand, outBodyData, outTotalTime), ERoot::Array, Error);
 }
-void ParseJsonToBodydataRecommend(std::string_view Utf8, FKelBodyData& bodyData, float& totalTime)
+bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error)
 {
-	if (!Utf8.empty())
-		BodyWholeUtf8(Utf8, bodyData, &totalTime, false);
+	if (!Admit(Text, Error))
+		return false;
+	return Refused(FaceWhole(Pad(Text), faceData, nullptr, true), ERoot::Array, Error);
+}
+bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData, float& totalTime,
+                                     FString& Error)
+{
+	if (!Admit(Text, Error))
+		return false;
+	return Refused(FaceWhole(Pad(Text), faceData, &totalTime, false), ERoot::Array, Error);
+}
+bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData, float& outTotalTime,
+                                      FString& Error)
+{
+	if (!Admit(Text, Error))
+	{
+		if (!IsEmpty(Text))
+			EmptyFaceArrayRecord(outBodyData, outTotalTime);
+		return false;
+	}
+	return Refused(FaceV2Response(Pad(Text), outBodyData, outTotalTime), ERoot::Array, Error);
+}
+bool TryParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error)
+{
+	if (!Admit(Text, Error))
+		return false;
+	return Refused(FaceControlRig(Pad(Text), faceData), ERoot::Object, Error);
+}
+
+// ---- The plain forms ----
+
+void ParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData)
+{
+	FString Error;
+	TryParseJsonToBodydata(Text, bodyData, Error);
+}
+void ParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData, float& totalTime)
+{
+	FString Error;
+	TryParseJsonToBodydataRecommend(Text, bodyData, totalTime, Error);
 }
 
 void BeginParseJsonToBodydataV2()
 {
 	GBodyV2.Reset();
 }
-void ParseJsonToBodydataV2(const FString& jsonStr, const TArray<FString>& SkeletonNoHand)
+void ParseJsonToBodydataV2(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand)
 {
-	if (!jsonStr.IsEmpty())
-		BodyV2(PadUtf16(jsonStr), SkeletonNoHand);
-}
-void ParseJsonToBodydataV2(std::string_view Utf8, const TArray<FString>& SkeletonNoHand)
-{
-	if (!Utf8.empty())
-		BodyV2(PadUtf8(Utf8), SkeletonNoHand);
+	FString Error;
+	if (Admit(Text, Error))
+		BodyV2(Pad(Text), SkeletonNoHand);
 }
 void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime)
 {
@@ -2282,38 +2367,22 @@ void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime)
 	outTotalTime = R.totalTime;
 	outBodyData = std::move(R);
 }
-void ParseJsonToBodydataV2Response(const FString& jsonStr, const TArray<FString>& SkeletonNoHand,
+void ParseJsonToBodydataV2Response(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
                                    FKelBodyData& outBodyData, float& outTotalTime)
 {
-	if (!jsonStr.IsEmpty())
-		BodyV2Response(PadUtf16(jsonStr), SkeletonNoHand, outBodyData, outTotalTime);
-}
-void ParseJsonToBodydataV2Response(std::string_view Utf8, const TArray<FString>& SkeletonNoHand,
-                                   FKelBodyData& outBodyData, float& outTotalTime)
-{
-	if (!Utf8.empty())
-		BodyV2Response(PadUtf8(Utf8), SkeletonNoHand, outBodyData, outTotalTime);
+	FString Error;
+	TryParseJsonToBodydataV2Response(Text, SkeletonNoHand, outBodyData, outTotalTime, Error);
 }
 
-void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData)
+void ParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData)
 {
-	if (!jsonStr.IsEmpty())
-		FaceWhole(PadUtf16(jsonStr), faceData, nullptr, true);
+	FString Error;
+	TryParseJsonToFacedata(Text, faceData, Error);
 }
-void ParseJsonToFacedata(std::string_view Utf8, FKelFaceData& faceData)
+void ParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData, float& totalTime)
 {
-	if (!Utf8.empty())
-		FaceWhole(PadUtf8(Utf8), faceData, nullptr, true);
-}
-void ParseJsonToFacedataRecommend(const FString& jsonStr, FKelFaceData& faceData, float& totalTime)
-{
-	if (!jsonStr.IsEmpty())
-		FaceWhole(PadUtf16(jsonStr), faceData, &totalTime, false);
-}
-void ParseJsonToFacedataRecommend(std::string_view Utf8, FKelFaceData& faceData, float& totalTime)
-{
-	if (!Utf8.empty())
-		FaceWhole(PadUtf8(Utf8), faceData, &totalTime, false);
+	FString Error;
+	TryParseJsonToFacedataRecommend(Text, faceData, totalTime, Error);
 }
 
 void BeginParseJsonToFacedataV2()
@@ -2325,15 +2394,11 @@ void BeginParseJsonToFacedataV2()
 	GFaceV2TotalTime = 0.0;
 	++GFaceV2Stream;
 }
-void ParseJsonToFacedataV2(const FString& jsonStr)
+void ParseJsonToFacedataV2(const FKelMotionText& Text)
 {
-	if (!jsonStr.IsEmpty())
-		FaceV2(PadUtf16(jsonStr));
-}
-void ParseJsonToFacedataV2(std::string_view Utf8)
-{
-	if (!Utf8.empty())
-		FaceV2(PadUtf8(Utf8));
+	FString Error;
+	if (Admit(Text, Error))
+		FaceV2(Pad(Text));
 }
 void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime)
 {
@@ -2344,77 +2409,15 @@ void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime)
 	outTotalTime = R.totalTime;
 	outBodyData = std::move(R);
 }
-void ParseJsonToFacedataV2Response(const FString& jsonStr, FKelFaceData& outBodyData, float& outTotalTime)
+void ParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData, float& outTotalTime)
 {
-	if (!jsonStr.IsEmpty())
-		FaceV2Response(PadUtf16(jsonStr), outBodyData, outTotalTime);
+	FString Error;
+	TryParseJsonToFacedataV2Response(Text, outBodyData, outTotalTime, Error);
 }
-void ParseJsonToFacedataV2Response(std::string_view Utf8, FKelFaceData& outBodyData, float& outTotalTime)
+void ParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData)
 {
-	if (!Utf8.empty())
-		FaceV2Response(PadUtf8(Utf8), outBodyData, outTotalTime);
-}
-void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData)
-{
-	if (!jsonStr.IsEmpty())
-		FaceControlRig(PadUtf16(jsonStr), faceData);
-}
-void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData)
-{
-	if (!Utf8.empty())
-		FaceControlRig(PadUtf8(Utf8), faceData);
-}
-// ---- Status forms ----
-
-bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error)
-{
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
-	const bool bParsed = Text.Text ? BodyWhole(PadUtf16(*Text.Text), bodyData, nullptr, true)
-	                               : BodyWholeUtf8(Text.Utf8, bodyData, nullptr, true);
-	return Refused(bParsed, ERoot::Object, Error);
-}
-bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData, float& totalTime,
-                                     FString& Error)
-{
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
-	const bool bParsed = Text.Text ? BodyWhole(PadUtf16(*Text.Text), bodyData, &totalTime, false)
-	                               : BodyWholeUtf8(Text.Utf8, bodyData, &totalTime, false);
-	return Refused(bParsed, ERoot::Object, Error);
-}
-bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
-                                      FKelBodyData& outBodyData, float& outTotalTime, FString& Error)
-{
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
-	return Refused(BodyV2Response(Pad(Text), SkeletonNoHand, outBodyData, outTotalTime), ERoot::Array, Error);
-}
-bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error)
-{
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
-	return Refused(FaceWhole(Pad(Text), faceData, nullptr, true), ERoot::Array, Error);
-}
-bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData, float& totalTime,
-                                     FString& Error)
-{
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
-	return Refused(FaceWhole(Pad(Text), faceData, &totalTime, false), ERoot::Array, Error);
-}
-bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData, float& outTotalTime,
-                                      FString& Error)
-{
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
-	return Refused(FaceV2Response(Pad(Text), outBodyData, outTotalTime), ERoot::Array, Error);
-}
-bool TryParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error)
-{
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
-	return Refused(FaceControlRig(Pad(Text), faceData), ERoot::Object, Error);
+	FString Error;
+	TryParseJsonToFaceControlRigData(Text, faceData, Error);
 }
 
 // ---- Frame documents apart from the accumulation ----
@@ -2423,8 +2426,8 @@ bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& Skel
                          FString& Error)
 {
 	Frame = FKelBodyV2Frame();
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
+	if (!Admit(Text, Error))
+		return false;
 	// Each thread keeps its lookup, as the stream keeps GBodyV2Bones.
 	thread_local FBoneLookup Lookup;
 	Lookup.Prepare(SkeletonNoHand);
@@ -2453,8 +2456,8 @@ bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& Skel
 bool ReadFacedataV2Frame(const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error)
 {
 	Frame = FKelFaceV2Frame();
-	if (IsEmpty(Text))
-		return RefuseEmpty(Error);
+	if (!Admit(Text, Error))
+		return false;
 	FFaceFrame Read;
 	if (!WalkDocument(Pad(Text), ERoot::Object,
 	                  [&](od::value& Root) { return ReadFaceFrame(Root, 0, FaceStreamSlots, Read); }))

@@ -54,6 +54,7 @@
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
+#include "KelDM_TextLimits.h"
 #include "KelUtilsTools.h"
 #include "Math/Quat.h"
 
@@ -69,44 +70,10 @@ namespace KelMotion
 // lower it to run small documents through that path.
 KELUTILSTOOLS_API void SetPieceThreshold(size_t Bytes);
 
-// ---- Body, whole form ----
-KELUTILSTOOLS_API void ParseJsonToBodydata(const FString& jsonStr, FKelBodyData& bodyData);
-KELUTILSTOOLS_API void ParseJsonToBodydata(std::string_view Utf8, FKelBodyData& bodyData);
-KELUTILSTOOLS_API void ParseJsonToBodydataRecommend(const FString& jsonStr, FKelBodyData& bodyData, float& totalTime);
-KELUTILSTOOLS_API void ParseJsonToBodydataRecommend(std::string_view Utf8, FKelBodyData& bodyData, float& totalTime);
-
-// ---- Body, frame form ----
-KELUTILSTOOLS_API void BeginParseJsonToBodydataV2();
-KELUTILSTOOLS_API void ParseJsonToBodydataV2(const FString& jsonStr, const TArray<FString>& SkeletonNoHand);
-KELUTILSTOOLS_API void ParseJsonToBodydataV2(std::string_view Utf8, const TArray<FString>& SkeletonNoHand);
-KELUTILSTOOLS_API void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime);
-KELUTILSTOOLS_API void ParseJsonToBodydataV2Response(const FString& jsonStr, const TArray<FString>& SkeletonNoHand,
-                                                     FKelBodyData& outBodyData, float& outTotalTime);
-KELUTILSTOOLS_API void ParseJsonToBodydataV2Response(std::string_view Utf8, const TArray<FString>& SkeletonNoHand,
-                                                     FKelBodyData& outBodyData, float& outTotalTime);
-
-// ---- Face ----
-KELUTILSTOOLS_API void ParseJsonToFacedata(const FString& jsonStr, FKelFaceData& faceData);
-KELUTILSTOOLS_API void ParseJsonToFacedata(std::string_view Utf8, FKelFaceData& faceData);
-KELUTILSTOOLS_API void ParseJsonToFacedataRecommend(const FString& jsonStr, FKelFaceData& faceData, float& totalTime);
-KELUTILSTOOLS_API void ParseJsonToFacedataRecommend(std::string_view Utf8, FKelFaceData& faceData, float& totalTime);
-KELUTILSTOOLS_API void BeginParseJsonToFacedataV2();
-KELUTILSTOOLS_API void ParseJsonToFacedataV2(const FString& jsonStr);
-KELUTILSTOOLS_API void ParseJsonToFacedataV2(std::string_view Utf8);
-KELUTILSTOOLS_API void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime);
-KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(const FString& jsonStr, FKelFaceData& outBodyData,
-                                                     float& outTotalTime);
-KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(std::string_view Utf8, FKelFaceData& outBodyData,
-                                                     float& outTotalTime);
-KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData);
-KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(std::string_view Utf8, FKelFaceData& faceData);
-
-// ---- Forms that tell whether the text parsed ----
-// The asynchronous entry points (KelMotionAsync.h) build on these; the
-// functions above share their implementation.
-
 // A document's text, engine text or UTF-8 bytes. A view: the text must
-// outlive the call.
+// outlive the call. A text longer as UTF-8 than KelDM_Text::MaxUtf8Bytes
+// (what the engine's 32-bit counts hold) is refused like one that does not
+// parse, before anything is read or copied.
 struct FKelMotionText
 {
 	FKelMotionText(const FString& InText) : Text(&InText) {}
@@ -116,11 +83,39 @@ struct FKelMotionText
 	std::string_view Utf8;
 };
 
+// ---- Body, whole form ----
+KELUTILSTOOLS_API void ParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData);
+KELUTILSTOOLS_API void ParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData,
+                                                    float& totalTime);
+
+// ---- Body, frame form ----
+KELUTILSTOOLS_API void BeginParseJsonToBodydataV2();
+KELUTILSTOOLS_API void ParseJsonToBodydataV2(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand);
+KELUTILSTOOLS_API void EndParseJsonToBodydataV2(FKelBodyData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToBodydataV2Response(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
+                                                     FKelBodyData& outBodyData, float& outTotalTime);
+
+// ---- Face ----
+KELUTILSTOOLS_API void ParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData);
+KELUTILSTOOLS_API void ParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData,
+                                                    float& totalTime);
+KELUTILSTOOLS_API void BeginParseJsonToFacedataV2();
+KELUTILSTOOLS_API void ParseJsonToFacedataV2(const FKelMotionText& Text);
+KELUTILSTOOLS_API void EndParseJsonToFacedataV2(FKelFaceData& outBodyData, float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData,
+                                                     float& outTotalTime);
+KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData);
+
+// ---- Forms that tell whether the text parsed ----
+// The plain forms above and the asynchronous entry points (KelMotionAsync.h)
+// build on these.
+
 // Each behaves as the function of the same name without "Try" and answers
 // true when the text parsed as the form's document. For an empty text or one
 // that does not parse it answers false and sets Error to the reason; the
 // outputs are then left or written exactly as that function leaves or
-// writes them (the frame-array forms write their empty record).
+// writes them (the frame-array forms write their empty record for any
+// refused text but an empty one).
 KELUTILSTOOLS_API bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error);
 KELUTILSTOOLS_API bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData,
                                                        float& totalTime, FString& Error);
