@@ -147,10 +147,14 @@ int main(int argc, char** argv)
 		if (Error.get_exit_code() == 0) // --help, --help-all, --version
 			return App.exit(Error);
 		const std::string Command = Chosen ? Word : "";
-		if (Chosen && dynamic_cast<const CLI::ExtrasError*>(&Error))
-			if (const std::string Unknown = DescribeUnknownOptions(*Chosen, CommandAt + 1, argc, argv);
-			    !Unknown.empty())
+		if (dynamic_cast<const CLI::ExtrasError*>(&Error))
+		{
+			// The command's own options after its word, the tool's before it.
+			const std::string Unknown = Chosen ? DescribeUnknownOptions(*Chosen, CommandAt + 1, argc, argv)
+			                                   : DescribeUnknownOptions(App, 1, argc, argv);
+			if (!Unknown.empty())
 				return UsageError(Command, Unknown);
+		}
 		return UsageError(Command, Error.what());
 	}
 	if (!Chosen)

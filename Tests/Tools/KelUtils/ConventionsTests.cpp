@@ -42,6 +42,7 @@ TEST(KelUtilsConventionsTest, ExitCodesAndMessages)
 	     "",
 	     "kelutils: a command is required: list, call, run, inspect, plot, export, serve, demo, speak\n"},
 	    {{"inpsect", Good}, "", 2, "", "kelutils: 'inpsect' is not a kelutils command; did you mean 'inspect'?\n"},
+	    {{"--verison"}, "", 2, "", "kelutils: unknown option '--verison'; did you mean '--version'?\n"},
 	    {{"inspect", "--jsno", Good}, "", 2, "", "kelutils inspect: unknown option '--jsno'; did you mean '--json'?\n"},
 	    {{"inspect"}, "", 2, "", "kelutils inspect: document is required\n"},
 	    {{"run", "--verbos", "x.lua"}, "", 2, "", "kelutils run: unknown option '--verbos'; did you mean '--verbose'?"},
