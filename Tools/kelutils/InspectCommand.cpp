@@ -37,7 +37,13 @@ public:
 		{
 			FStandardInput Stdin;
 			std::string Error;
-			if (!Stdin.Read(Error))
+			bool bRead = false;
+			{
+				// A slow pipe is work too.
+				FProgress Reading("inspect", "reading standard input");
+				bRead = Stdin.Read(Error);
+			}
+			if (!bRead)
 			{
 				PrintCommandError("inspect", Error);
 				return 1;
