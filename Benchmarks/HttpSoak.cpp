@@ -6,9 +6,10 @@
 // ticking flat out, with each request aimed at a path that carries one kind
 // of fault:
 //  - downloads saved to disk (UKelDM_HttpDownload, NeedSave true) of a
-//    body served normally, chunked, after a delay, reset mid-body, cut
+//    body served normally, chunked, after a delay, as a 0.5 MB motion
+//    document in JSON (which the service compresses), reset mid-body, cut
 //    short, with broken chunking, with a 500 page, and over the layer's body
-//    limit (HttpMaxBodyBytes is lowered for the run);
+//    limit (HttpMaxBodyBytes is lowered to 1 MiB for the run);
 //  - motion requests with a token (UKelDM_HttpRequest::DoRequestEasy,
 //    verbose log) answered normally and stalled past a 1 s time-out;
 //  - token requests (GetAppToken, verbose log), granted, and refused by a
@@ -20,7 +21,9 @@
 // searched for the secret and the tokens (raw, JSON-escaped and
 // percent-encoded forms are the same text for these values).
 //
-// Prints one line per fault kind and then
+// Prints one line per fault kind (with the mean time from start to
+// completion: the layer opens at most 16 connections to one server, so
+// requests queue behind the stalled ones) and then
 //     summary soak: requests=<n> completed=<n> lost=<n> doubled=<n>
 //         wrong-outcome=<n> half-written=<n> secrets-in-log=<n> seconds=<s>
 // and exits 1 when any of lost, doubled, wrong-outcome, half-written or
@@ -33,6 +36,7 @@
 #include "KelDM_HttpRequest.h"
 #include "KelDM_Log.h"
 #include "Logging/LogMacros.h"
+#include "MotionGen.h"
 #include "UObject/StrongObjectPtr.h"
 
 #include <chrono>
@@ -85,6 +89,7 @@ std::vector<FKind> Kinds()
 	    {"download-normal", EObject::Download, true, std::nullopt},
 	    {"download-chunked", EObject::Download, true, FDevFault::Chunked()},
 	    {"download-delayed", EObject::Download, true, FDevFault::Delay(50)},
+	    {"download-motion-json", EObject::Download, true, std::nullopt},
 	    {"download-reset", EObject::Download, false, FDevFault::ResetMidBody()},
 	    {"download-short", EObject::Download, false, FDevFault::ShortBody()},
 	    {"download-bad-chunking", EObject::Download, false, FDevFault::BadChunking()},
@@ -102,6 +107,8 @@ struct FKindCounts
 	int Sent = 0;
 	int Succeeded = 0;
 	int Failed = 0;
+	// Start to completion, summed over the kind's requests.
+	double Seconds = 0.0;
 };
 
 // One request in flight (or done).
@@ -110,12 +117,23 @@ struct FJob
 	size_t Kind = 0;
 	int Completions = 0;
 	bool bRet = false;
+	std::chrono::steady_clock::time_point Started;
 	// The outcome's text (the start of it).
 	std::string Text;
 	std::string SavePath;
 	std::string Older;
 	TStrongObjectPtr<UObject> Object;
 };
+
+// A body motion document of about 0.5 MB, as JSON (compressible, as a service's
+// answers are).
+std::string MotionDocument()
+{
+	KelMotionGen::FOptions Options;
+	Options.Seed = 7;
+	Options.Frames = 120;
+	return KelMotionGen::BodyWhole(Options);
+}
 
 std::string ReadFile(const fs::path& Path)
 {
@@ -200,6 +218,8 @@ int main(int Argc, char** Argv)
 			std::string Body = "{\"kind\":\"" + std::string(Kind.Name) + "\",\"pad\":\"";
 			Body.append(64 * 1024 + K * 977, 'x');
 			Body += "\"}";
+			if (std::strcmp(Kind.Name, "download-motion-json") == 0)
+				Body = MotionDocument();
 			Service.SetFile(Path, Body, "application/json");
 			fs::create_directories(WorkDir / Kind.Name);
 		}
@@ -223,6 +243,7 @@ int main(int Argc, char** Argv)
 		const FKind& Kind = KindList[Job.Kind];
 		FKindCounts& KindCount = Counts[Kind.Name];
 		(Job.bRet ? KindCount.Succeeded : KindCount.Failed) += 1;
+		KindCount.Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Job.Started).count();
 		if (Job.bRet != Kind.bSucceeds)
 		{
 			++WrongOutcome;
@@ -267,6 +288,7 @@ int main(int Argc, char** Argv)
 			}
 		};
 		Counts[Kind.Name].Sent += 1;
+		Raw->Started = std::chrono::steady_clock::now();
 		switch (Kind.Object)
 		{
 		case EObject::Download:
@@ -336,8 +358,9 @@ int main(int Argc, char** Argv)
 	for (const FKind& Kind : KindList)
 	{
 		const FKindCounts& C = Counts[Kind.Name];
-		std::printf("soak %-22s sent=%d succeeded=%d failed=%d expected=%s\n", Kind.Name, C.Sent, C.Succeeded, C.Failed,
-		            Kind.bSucceeds ? "success" : "failure");
+		std::printf("soak %-22s sent=%d succeeded=%d failed=%d expected=%s mean-ms=%.1f\n", Kind.Name, C.Sent,
+		            C.Succeeded, C.Failed, Kind.bSucceeds ? "success" : "failure",
+		            C.Sent ? 1000.0 * C.Seconds / C.Sent : 0.0);
 	}
 	std::printf("summary soak: requests=%d completed=%d lost=%d doubled=%d wrong-outcome=%d half-written=%d "
 	            "secrets-in-log=%d seconds=%.1f\n",

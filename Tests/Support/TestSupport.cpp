@@ -4,10 +4,35 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace KelTest
 {
+FScopedFileSizeLimit::FScopedFileSizeLimit(uint64 Bytes)
+{
+	PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+	rlimit Limit{};
+	if (::getrlimit(RLIMIT_FSIZE, &Limit) != 0)
+		throw std::runtime_error("getrlimit failed");
+	PreviousCur = Limit.rlim_cur;
+	PreviousMax = Limit.rlim_max;
+	Limit.rlim_cur = rlim_t(Bytes);
+	if (::setrlimit(RLIMIT_FSIZE, &Limit) != 0)
+		throw std::runtime_error("setrlimit failed");
+}
+
+FScopedFileSizeLimit::~FScopedFileSizeLimit()
+{
+	rlimit Limit{};
+	Limit.rlim_cur = rlim_t(PreviousCur);
+	Limit.rlim_max = rlim_t(PreviousMax);
+	::setrlimit(RLIMIT_FSIZE, &Limit);
+	std::signal(SIGXFSZ, PreviousHandler);
+}
+
 FScopedTempDir::FScopedTempDir(bool bEnter)
 {
 	std::string Pattern = (std::filesystem::temp_directory_path() / "kel-test-XXXXXX").string();

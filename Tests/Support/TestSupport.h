@@ -31,6 +31,24 @@ private:
 };
 
 // Whole file as bytes; empty when it cannot be read.
+// While it lives, writes that would make a file larger than Bytes fail
+// (RLIMIT_FSIZE, with SIGXFSZ ignored), for root as well: a full disk as a
+// test can have it. Process-wide; the previous limit and handler come back
+// at the end of the scope.
+class FScopedFileSizeLimit
+{
+public:
+	explicit FScopedFileSizeLimit(uint64 Bytes);
+	~FScopedFileSizeLimit();
+	FScopedFileSizeLimit(const FScopedFileSizeLimit&) = delete;
+	FScopedFileSizeLimit& operator=(const FScopedFileSizeLimit&) = delete;
+
+private:
+	void (*PreviousHandler)(int) = nullptr;
+	uint64 PreviousCur = 0;
+	uint64 PreviousMax = 0;
+};
+
 std::string ReadFileBytes(const std::string& Path);
 void WriteFileBytes(const std::string& Path, const std::string& Bytes);
 bool PathExists(const std::string& Path);

@@ -340,6 +340,10 @@ struct FDevService::FImpl
 	bool bStopping = false;
 	uint64_t Arrivals = 0;
 	std::map<std::string, FFile> Files;
+	// Motions made for texts, by number (the "motion" query of the file
+	// paths); the oldest go first once more than MotionsKept are held.
+	std::map<uint64_t, std::shared_ptr<const FDevMotionFiles>> Motions;
+	uint64_t NextMotion = 1;
 	std::map<std::string, FFaultEntry> Faults;
 	std::vector<FDevRequest> Requests;
 	// Tokens handed out, with their uses (kept only when tokens expire).
@@ -376,7 +380,12 @@ struct FDevService::FImpl
 	FAnswer AnswerToken(const FDevRequest& Request);
 	FAnswer AnswerMotion(const FDevRequest& Request);
 	FAnswer AnswerCounter() const;
-	FAnswer AnswerSpeech(const FDevRequest& Request) const;
+	FAnswer AnswerSpeech(const FDevRequest& Request);
+	// The query that names the motion made for Text ("?motion=<n>"), or
+	// empty without a motion maker.
+	std::string MakeMotion(const std::string& Text);
+	// The file of a made motion that Request asks for, if it names one.
+	std::optional<FAnswer> MadeFile(const FDevRequest& Request);
 	void Send(httplib::Response& Res, FAnswer&& A, const FDevFault& Fault);
 };
 
@@ -585,6 +594,8 @@ FAnswer FDevService::FImpl::Answer(const FDevRequest& Request)
 		return AnswerMotion(Request);
 	if (Path == SpeechPath)
 		return AnswerSpeech(Request);
+	if (std::optional<FAnswer> Made = MadeFile(Request))
+		return std::move(*Made);
 	{
 		std::lock_guard Lock(Mutex);
 		if (const auto It = Files.find(Path); It != Files.end())
@@ -636,6 +647,50 @@ FAnswer FDevService::FImpl::AnswerToken(const FDevRequest& Request)
 	        {}};
 }
 
+std::string FDevService::FImpl::MakeMotion(const std::string& Text)
+{
+	if (!Config.MotionMaker)
+		return {};
+	auto Made = std::make_shared<const FDevMotionFiles>(Config.MotionMaker(Text));
+	std::lock_guard Lock(Mutex);
+	const uint64_t Number = NextMotion++;
+	Motions.emplace(Number, std::move(Made));
+	while (Motions.size() > MotionsKept)
+		Motions.erase(Motions.begin());
+	return "?motion=" + std::to_string(Number);
+}
+
+std::optional<FAnswer> FDevService::FImpl::MadeFile(const FDevRequest& Request)
+{
+	const std::string Number = Request.QueryParameter("motion");
+	if (Number.empty() || !IsDigits(Number) || Number.size() > 18)
+		return std::nullopt;
+	std::shared_ptr<const FDevMotionFiles> Made;
+	{
+		std::lock_guard Lock(Mutex);
+		if (const auto It = Motions.find(std::stoull(Number)); It != Motions.end())
+			Made = It->second;
+	}
+	if (!Made)
+		return std::nullopt;
+	if (Request.Path == AudioFilePath)
+		return FAnswer{200, Made->Audio, "audio/wav", {}};
+	if (Request.Path == FaceFilePath)
+		return FAnswer{200, Made->Face, "application/json", {}};
+	if (Request.Path == BodyFilePath)
+		return FAnswer{200, Made->Body, "application/json", {}};
+	return std::nullopt;
+}
+
+namespace
+{
+std::string StringMember(const simdjson::dom::element& Document, const char* Name)
+{
+	std::string_view Value;
+	return Document[Name].get(Value) == simdjson::SUCCESS ? std::string(Value) : std::string();
+}
+} // namespace
+
 FAnswer FDevService::FImpl::AnswerMotion(const FDevRequest& Request)
 {
 	const std::string Token = Request.Header("access_token");
@@ -664,30 +719,35 @@ FAnswer FDevService::FImpl::AnswerMotion(const FDevRequest& Request)
 	if (Parser.parse(Request.Body).get(Document) != simdjson::SUCCESS || !Document.is_object())
 		return {200, CodeDocument(10003, "the request body is not a JSON object"), "application/json", {}};
 
-	std::string Data = "\"allfaceData\":{\"oss_url\":" + JsonString(Url(FaceFilePath)) +
-	                   "},\"motionFusionedData\":{\"oss_url\":" + JsonString(Url(BodyFilePath)) + "}";
+	// What the digital human says: the text to broadcast, or the answer.
+	std::string Spoken;
+	std::string Answer;
+	if (Request.Path == TextBroadcastPath)
+		Spoken = StringMember(Document, "draft_content");
+	else if (Request.Path == AnswerCollectPath)
+		Spoken = Answer = "You asked: " + StringMember(Document, "text");
+	const std::string Motion = MakeMotion(Spoken);
+
+	std::string Data = "\"allfaceData\":{\"oss_url\":" + JsonString(Url(FaceFilePath + Motion)) +
+	                   "},\"motionFusionedData\":{\"oss_url\":" + JsonString(Url(BodyFilePath + Motion)) + "}";
 	if (Request.Path != VoiceBroadcastPath)
-		Data = "\"ttsSynthesizeData\":{\"audio_url\":" + JsonString(Url(AudioFilePath)) + "}," + Data;
+		Data = "\"ttsSynthesizeData\":{\"audio_url\":" + JsonString(Url(AudioFilePath + Motion)) + "}," + Data;
 	if (Request.Path == AnswerCollectPath)
-	{
-		std::string_view Question;
-		if (Document["text"].get(Question) != simdjson::SUCCESS)
-			Question = "";
-		Data = "\"answerDmeasyData\":{\"answer\":" + JsonString("You asked: " + std::string(Question)) + "}," + Data;
-	}
+		Data = "\"answerDmeasyData\":{\"answer\":" + JsonString(Answer) + "}," + Data;
 	return {200, "{\"code\":0,\"message\":\"success\",\"data\":{" + Data + "}}", "application/json", {}};
 }
 
-FAnswer FDevService::FImpl::AnswerSpeech(const FDevRequest& Request) const
+FAnswer FDevService::FImpl::AnswerSpeech(const FDevRequest& Request)
 {
 	simdjson::dom::parser Parser;
 	simdjson::dom::element Document;
 	if (Parser.parse(Request.Body).get(Document) != simdjson::SUCCESS || !Document.is_object())
 		return {200, CodeDocument(10003, "the request body is not a JSON object"), "application/json", {}};
+	const std::string Motion = MakeMotion(StringMember(Document, "text"));
 	return {200,
-	        "{\"code\":200,\"message\":\"success\",\"data\":{\"url\":" + JsonString(Url(AudioFilePath)) +
-	            ",\"faceUrl\":" + JsonString(Url(FaceFilePath)) + ",\"bodyUrl\":" + JsonString(Url(BodyFilePath)) +
-	            "}}",
+	        "{\"code\":200,\"message\":\"success\",\"data\":{\"url\":" + JsonString(Url(AudioFilePath + Motion)) +
+	            ",\"faceUrl\":" + JsonString(Url(FaceFilePath + Motion)) +
+	            ",\"bodyUrl\":" + JsonString(Url(BodyFilePath + Motion)) + "}}",
 	        "application/json",
 	        {}};
 }

@@ -34,6 +34,16 @@
 //    document: an array of 3 frames of 51 percent values) and BodyFilePath
 //    (a body document: "totalTime", 3 bones with 3 rotations each, "Hips"
 //    with 3 positions). SetFile replaces any of them or adds other files.
+//
+// Motions made for the text (FDevServiceConfig::MotionMaker, when set): the
+// text broadcast (its "draft_content"), the answer collection (the answer
+// it gives) and the speech endpoint (its "text") each have the maker make
+// the three files for what is to be spoken, and answer with URLs of the
+// file paths above plus "?motion=<n>", n counting from 1, which serve
+// those files; the voice broadcast, which brings its own audio, gets a
+// motion made for an empty text. The last MotionsKept motions are served;
+// an older or unknown n, or no query, gets the files of the paths
+// themselves. Faults of the file paths apply whatever the query.
 // Refusals and document answers go out with status 200 and
 // "application/json". URLs inside answers point back at this service
 // (Url(), so at UrlHost).
@@ -68,6 +78,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +87,17 @@
 #include <vector>
 
 using FDevHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The three files of one motion.
+struct FDevMotionFiles
+{
+	std::string Audio; // a WAV file
+	std::string Face;  // a face motion document
+	std::string Body;  // a body motion document
+};
+// Makes the files of the motion that speaks Text (UTF-8, possibly empty).
+// Called on the connection's thread, possibly on several at once.
+using FDevMotionMaker = std::function<FDevMotionFiles(const std::string& Text)>;
 
 // How the body of an answer travels.
 enum class EDevBodyMode : uint8_t
@@ -152,6 +174,8 @@ struct FDevServiceConfig
 	// Both set: serve HTTPS with this certificate (chain) and key, PEM files.
 	std::string CertFile;
 	std::string KeyFile;
+	// Set: every motion answer gets files made for its text (see above).
+	FDevMotionMaker MotionMaker;
 };
 
 // One request as the service received it.
@@ -183,6 +207,8 @@ public:
 	static constexpr const char* FaceFilePath = "/files/face.json";
 	static constexpr const char* BodyFilePath = "/files/body.json";
 	static constexpr const char* CounterPath = "/dev/requests";
+	// Motions made for texts that stay served.
+	static constexpr size_t MotionsKept = 16;
 
 	explicit FDevService(FDevServiceConfig InConfig = {});
 	~FDevService();

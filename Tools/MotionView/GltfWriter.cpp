@@ -258,7 +258,7 @@ double HalfWidthTo(int32 Joint)
 		return 0.04; // collarbone
 	case 15:
 	case 34:
-		return 0.045;
+		return 0.045; // shoulder
 	case 16:
 	case 35:
 		return 0.04; // upper arm

@@ -1,9 +1,15 @@
 // kelutils call <Function> [name=value ...]: one static library function;
 // its outputs as one JSON object on stdout (ReturnValue, then every out and
-// ref parameter by name). A value "@path" is read from the file at path
-// ("@@..." stands for a literal "@..."). Parameters left out take their
-// default, or their type's zero value; a ref parameter must be given.
+// ref parameter by name). A value "@path" is read from the file at path,
+// "@-" from standard input ("@@..." stands for a literal "@..."). Parameters
+// left out take their default, or their type's zero value; a ref parameter
+// must be given. A function or parameter that does not exist, a value that
+// does not parse and the like are command-line faults (exit code 2, with
+// the nearest name when one is near); a file that cannot be read exit 1.
+#include "CommandErrors.h"
 #include "KelUtilsCommand.h"
+#include "StandardInput.h"
+#include "Suggest.h"
 #include "SurfaceText.h"
 
 #include <cstdio>
@@ -44,14 +50,29 @@ const FScriptFunction* FindStaticFunction(const std::string& Wanted, std::string
 	if (Found.Num() == 1)
 		Error = Wanted + " is a method of " + Found[0]->Class->Name.ToUtf8() + ", not a static function";
 	else if (Found.IsEmpty())
-		Error = "no script function named " + Wanted;
+	{
+		std::vector<std::string> Names;
+		for (const FScriptClass* Class : Registry.GetClasses())
+			for (const auto& Function : Class->Functions)
+				if (Function->bStatic)
+					Names.push_back(Function->Name.ToUtf8());
+		const std::string Nearest = NearestChoice(Name, Names);
+		Error = "no script function named " + Wanted + (Nearest.empty() ? "" : "; did you mean '" + Nearest + "'?");
+	}
 	else
 		Error = Wanted + " names functions of several classes; write Class.Name";
 	return nullptr;
 }
 
-bool ReadValueText(const std::string& Text, FString& Out, std::string& Error)
+bool ReadValueText(const std::string& Text, FStandardInput& Stdin, FString& Out, std::string& Error)
 {
+	if (Text == std::string("@") + StandardInputName)
+	{
+		if (!Stdin.Read(Error))
+			return false;
+		Out = FString::FromUtf8(Stdin.Bytes());
+		return true;
+	}
 	if (Text.size() >= 2 && Text[0] == '@' && Text[1] == '@')
 	{
 		Out = FString::FromUtf8(Text.substr(1));
@@ -87,18 +108,25 @@ public:
 	int Run() override
 	{
 		std::string Error;
-		if (const int Code = Call(Error); Code >= 0)
-			return Code;
-		std::fprintf(stderr, "kelutils call: %s\n", Error.c_str());
-		return 1;
+		const int Code = Call(Error);
+		if (Code == 0)
+			return 0;
+		PrintCommandError("call", Error);
+		if (Code == Usage)
+			std::fprintf(stderr, "Run 'kelutils list' for the functions and their parameters.\n");
+		return Code;
 	}
 
 private:
+	static constexpr int Usage = 2;
+	static constexpr int Failed = 1;
+
+	// 0, or Usage or Failed with Error set.
 	int Call(std::string& Error)
 	{
 		const FScriptFunction* Function = FindStaticFunction(FunctionName, Error);
 		if (!Function)
-			return -1;
+			return Usage;
 		TArray<FScriptValue> Frame = Function->MakeDefaultFrame();
 		std::vector<bool> Given(size_t(Function->Params.Num()), false);
 		for (const std::string& Arg : Args)
@@ -107,30 +135,35 @@ private:
 			if (Equals == std::string::npos || Equals == 0)
 			{
 				Error = "'" + Arg + "' is not name=value";
-				return -1;
+				return Usage;
 			}
 			const std::string Name = Arg.substr(0, Equals);
 			const int32 Index = Function->FindParam(FString::FromUtf8(Name));
 			if (Index == INDEX_NONE)
 			{
-				Error = Function->Name.ToUtf8() + " has no parameter " + Name + "; it takes " +
+				std::vector<std::string> Names;
+				for (const FScriptParam& P : Function->Params)
+					Names.push_back(P.Name.ToUtf8());
+				const std::string Nearest = NearestChoice(Name, Names);
+				Error = Function->Name.ToUtf8() + " has no parameter " + Name +
+				        (Nearest.empty() ? "" : " (did you mean '" + Nearest + "'?)") + "; it takes " +
 				        DescribeSignature(*Function);
-				return -1;
+				return Usage;
 			}
 			const FScriptParam& Param = Function->Params[Index];
 			if (Param.Direction == EScriptParamDirection::Out)
 			{
 				Error = Name + " is an out parameter: it is printed, not given";
-				return -1;
+				return Usage;
 			}
 			FString Text;
-			if (!ReadValueText(Arg.substr(Equals + 1), Text, Error))
-				return -1;
+			if (!ReadValueText(Arg.substr(Equals + 1), Stdin, Text, Error))
+				return Failed;
 			FString ParseError;
 			if (!ParseScriptArgument(Param.Type, Text, Frame[Index], ParseError))
 			{
 				Error = Name + ": " + ParseError.ToUtf8();
-				return -1;
+				return Usage;
 			}
 			Given[size_t(Index)] = true;
 		}
@@ -138,7 +171,7 @@ private:
 			if (Function->Params[I].Direction == EScriptParamDirection::Ref && !Given[size_t(I)])
 			{
 				Error = "ref parameter " + Function->Params[I].Name.ToUtf8() + " must be given";
-				return -1;
+				return Usage;
 			}
 
 		FScriptValue Result;
@@ -165,6 +198,7 @@ private:
 
 	std::string FunctionName;
 	std::vector<std::string> Args;
+	FStandardInput Stdin;
 };
 } // namespace
 

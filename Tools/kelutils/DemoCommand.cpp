@@ -40,10 +40,16 @@
 // "face.json" and "speech.wav", and once every step succeeded the demo
 // serves them in the viewer (kelutils view) until Ctrl-C.
 //
+// The engine log (LogFilter.h): by default the warnings written during a
+// step show only when that step fails, just before its reason; --verbose
+// shows the whole log as it is written, --quiet none of it.
+//
 // Testing aid: --fault-motion STATUS makes the embedded service answer the
 // text broadcast with that status and a short text body.
+#include "CommandErrors.h"
 #include "DevServer.h"
 #include "KelUtilsCommand.h"
+#include "LogFilter.h"
 #include "MotionView.h"
 
 #include "HAL/PlatformTime.h"
@@ -172,12 +178,21 @@ public:
 		return true;
 	}
 
-	// A step failed: the reason goes to stderr; the demo exits 1.
+	// A step begins: the log lines of the one before are dropped.
+	static void BeginStep()
+	{
+		if (State().Log)
+			State().Log->BeginStep();
+	}
+
+	// A step failed: the step's log lines, then the reason, go to stderr;
+	// the demo exits 1.
 	static void Fail(const FString& Message)
 	{
 		State().bFailed = true;
-		std::fflush(stdout);
-		std::fprintf(stderr, "kelutils demo: %s\n", Message.ToUtf8().c_str());
+		if (State().Log)
+			State().Log->ShowHeld();
+		PrintCommandError("demo", Message.ToUtf8());
 	}
 
 	// Every step succeeded (the script's last call).
@@ -186,6 +201,7 @@ public:
 	struct FState
 	{
 		std::map<std::string, std::string> Options;
+		FLogFilter* Log = nullptr;
 		bool bFailed = false;
 		bool bSucceeded = false;
 	};
@@ -218,6 +234,7 @@ void RegisterDemoHelpers(FScriptRegistration& Reg)
 	Demo.Static("SampleCurve", &D::SampleCurve, {{"face"}, {"curve"}, {"time"}});
 	Demo.Static("WriteViews", &D::WriteViews, {{"body"}, {"face"}});
 	Demo.Static("KeepDocuments", &D::KeepDocuments, {{"audio"}, {"face"}, {"body"}});
+	Demo.Static("BeginStep", &D::BeginStep, {});
 	Demo.Static("Fail", &D::Fail, {{"message"}});
 	Demo.Static("Succeed", &D::Succeed, {});
 }
@@ -245,7 +262,8 @@ public:
 		              "Parse the motion documents with the synchronous library functions on the game thread "
 		              "(for contrast with the asynchronous default)");
 		Sub->add_flag("--view", bView, "Then show the fetched motion in the viewer (kelutils view) until Ctrl-C");
-		Sub->add_flag("--verbose", bVerbose, "Show the engine log on stderr");
+		CLI::Option* Quiet = Sub->add_flag("--quiet", bQuiet, "Show none of the engine log");
+		Sub->add_flag("--verbose", bVerbose, "Show the whole engine log as it is written")->excludes(Quiet);
 		Sub->add_option("--fault-motion", FaultStatus,
 		                "Testing aid: the embedded service answers the text broadcast with this HTTP status")
 		    ->transform(CLI::Range(100, 599))
@@ -269,7 +287,7 @@ public:
 			std::string Error;
 			if (!Embedded->Start(Options, Error))
 			{
-				std::fprintf(stderr, "kelutils demo: the embedded service did not start: %s\n", Error.c_str());
+				PrintCommandError("demo", "the embedded service did not start: " + Error);
 				return 1;
 			}
 			if (FaultStatus != 0)
@@ -282,13 +300,13 @@ public:
 		{
 			if (AppId.empty() || Secret.empty())
 			{
-				std::fprintf(stderr, "kelutils demo: --service needs --appid and --secret (or KEL_DEMO_APPID and "
-				                     "KEL_DEMO_SECRET)\n");
+				PrintCommandError("demo",
+				                  "--service needs --appid and --secret (or KEL_DEMO_APPID and KEL_DEMO_SECRET)");
 				return 2;
 			}
 			if (FaultStatus != 0)
 			{
-				std::fprintf(stderr, "kelutils demo: --fault-motion works only with the embedded service\n");
+				PrintCommandError("demo", "--fault-motion works only with the embedded service");
 				return 2;
 			}
 			while (!Service.empty() && Service.back() == '/')
@@ -301,6 +319,10 @@ public:
 		    {"text", Text},       {"out", OutDir},    {"sync", bSync ? "1" : ""}, {"view", bView ? "1" : ""}};
 		if (!bVerbose)
 			GLog->SetConsoleEnabled(false);
+		State.Options = {{"service", Service}, {"region", Region}, {"appid", AppId},          {"secret", Secret},
+		                 {"text", Text},       {"out", OutDir},    {"sync", bSync ? "1" : ""}};
+		FLogFilter Log(bQuiet ? ELogShow::Nothing : bVerbose ? ELogShow::Everything : ELogShow::FailedSteps);
+		State.Log = &Log;
 
 		int32 Errors = 0;
 		FScriptRegistration Reg(TEXT("kelutils-demo"));
@@ -308,10 +330,10 @@ public:
 		{
 			FLuaScriptHost Host;
 			Host.SetErrorHandler(
-			    [](const FString& Message)
+			    [&Log](const FString& Message)
 			    {
-				    std::fflush(stdout);
-				    std::fprintf(stderr, "%s\n", Message.ToUtf8().c_str());
+				    Log.ShowHeld();
+				    PrintCommandError("demo", Message.ToUtf8());
 			    });
 			Host.RunString(FString::FromUtf8(DemoScript), TEXT("=demo.lua"));
 			Errors = Host.GetErrorCount();
@@ -323,6 +345,7 @@ public:
 		FHttpModule::Get().Shutdown();
 		Reg.Unregister();
 		State.Options.clear();
+		State.Log = nullptr;
 		std::fflush(stdout);
 		const bool bOk = State.bSucceeded && !State.bFailed && Errors == 0;
 		if (bOk && bView)
@@ -346,6 +369,7 @@ private:
 	bool bSync = false;
 	bool bView = false;
 	bool bVerbose = false;
+	bool bQuiet = false;
 	int FaultStatus = 0;
 };
 } // namespace

@@ -1,6 +1,6 @@
 #include "DevServer.h"
 
-#include "MotionGen.h"
+#include "SpeakingMotion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +24,11 @@ bool FKelDevServer::Start(const FKelDevServerOptions& Options, std::string& Erro
 	Config.AppId = Options.AppId;
 	Config.AppSecret = Options.AppSecret;
 	Config.Port = Options.Port;
+	Config.MotionMaker = [](const std::string& Text)
+	{
+		KelDevMotion::FSpeakingMotion Motion = KelDevMotion::MakeSpeakingMotion(Text);
+		return FDevMotionFiles{std::move(Motion.Audio), std::move(Motion.Face), std::move(Motion.Body)};
+	};
 	if (Options.bTls)
 	{
 		std::error_code Failure;
@@ -54,10 +59,9 @@ bool FKelDevServer::Start(const FKelDevServerOptions& Options, std::string& Erro
 		return false;
 	}
 
-	KelMotionGen::FOptions Motion;
-	Motion.Seed = 7;
-	Motion.Frames = std::max(2, int32_t(std::lround(Options.MotionSeconds * 30.0)));
-	Service->SetFile(FDevService::FaceFilePath, KelMotionGen::FaceWhole(Motion), "application/json");
-	Service->SetFile(FDevService::BodyFilePath, KelMotionGen::BodyWhole(Motion), "application/json");
+	KelDevMotion::FSpeakingMotion Motion = KelDevMotion::MakeSpeakingMotion(Options.DefaultText);
+	Service->SetFile(FDevService::AudioFilePath, std::move(Motion.Audio), "audio/wav");
+	Service->SetFile(FDevService::FaceFilePath, std::move(Motion.Face), "application/json");
+	Service->SetFile(FDevService::BodyFilePath, std::move(Motion.Body), "application/json");
 	return true;
 }

@@ -1,7 +1,9 @@
 // FKelDevServer: the loopback motion service as kelutils serve and demo run
-// it: FDevService (127.0.0.1 only) serving generated documents, a few
-// seconds of motion, at its face and body file paths, optionally over
-// HTTPS with a certificate made at start.
+// it: FDevService (127.0.0.1 only) whose motion answers carry a speaking
+// person's audio, face and body made for the text asked for
+// (KelDevMotion, SpeakingMotion.h), optionally over HTTPS with a
+// certificate made at start. The bare file paths serve the motion of
+// DefaultText.
 //
 // Start() binds the port (0: an ephemeral one) and answers false with the
 // reason in Error when it cannot (port taken, certificate not made);
@@ -24,8 +26,8 @@ struct FKelDevServerOptions
 	bool bTls = false;
 	std::string AppId = FDevServiceConfig().AppId;
 	std::string AppSecret = FDevServiceConfig().AppSecret;
-	// Seconds of motion in the served face and body documents (30 frames each).
-	double MotionSeconds = 4.0;
+	// What the motion at the bare file paths says.
+	std::string DefaultText = "Hello! I am a digital human.";
 };
 
 class FKelDevServer

@@ -4,8 +4,12 @@
 // its factory, and one more line in MakeKelUtilsCommands.
 //
 // Output: what a subcommand produces goes to stdout (JSON where it says so);
-// engine log lines and errors go to stderr. Exit codes: 0 success, 1 the
-// work failed (an error was reported), 2 the command line was wrong.
+// engine log lines and errors go to stderr, errors as "kelutils <command>:
+// ..." (CommandErrors.h). Exit codes: 0 success, 1 the work failed or found
+// faults (an error was reported), 2 the command line was wrong. Where a
+// subcommand reads a document, "-" reads it from standard input
+// (StandardInput.h); long work shows a progress line on a terminal
+// (Progress.h).
 #pragma once
 
 #include "CoreMinimal.h"
@@ -57,5 +61,6 @@ int RunViewer(const FKelViewOptions& Options);
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();
 
 // Loads the module through the host's module manager (its library beside
-// the executable). False, with the reason on stderr, when it cannot.
-bool LoadKelUtilsModule();
+// the executable). False, with the reason on stderr (as an error of
+// Command), when it cannot.
+bool LoadKelUtilsModule(const std::string& Command);

@@ -1,9 +1,18 @@
 // kelutils: the command-line face of the module's script surface.
+//
+// The command line's manners, shared by every subcommand: usage shows
+// "kelutils", not the binary's path; --version prints "kelutils <version>";
+// a mistyped command or option is answered with the nearest one ("did you
+// mean"); errors go to stderr as "kelutils <command>: ..."; exit codes are
+// 0 done, 1 the work failed or found faults, 2 the command line was wrong.
+#include "CommandErrors.h"
 #include "KelUtilsCommand.h"
+#include "Suggest.h"
 
 #include "Modules/ModuleManager.h"
 
 #include <cstdio>
+#include <string>
 
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 {
@@ -21,37 +30,145 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	return Commands;
 }
 
-bool LoadKelUtilsModule()
+bool LoadKelUtilsModule(const std::string& Command)
 {
 	if (FModuleManager::Get().LoadModule(TEXT("KelUtilsTools")))
 		return true;
-	std::fprintf(stderr, "kelutils: the KelUtilsTools module could not be loaded from %s\n",
-	             FModuleManager::GetExecutableDirectory().ToUtf8().c_str());
+	PrintCommandError(Command, "the KelUtilsTools module could not be loaded from " +
+	                               FModuleManager::GetExecutableDirectory().ToUtf8());
 	return false;
 }
+
+namespace
+{
+std::string Quoted(const std::string& S)
+{
+	return "'" + S + "'";
+}
+
+std::string DidYouMean(const std::string& Nearest)
+{
+	return Nearest.empty() ? std::string() : "; did you mean " + Quoted(Nearest) + "?";
+}
+
+// The long and short spellings of every option of Sub ("--json", "-o").
+std::vector<std::string> OptionSpellings(const CLI::App& Sub)
+{
+	std::vector<std::string> Out;
+	for (const CLI::Option* Option : Sub.get_options())
+	{
+		for (const std::string& Name : Option->get_lnames())
+			Out.push_back("--" + Name);
+		for (const std::string& Name : Option->get_snames())
+			Out.push_back("-" + Name);
+	}
+	return Out;
+}
+
+// The options among argv[First, End) that Sub does not have, each with the
+// nearest it has.
+std::string DescribeUnknownOptions(const CLI::App& Sub, int First, int End, char** argv)
+{
+	std::string Message;
+	for (int I = First; I < End; ++I)
+	{
+		std::string Arg = argv[I];
+		if (Arg == "--")
+			break;
+		if (Arg.size() < 2 || Arg[0] != '-' || (Arg[1] >= '0' && Arg[1] <= '9'))
+			continue;
+		Arg = Arg.substr(0, Arg.find('='));
+		if (Arg.size() > 2 && Arg[1] != '-')
+			Arg = Arg.substr(0, 2); // -ofile: the option -o with its value
+		if (Sub.get_option_no_throw(Arg))
+			continue;
+		Message += (Message.empty() ? "" : "\n") + std::string("unknown option ") + Quoted(Arg) +
+		           DidYouMean(NearestChoice(Arg, OptionSpellings(Sub)));
+	}
+	return Message;
+}
+
+int UsageError(const std::string& Command, const std::string& Message)
+{
+	PrintCommandError(Command, Message);
+	std::fprintf(stderr, "Run 'kelutils %s%s--help' for more information.\n", Command.c_str(),
+	             Command.empty() ? "" : " ");
+	return 2;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
 	CLI::App App{
-	    "kelutils: lists, calls and scripts the KelUtilsTools script surface; inspects, plots and exports motions"};
-	App.require_subcommand(1);
+	    "kelutils: lists, calls and scripts the KelUtilsTools script surface; inspects, plots and exports motions",
+	    "kelutils"};
+	App.set_version_flag("--version", "kelutils " KEL_UTILS_VERSION, "Print the version and exit");
+	App.footer("Exit codes: 0 done, 1 the work failed or found faults, 2 the command line was wrong.\n"
+	           "A document's path may be '-': it is read from standard input.");
 	std::vector<std::unique_ptr<FKelUtilsCommand>> Commands = MakeKelUtilsCommands();
 	std::vector<CLI::App*> Subcommands;
+	std::vector<std::string> Names;
 	for (const auto& Command : Commands)
+	{
 		Subcommands.push_back(Command->Setup(App));
+		Names.push_back(Subcommands.back()->get_name());
+	}
+
+	// The command word: the first argument that is not an option (the
+	// top level's options take no value).
+	int CommandAt = 0;
+	for (int I = 1; I < argc && CommandAt == 0; ++I)
+		if (argv[I][0] != '-')
+			CommandAt = I;
+	const std::string Word = CommandAt ? argv[CommandAt] : "";
+	CLI::App* Chosen = nullptr;
+	for (CLI::App* Sub : Subcommands)
+		if (CommandAt && Sub->check_name(Word))
+			Chosen = Sub;
+	if (CommandAt && !Chosen)
+		return UsageError("", Quoted(Word) + " is not a kelutils command" + DidYouMean(NearestChoice(Word, Names)));
+
+	// A command that hands everything after its first word on (run) would
+	// take a mistyped option of its own for the script's: those come first.
+	if (Chosen && Chosen->get_prefix_command())
+	{
+		int End = CommandAt + 1;
+		while (End < argc && argv[End][0] == '-' && argv[End][1] != '\0')
+			++End;
+		if (const std::string Unknown = DescribeUnknownOptions(*Chosen, CommandAt + 1, End, argv); !Unknown.empty())
+			return UsageError(Word, Unknown);
+	}
+
 	try
 	{
 		App.parse(argc, argv);
 	}
 	catch (const CLI::ParseError& Error)
 	{
-		const int Code = App.exit(Error);
-		return Code == 0 ? 0 : 2;
+		if (Error.get_exit_code() == 0) // --help, --help-all, --version
+			return App.exit(Error);
+		const std::string Command = Chosen ? Word : "";
+		if (dynamic_cast<const CLI::ExtrasError*>(&Error))
+		{
+			// The command's own options after its word, the tool's before it.
+			const std::string Unknown = Chosen ? DescribeUnknownOptions(*Chosen, CommandAt + 1, argc, argv)
+			                                   : DescribeUnknownOptions(App, 1, argc, argv);
+			if (!Unknown.empty())
+				return UsageError(Command, Unknown);
+		}
+		return UsageError(Command, Error.what());
+	}
+	if (!Chosen)
+	{
+		std::string List;
+		for (const std::string& Name : Names)
+			List += (List.empty() ? "" : ", ") + Name;
+		return UsageError("", "a command is required: " + List);
 	}
 	for (size_t Index = 0; Index < Commands.size(); ++Index)
-		if (Subcommands[Index]->parsed())
+		if (Subcommands[Index] == Chosen)
 		{
-			if (!LoadKelUtilsModule())
+			if (!LoadKelUtilsModule(Word))
 				return 1;
 			return Commands[Index]->Run();
 		}

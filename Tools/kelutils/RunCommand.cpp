@@ -1,8 +1,14 @@
-// kelutils run <script.lua> [args]: runs a script against the surface, with
-// the engine loop driven from the script (Host.Tick, Host.RunUntil). Every
-// error, the script's own or a listener's, is printed to stderr; the exit
-// code is 1 when there was any.
+// kelutils run [--quiet|--verbose] <script.lua|-> [args]: runs a script
+// against the surface, with the engine loop driven from the script
+// (Host.Tick, Host.RunUntil); "-" reads the script from standard input.
+// Every error, the script's own or a listener's, is printed to stderr as
+// "kelutils run: <chunk>:<line>: <message>" with its traceback; the exit
+// code is 1 when there was any. The engine log: see LogFilter.h (by default
+// the module's warnings show only when the script fails).
+#include "CommandErrors.h"
 #include "KelUtilsCommand.h"
+#include "LogFilter.h"
+#include "StandardInput.h"
 
 #include "Harness/LuaScriptHost.h"
 #include "UObject/Object.h"
@@ -17,7 +23,9 @@ public:
 	CLI::App* Setup(CLI::App& App) override
 	{
 		CLI::App* Sub = SubApp = App.add_subcommand("run", "Runs a Lua script against the surface");
-		Sub->add_option("script", ScriptPath, "The Lua script")->required();
+		CLI::Option* Quiet = Sub->add_flag("--quiet", bQuiet, "Show none of the engine log");
+		Sub->add_flag("--verbose", bVerbose, "Show the whole engine log as it is written")->excludes(Quiet);
+		Sub->add_option("script", ScriptPath, "The Lua script ('-': read it from standard input)")->required();
 		Sub->add_option("args", Args, "Arguments handed to the script as ... and arg");
 		// Everything after the script belongs to the script, dashes included.
 		Sub->prefix_command();
@@ -28,18 +36,34 @@ public:
 	{
 		for (const std::string& Extra : Sub()->remaining())
 			Args.push_back(Extra);
+		FStandardInput Stdin;
+		if (IsStandardInput(ScriptPath))
+			if (std::string Error; !Stdin.Read(Error))
+			{
+				PrintCommandError("run", Error);
+				return 1;
+			}
 		int32 Errors = 0;
 		{
+			FLogFilter Log(bQuiet ? ELogShow::Nothing : bVerbose ? ELogShow::Everything : ELogShow::FailedSteps);
 			FLuaScriptHost Host;
-			Host.SetErrorHandler([](const FString& Message)
-			                     { std::fprintf(stderr, "%s\n", Message.ToUtf8().c_str()); });
+			Host.SetErrorHandler(
+			    [&Log](const FString& Message)
+			    {
+				    Log.ShowHeld();
+				    PrintCommandError("run", Message.ToUtf8());
+			    });
 			TArray<FString> ScriptArgs;
 			for (const std::string& Arg : Args)
 				ScriptArgs.Add(FString::FromUtf8(Arg));
-			Host.RunFile(FString::FromUtf8(ScriptPath), ScriptArgs);
+			if (IsStandardInput(ScriptPath))
+				Host.RunString(FString::FromUtf8(Stdin.Bytes()), TEXT("=stdin"), ScriptArgs);
+			else
+				Host.RunFile(FString::FromUtf8(ScriptPath), ScriptArgs);
 			Errors = Host.GetErrorCount();
+			// Objects the script released go while the module's code is loaded.
+			CollectGarbage();
 		}
-		// Objects the script released go while the module's code is loaded.
 		CollectGarbage();
 		return Errors == 0 ? 0 : 1;
 	}
@@ -50,6 +74,8 @@ private:
 	CLI::App* SubApp = nullptr;
 	std::string ScriptPath;
 	std::vector<std::string> Args;
+	bool bQuiet = false;
+	bool bVerbose = false;
 };
 } // namespace
 

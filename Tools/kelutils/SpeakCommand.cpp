@@ -12,7 +12,9 @@
 // Without it an embedded development service on loopback answers.
 // --out DIR: the audio is written to DIR/speech.wav and the session's cache
 // lives in DIR/cache, so speaking the same text again is served from disk.
-// Without --out nothing is written and nothing is cached.
+// Without --out nothing is written and nothing is cached. A failure is also
+// reported on stderr ("kelutils speak: <reason>: <error>").
+#include "CommandErrors.h"
 #include "DevServer.h"
 #include "Harness/EngineLoop.h"
 #include "HttpModule.h"
@@ -93,7 +95,7 @@ public:
 			std::string Error;
 			if (!Embedded->Start(FKelDevServerOptions(), Error))
 			{
-				std::fprintf(stderr, "kelutils speak: the embedded service did not start: %s\n", Error.c_str());
+				PrintCommandError("speak", "the embedded service did not start: " + Error);
 				return 1;
 			}
 			Base = Embedded->GetService().BaseUrl();
@@ -124,6 +126,7 @@ public:
 			const TStrongObjectPtr<UKelDM_SpeakAction> Action(
 			    UKelDM_SpeakAction::Speak(Session.Get(), FString::FromUtf8(Text)));
 			std::string Line;
+			std::string Failure;
 			auto Report = [&](const FKelFaceData& Face, const FKelBodyData& Body, const TArray<uint8>& Audio,
 			                  const FString& Answer, KelDM_SpeakFailure Reason, const FString& Error)
 			{
@@ -131,12 +134,14 @@ public:
 				{
 					Line = std::string("{\"ok\":false,\"reason\":\"") + ReasonName(Reason) +
 					       "\",\"error\":" + Quoted(Error.ToUtf8()) + "}";
+					Failure = std::string(ReasonName(Reason)) + ": " + Error.ToUtf8();
 					return;
 				}
 				if (!OutDir.empty() && !FFileHelper::SaveArrayToFile(
 				                           Audio, *FPaths::Combine(FString::FromUtf8(OutDir), TEXT("speech.wav"))))
 				{
 					Line = "{\"ok\":false,\"reason\":\"Output\",\"error\":\"speech.wav could not be written\"}";
+					Failure = "Output: speech.wav could not be written";
 					return;
 				}
 				char Numbers[256];
@@ -157,11 +162,14 @@ public:
 			{
 				Action->Cancel();
 				Line = "{\"ok\":false,\"reason\":\"Transport\",\"error\":\"no outcome within 60 s\"}";
+				Failure = "Transport: no outcome within 60 s";
 				Code = 1;
 			}
 			// The cache's last index rewrite lands before the process ends.
 			FEngineLoop::Get().TickUntil([] { return false; }, 0.1);
 			std::printf("%s\n", Line.c_str());
+			if (Code != 0)
+				PrintCommandError("speak", "no motion: " + Failure);
 		}
 		FHttpModule::Get().Shutdown();
 		return Code;

@@ -12,6 +12,7 @@
 //
 // RunViewer is also what kelutils demo --view calls with the motion it
 // fetched.
+#include "CommandErrors.h"
 #include "KelUtilsCommand.h"
 
 #include "ViewServer.h"
@@ -97,7 +98,7 @@ int RunViewer(const FKelViewOptions& Options)
 	std::string Error;
 	if (!KelViewer::BuildViewSite(Inputs, Site, Error))
 	{
-		std::fprintf(stderr, "kelutils view: %s\n", Error.c_str());
+		PrintCommandError("view", Error);
 		return 1;
 	}
 
@@ -114,7 +115,7 @@ int RunViewer(const FKelViewOptions& Options)
 	if (!Server.Start(Options.Port, Error))
 	{
 		pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
-		std::fprintf(stderr, "kelutils view: %s\n", Error.c_str());
+		PrintCommandError("view", Error);
 		return 1;
 	}
 	std::printf("Viewer at %s (Ctrl-C stops it)\n", Server.Url().c_str());

@@ -63,6 +63,7 @@ local count = 0
 -- began before the step).
 local function step(name, fn)
   count = count + 1
+  Demo.BeginStep()
   local t0 = Demo.Seconds()
   local ok, detail, seconds = fn()
   local ms = (seconds or Demo.Seconds() - t0) * 1000

@@ -1314,12 +1314,13 @@ bool FLuaScriptHost::RunString(const FString& Source, const FString& ChunkName)
 	return Impl->RunLoaded(L, 0);
 }
 
-bool FLuaScriptHost::RunFile(const FString& Path, const TArray<FString>& Args)
+namespace
 {
-	lua_State* L = Impl->MainL;
-	const std::string File = Path.ToUtf8();
+// The global table arg: Arg0 at 0, then Args from 1.
+void SetArgTable(lua_State* L, const FString& Arg0, const TArray<FString>& Args)
+{
 	lua_createtable(L, Args.Num(), 1);
-	PushString(L, Path);
+	PushString(L, Arg0);
 	lua_rawseti(L, -2, 0);
 	for (int32 I = 0; I < Args.Num(); ++I)
 	{
@@ -1327,6 +1328,31 @@ bool FLuaScriptHost::RunFile(const FString& Path, const TArray<FString>& Args)
 		lua_rawseti(L, -2, I + 1);
 	}
 	lua_setglobal(L, "arg");
+}
+} // namespace
+
+bool FLuaScriptHost::RunString(const FString& Source, const FString& ChunkName, const TArray<FString>& Args)
+{
+	lua_State* L = Impl->MainL;
+	const std::string Text = Source.ToUtf8();
+	const std::string Name = ChunkName.ToUtf8();
+	SetArgTable(L, ChunkName.RightChop(ChunkName.StartsWith(TEXT("=")) || ChunkName.StartsWith(TEXT("@")) ? 1 : 0),
+	            Args);
+	if (luaL_loadbufferx(L, Text.data(), Text.size(), Name.c_str(), "t") != LUA_OK)
+	{
+		Impl->ReportTop(L);
+		return false;
+	}
+	for (const FString& Arg : Args)
+		PushString(L, Arg);
+	return Impl->RunLoaded(L, Args.Num());
+}
+
+bool FLuaScriptHost::RunFile(const FString& Path, const TArray<FString>& Args)
+{
+	lua_State* L = Impl->MainL;
+	const std::string File = Path.ToUtf8();
+	SetArgTable(L, Path, Args);
 	if (luaL_loadfilex(L, File.c_str(), "t") != LUA_OK)
 	{
 		Impl->ReportTop(L);

@@ -3,15 +3,14 @@
 #include "Misc/FileHelper.h"
 #include "Support/TestSupport.h"
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
 {
+using KelTest::FScopedFileSizeLimit;
 using KelTest::FScopedTempDir;
 using KelTest::ReadFileBytes;
 using KelTest::Utf8;
@@ -162,18 +161,13 @@ TEST(FileHelper, SaveKeepsLinksAndPermissionsAndRefusesWhatCannotBeWritten)
 
 TEST(FileHelper, WriteFailureMidSaveKeepsTheOldFile)
 {
-	// A file-size limit makes the write itself fail, for root as well.
 	FScopedTempDir Dir;
 	WriteFileBytes(Dir / "good.txt", "old contents");
-	const auto PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-	rlimit Saved{};
-	ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Saved), 0);
-	rlimit Small = Saved;
-	Small.rlim_cur = 64;
-	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
-	const bool bSaved = FFileHelper::SaveStringToFile(FString(std::u16string(4096, u'x')), *Utf8(Dir / "good.txt"));
-	::setrlimit(RLIMIT_FSIZE, &Saved);
-	std::signal(SIGXFSZ, PreviousHandler);
+	bool bSaved = false;
+	{
+		FScopedFileSizeLimit Limit(64);
+		bSaved = FFileHelper::SaveStringToFile(FString(std::u16string(4096, u'x')), *Utf8(Dir / "good.txt"));
+	}
 	EXPECT_FALSE(bSaved);
 	EXPECT_EQ(ReadFileBytes(Dir / "good.txt"), "old contents");
 	EXPECT_EQ(Entries(Dir.Path()), std::vector<std::string>{"good.txt"});

@@ -320,8 +320,9 @@ TEST(KelUtilsDemoTest, WalksTheWholeRoadAgainstTheEmbeddedService)
 		      "6. ParseJsonToBodydata" + std::string(Mode.Parse)})
 			EXPECT_NE(Result.Out.find(Step), std::string::npos) << Step << "\n" << Result.Out;
 		for (const char* Shown :
-		     {"token <redacted, 13 characters>", "bytes received", "52 bones, 4.00 s", "51 curves, 4.00 s",
-		      "4.00 s of body motion", "rotation (x, y, z, w)", "All 6 steps succeeded"})
+		     // The default --text takes 6.5 s to say.
+		     {"token <redacted, 13 characters>", "bytes received", "52 bones, 6.50 s", "51 curves, 6.50 s",
+		      "6.50 s of body motion", "rotation (x, y, z, w)", "All 6 steps succeeded"})
 			EXPECT_NE(Result.Out.find(Shown), std::string::npos) << Shown << "\n" << Result.Out;
 		EXPECT_TRUE(HasStallLine(Result.Out)) << Result.Out;
 		EXPECT_EQ(Result.Out.find("FAILED"), std::string::npos) << Result.Out;

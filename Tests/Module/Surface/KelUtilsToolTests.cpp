@@ -111,7 +111,7 @@ TEST(KelUtilsCallTest, TickAddReturnsItsRefEvenWhenFalse)
 		EXPECT_EQ(Out->GetNumberField(TEXT("val")), Step.After) << Step.Val;
 	}
 	const FToolResult Missing = RunKelUtils({"call", "TickAdd", "deltaTime=0.5", "threhold=1"});
-	EXPECT_EQ(Missing.Code, 1);
+	EXPECT_EQ(Missing.Code, 2);
 	EXPECT_NE(Missing.Err.find("ref parameter val must be given"), std::string::npos) << Missing.Err;
 }
 
@@ -151,27 +151,31 @@ TEST(KelUtilsCallTest, ArraysEnumsAndRecordsTravelAsJson)
 	EXPECT_EQ(Record->Values.Num(), 2);
 }
 
-TEST(KelUtilsCallTest, MistakesAreReportedWithExitCodeOne)
+// Mistakes in the call's words are command-line faults (exit code 2); a
+// value file that cannot be read is a failed call (1).
+TEST(KelUtilsCallTest, MistakesAreReportedWithTheirExitCode)
 {
 	const struct
 	{
 		std::vector<std::string> Args;
 		const char* Message;
+		int Code;
 	} Cases[] = {
-	    {{"call", "NoSuchFunction"}, "no script function named NoSuchFunction"},
-	    {{"call", "DoRequestEasy"}, "is a method of UKelDM_HttpRequest"},
-	    {{"call", "MakeJsonTmp", "txt=hi"}, "MakeJsonTmp has no parameter txt"},
-	    {{"call", "MakeJsonTmp", "hi"}, "'hi' is not name=value"},
-	    {{"call", "SplitFilePath", "outDir=x"}, "outDir is an out parameter"},
-	    {{"call", "SetFps", "fps=fast"}, "fps: 'fast' is not a int32"},
-	    {{"call", "ShowOrHideStat", "type=Nope"}, "neither a value name of KelDM_StatType"},
-	    {{"call", "ParseJsonToBodydataV2", "jsonStr={}", "SkeletonNoHand=[1]"}, "element 0: a string expected"},
-	    {{"call", "MakeJsonTmp", "text=@/no/such/file"}, "cannot read /no/such/file"},
+	    {{"call", "NoSuchFunction"}, "kelutils call: no script function named NoSuchFunction", 2},
+	    {{"call", "SplitFilPath"}, "no script function named SplitFilPath; did you mean 'SplitFilePath'?", 2},
+	    {{"call", "DoRequestEasy"}, "is a method of UKelDM_HttpRequest", 2},
+	    {{"call", "MakeJsonTmp", "txt=hi"}, "MakeJsonTmp has no parameter txt (did you mean 'text'?)", 2},
+	    {{"call", "MakeJsonTmp", "hi"}, "'hi' is not name=value", 2},
+	    {{"call", "SplitFilePath", "outDir=x"}, "outDir is an out parameter", 2},
+	    {{"call", "SetFps", "fps=fast"}, "fps: 'fast' is not a int32", 2},
+	    {{"call", "ShowOrHideStat", "type=Nope"}, "neither a value name of KelDM_StatType", 2},
+	    {{"call", "ParseJsonToBodydataV2", "jsonStr={}", "SkeletonNoHand=[1]"}, "element 0: a string expected", 2},
+	    {{"call", "MakeJsonTmp", "text=@/no/such/file"}, "kelutils call: cannot read /no/such/file", 1},
 	};
 	for (const auto& Case : Cases)
 	{
 		const FToolResult Result = RunKelUtils(Case.Args);
-		EXPECT_EQ(Result.Code, 1) << Case.Message;
+		EXPECT_EQ(Result.Code, Case.Code) << Case.Message;
 		EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
 		EXPECT_TRUE(Result.Out.empty()) << Result.Out;
 	}

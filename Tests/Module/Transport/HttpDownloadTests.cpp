@@ -6,11 +6,8 @@
 #include "UObject/StrongObjectPtr.h"
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <memory>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -180,20 +177,14 @@ TEST_F(HttpDownloadTest, FailedWriteIsReportedAndKeepsTheOldFileWhole)
 	KelTest::WriteFileBytes(SavePath, "the old document");
 	const auto Object = MakeDownload();
 	Object->DoDownload(Url(FDevService::FaceFilePath), true, KelTest::Utf8(SavePath));
+	bool bDone = false;
 	{
-		// A file-size limit makes the write itself fail, for root as well; it
-		// holds while the completion (and so the save) runs on this thread.
-		const auto PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-		rlimit Saved{};
-		ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Saved), 0);
-		rlimit Small = Saved;
-		Small.rlim_cur = 64;
-		ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
-		const bool bDone = Pump([&] { return !Outcomes.empty(); });
-		::setrlimit(RLIMIT_FSIZE, &Saved);
-		std::signal(SIGXFSZ, PreviousHandler);
-		ASSERT_TRUE(bDone);
+		// Writes fail past 64 bytes while the completion (and so the save)
+		// runs on this thread.
+		KelTest::FScopedFileSizeLimit Limit(64);
+		bDone = Pump([&] { return !Outcomes.empty(); });
 	}
+	ASSERT_TRUE(bDone);
 	Settle();
 	ASSERT_EQ(Outcomes.size(), 1u);
 	EXPECT_FALSE(Outcomes[0].bRet);

@@ -5,10 +5,7 @@
 #include "KelDM_BpFuncLib.h"
 #include "Misc/DateTime.h"
 
-#include <csignal>
 #include <filesystem>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -185,18 +182,12 @@ TEST_F(KelFilesProject, FailedSavesAreReportedAndLeaveNoPartialFile)
 
 TEST_F(KelFilesProject, WriteFailingMidSaveKeepsTheOldFile)
 {
-	// A file-size limit makes the write itself fail, for root as well.
 	WriteFileBytes(Dir / "good.txt", "old contents");
-	const auto PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-	rlimit SavedLimit{};
-	ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &SavedLimit), 0);
-	rlimit Small = SavedLimit;
-	Small.rlim_cur = 64;
-	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
 	FLogCapture Capture;
-	UKelDM_BpFuncLib::WriteTxt(FString(std::u16string(4096, u'x')), Utf8(Dir / "good.txt"));
-	::setrlimit(RLIMIT_FSIZE, &SavedLimit);
-	std::signal(SIGXFSZ, PreviousHandler);
+	{
+		KelTest::FScopedFileSizeLimit Limit(64);
+		UKelDM_BpFuncLib::WriteTxt(FString(std::u16string(4096, u'x')), Utf8(Dir / "good.txt"));
+	}
 
 	EXPECT_EQ(ReadFileBytes(Dir / "good.txt"), "old contents");
 	EXPECT_EQ(Capture.Texts(TEXT("KelDM")), TArray<FString>{Utf8("failed to save file: " + Dir / "good.txt")});

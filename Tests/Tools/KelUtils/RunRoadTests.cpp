@@ -139,3 +139,44 @@ TEST(RunRoadTest, TheDemoNamesTheCauseOfAFailedStep)
 	EXPECT_NE(R.Err.find("kelutils demo: step 1 (token) failed: connection refused at " + Base), std::string::npos)
 	    << R.Err;
 }
+
+TEST(RunRoadTest, TheModuleLogShowsAsAsked)
+{
+	FDevService Service;
+	ASSERT_TRUE(Service.IsRunning());
+	FDeadPort Dead;
+	ASSERT_NE(Dead.Port, 0);
+	const std::string DeadBase = "http://127.0.0.1:" + std::to_string(Dead.Port);
+	const struct
+	{
+		const char* Flag; // nullptr: none
+		bool bFails;
+		bool bLogShown;
+	} Cases[] = {
+	    {nullptr, false, false},    // a good run: none of the module's chatter
+	    {nullptr, true, true},      // a failed one: its warnings, before the error
+	    {"--verbose", false, true}, // everything
+	    {"--quiet", true, false},   // only the error
+	};
+	for (const auto& Case : Cases)
+	{
+		std::vector<std::string> Args = {"run"};
+		if (Case.Flag)
+			Args.push_back(Case.Flag);
+		Args.push_back(RoadScript);
+		Args.push_back(Case.bFails ? DeadBase : Service.BaseUrl());
+		const FToolResult R = RunKelUtils(Args);
+		const std::string Label = std::string(Case.Flag ? Case.Flag : "default") + (Case.bFails ? ", failing" : "");
+		EXPECT_EQ(R.Code, Case.bFails ? 1 : 0) << Label << "\n" << R.Err;
+		const size_t Log = R.Err.find("KelDM: Warning: ");
+		EXPECT_EQ(Log != std::string::npos, Case.bLogShown) << Label << "\n" << R.Err;
+		if (Case.bFails && Case.bLogShown)
+		{
+			EXPECT_LT(Log, R.Err.find("kelutils run: ")) << Label << "\n" << R.Err;
+		}
+		else if (!Case.bFails && !Case.bLogShown)
+		{
+			EXPECT_EQ(R.Err, "") << Label;
+		}
+	}
+}

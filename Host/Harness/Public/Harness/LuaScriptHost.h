@@ -86,6 +86,9 @@ public:
 	// Runs Source as a chunk named ChunkName ("=name" names it as given,
 	// "@path" as a file). False when it fails to load or raises an error.
 	bool RunString(const FString& Source, const FString& ChunkName = TEXT("=script"));
+	// The same, the script receiving Args as its "..." and as the global
+	// table arg (arg[0] is the chunk name without its "=" or "@").
+	bool RunString(const FString& Source, const FString& ChunkName, const TArray<FString>& Args);
 	// Runs the file at Path; the script receives Args as its "..." and as
 	// the global table arg (arg[0] is Path).
 	bool RunFile(const FString& Path, const TArray<FString>& Args = TArray<FString>());

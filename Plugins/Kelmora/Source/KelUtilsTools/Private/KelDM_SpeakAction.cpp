@@ -18,6 +18,10 @@ struct UKelDM_SpeakAction::FPayload
 	TArray<uint8> Audio;
 	std::string Face;
 	std::string Body;
+	// The documents as the download gave them, when no cache needs their
+	// UTF-8 form (then Face and Body are empty).
+	FString FaceText;
+	FString BodyText;
 	FString Answer;
 };
 
@@ -288,10 +292,17 @@ void UKelDM_SpeakAction::HandleDownload(bool audioRet, const TArray<uint8>& audi
 	// The documents are copied once here (the event hands them by reference);
 	// their UTF-8 form, the cache entry and the parses are made off the game
 	// thread.
-	auto Texts = std::make_shared<std::pair<FString, FString>>(faceJson, bodyJson);
 	auto Payload = std::make_shared<FPayload>();
 	Payload->Audio = audioBytes;
 	Payload->Answer = mAnswerText;
+	if (!mSession->GetCache())
+	{
+		Payload->FaceText = faceJson;
+		Payload->BodyText = bodyJson;
+		StartParse(std::move(Payload), false);
+		return;
+	}
+	auto Texts = std::make_shared<std::pair<FString, FString>>(faceJson, bodyJson);
 	Async(EAsyncExecution::ThreadPool,
 	      [Texts = std::move(Texts), Payload, Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this)]() mutable
 	      {
@@ -327,7 +338,12 @@ void UKelDM_SpeakAction::StartParse(std::shared_ptr<FPayload> Payload, bool bFro
 	mParsesPending = 2;
 	mParseError.Reset();
 	const TWeakObjectPtr<UKelDM_SpeakAction> Weak(this);
-	KelMotion::ParseJsonToFacedataAsync(this, KelMotion::FMotionDocument(std::move(Payload->Face)),
+	const bool bText = Payload->Face.empty() && Payload->Body.empty();
+	KelMotion::FMotionDocument FaceDocument = bText ? KelMotion::FMotionDocument(std::move(Payload->FaceText))
+	                                                : KelMotion::FMotionDocument(std::move(Payload->Face));
+	KelMotion::FMotionDocument BodyDocument = bText ? KelMotion::FMotionDocument(std::move(Payload->BodyText))
+	                                                : KelMotion::FMotionDocument(std::move(Payload->Body));
+	KelMotion::ParseJsonToFacedataAsync(this, std::move(FaceDocument),
 	                                    [Weak](KelMotion::FFaceParseResult&& Result)
 	                                    {
 		                                    UKelDM_SpeakAction* Action = Weak.Get();
@@ -339,7 +355,7 @@ void UKelDM_SpeakAction::StartParse(std::shared_ptr<FPayload> Payload, bool bFro
 			                                    Action->mParseError = TEXT("face document: ") + Result.Error;
 		                                    Action->ParseArrived();
 	                                    });
-	KelMotion::ParseJsonToBodydataAsync(this, KelMotion::FMotionDocument(std::move(Payload->Body)),
+	KelMotion::ParseJsonToBodydataAsync(this, std::move(BodyDocument),
 	                                    [Weak](KelMotion::FBodyParseResult&& Result)
 	                                    {
 		                                    UKelDM_SpeakAction* Action = Weak.Get();
