@@ -317,10 +317,6 @@ public:
 		State.Options = {
 		    {"service", Service}, {"region", Region}, {"appid", AppId},           {"secret", Secret},
 		    {"text", Text},       {"out", OutDir},    {"sync", bSync ? "1" : ""}, {"view", bView ? "1" : ""}};
-		if (!bVerbose)
-			GLog->SetConsoleEnabled(false);
-		State.Options = {{"service", Service}, {"region", Region}, {"appid", AppId},          {"secret", Secret},
-		                 {"text", Text},       {"out", OutDir},    {"sync", bSync ? "1" : ""}};
 		FLogFilter Log(bQuiet ? ELogShow::Nothing : bVerbose ? ELogShow::Everything : ELogShow::FailedSteps);
 		State.Log = &Log;
 
