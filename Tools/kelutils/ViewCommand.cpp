@@ -6,14 +6,16 @@
 // given, with the body as binary glTF made in memory; it prints the page's
 // URL, opens it in the desktop's browser when there is one (a display and
 // xdg-open; not with --no-open) and serves until Ctrl-C (SIGINT) or
-// SIGTERM, then exits 0. Exit 1 when a document cannot be read or is not a
-// motion of its kind, or the port cannot be bound; 2 for a wrong command
-// line.
+// SIGTERM, then exits 0. One document may be "-": it is read from standard
+// input. Exit 1 when a document cannot be read or is not a motion of its
+// kind, or the port cannot be bound; 2 for a wrong command line (more than
+// one "-" included).
 //
 // RunViewer is also what kelutils demo --view calls with the motion it
 // fetched.
 #include "CommandErrors.h"
 #include "KelUtilsCommand.h"
+#include "StandardInput.h"
 
 #include "ViewServer.h"
 
@@ -94,10 +96,35 @@ int RunViewer(const FKelViewOptions& Options)
 	Inputs.FacePath = Options.FacePath;
 	Inputs.AudioPath = Options.AudioPath;
 	Inputs.PageDir = FModuleManager::GetExecutableDirectory().ToUtf8() + "/../share/kelutils/viewer";
-	KelViewer::FViewSite Site;
 	std::string Error;
+
+	// One of the documents may come on standard input ("-"), read into a
+	// private copy; errors name it "-".
+	FStandardInput Stdin;
+	std::string StdinCopy;
+	int32 FromStdin = 0;
+	for (std::string* Path : {&Inputs.BodyPath, &Inputs.FacePath, &Inputs.AudioPath})
+		if (IsStandardInput(*Path))
+		{
+			if (++FromStdin > 1)
+			{
+				PrintCommandError("view", "only one document can come from standard input ('-')");
+				return 2;
+			}
+			StdinCopy = Stdin.CopyPath(Error);
+			if (StdinCopy.empty())
+			{
+				PrintCommandError("view", Error);
+				return 1;
+			}
+			*Path = StdinCopy;
+		}
+
+	KelViewer::FViewSite Site;
 	if (!KelViewer::BuildViewSite(Inputs, Site, Error))
 	{
+		for (size_t At; !StdinCopy.empty() && (At = Error.find(StdinCopy)) != std::string::npos;)
+			Error.replace(At, StdinCopy.size(), StandardInputName);
 		PrintCommandError("view", Error);
 		return 1;
 	}

@@ -48,6 +48,8 @@ TEST(ViewCommand, RefusesWhatItCannotShowOrServe)
 	    {{"view", Data + "body.json", "--port", Taken, "--no-open"},
 	     1,
 	     "kelutils view: cannot listen on 127.0.0.1:" + Taken},
+	    {{"view", "-", "--face", "-", "--no-open"}, 2, "kelutils view: only one document can come from standard input"},
+	    {{"view", "-", "--no-open"}, 1, "kelutils view: -: not a body motion"},
 	    {{"view", Data + "body.json", "--port", "65536"}, 2, ""},
 	    {{"view"}, 2, ""},
 	};
