@@ -189,7 +189,7 @@ void UKelDM_MotionSession::HandleToken(bool requestRet, const FString& responseS
 		mToken = responseStr;
 		mTokenAcquiredAt = FPlatformTime::Seconds();
 		mRedactor.Add(mToken);
-		FinishTokenWait(true, mToken);
+		FinishTokenWait(true, mToken, KelDM_SpeakFailure::None);
 		return;
 	}
 	const int32 Status = requestRet ? -1 : FailureStatus(responseStr);
@@ -207,10 +207,16 @@ void UKelDM_MotionSession::HandleToken(bool requestRet, const FString& responseS
 		                                     });
 		return;
 	}
-	FinishTokenWait(false, Redact(responseStr));
+	// No answer at all, after the retries, is the transport's failure; any
+	// answer without a token is a refusal.
+	if (Status == 0)
+		FinishTokenWait(false, TEXT("the token request got no answer (refused, unreachable, timed out or cut short)"),
+		                KelDM_SpeakFailure::Transport);
+	else
+		FinishTokenWait(false, Redact(responseStr), KelDM_SpeakFailure::TokenRefused);
 }
 
-void UKelDM_MotionSession::FinishTokenWait(bool bOk, const FString& Text)
+void UKelDM_MotionSession::FinishTokenWait(bool bOk, const FString& Text, KelDM_SpeakFailure Reason)
 {
 	bTokenPending = false;
 	TArray<TWeakObjectPtr<UKelDM_SpeakAction>> Waiters = std::move(mTokenWaiters);
@@ -223,6 +229,6 @@ void UKelDM_MotionSession::FinishTokenWait(bool bOk, const FString& Text)
 		if (bOk)
 			Waiter->OnTokenReady(Text);
 		else
-			Waiter->OnTokenFailed(Text);
+			Waiter->OnTokenFailed(Reason, Text);
 	}
 }

@@ -175,10 +175,10 @@ void UKelDM_SpeakAction::OnTokenReady(const FString& Token)
 	SendMotionRequest();
 }
 
-void UKelDM_SpeakAction::OnTokenFailed(const FString& Text)
+void UKelDM_SpeakAction::OnTokenFailed(KelDM_SpeakFailure Reason, const FString& Text)
 {
 	if (!bFinished)
-		Fail(KelDM_SpeakFailure::TokenRefused, Text);
+		Fail(Reason, Text);
 }
 
 void UKelDM_SpeakAction::SendMotionRequest()

@@ -60,6 +60,7 @@
 
 #include "KelDM_MotionSession.generated.h"
 
+enum class KelDM_SpeakFailure : uint8;
 class UKelDM_HttpRequest;
 class UKelDM_SpeakAction;
 class FKelMotionCache;
@@ -184,7 +185,9 @@ public:
 	int64 GetCacheBytes() const;
 
 	// For the actions: calls Waiter->OnTokenReady(token) once a usable token
-	// is held (at once when one is), or Waiter->OnTokenFailed(reason text).
+	// is held (at once when one is), or Waiter->OnTokenFailed(reason, text):
+	// Transport when the token request got no answer after its retries,
+	// TokenRefused for any answer without a token.
 	void RequestToken(UKelDM_SpeakAction* Waiter);
 	// Stops waiting for the token.
 	void CancelTokenWait(UKelDM_SpeakAction* Waiter);
@@ -195,7 +198,7 @@ private:
 	UFUNCTION()
 	void HandleToken(bool requestRet, const FString& responseStr);
 	void StartTokenRequest();
-	void FinishTokenWait(bool bOk, const FString& Text);
+	void FinishTokenWait(bool bOk, const FString& Text, KelDM_SpeakFailure Reason);
 
 	FKelAPIConfig mApi;
 	KelRegion mRegion = KelRegion::EN_US;

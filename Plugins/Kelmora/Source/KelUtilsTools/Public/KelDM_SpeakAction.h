@@ -70,7 +70,8 @@ enum class KelDM_SpeakFailure : uint8
 {
 	None = 0,
 	// The token request was refused or answered without a token, or the
-	// service refused a fresh token too.
+	// service refused a fresh token too. (A token request that got no
+	// answer is Transport.)
 	TokenRefused = 1,
 	// The motion request was answered with an HTTP error status.
 	RequestRefused = 2,
@@ -127,7 +128,7 @@ public:
 
 	// From the session.
 	void OnTokenReady(const FString& Token);
-	void OnTokenFailed(const FString& Text);
+	void OnTokenFailed(KelDM_SpeakFailure Reason, const FString& Text);
 
 private:
 	struct FPayload;
