@@ -188,6 +188,15 @@ test("clicking a finding shows the finding's frame", async () => {
   assert.match(await page.textContent('#clock'), /^1\.500 s · frame 45 \/ 60$/);
   assertClose(await page.evaluate(() => window.kelViewer.jointWorldPosition('LeftHand')), leftHandAt(45), 1e-4,
     'LeftHand at frame 45');
+  // The bone chosen shows its local rotation there: Spine's rotation of
+  // length 1.5 read as the identity; the hips turned 90 degrees about +y,
+  // (0, sin 45, 0, cos 45).
+  await page.selectOption('#bones', 'Spine');
+  assert.equal(await page.textContent('#bone-value'),
+    'Spine: local rotation (x 0.000, y 0.000, z 0.000, w 1.000)');
+  await page.selectOption('#bones', 'Hips');
+  assert.equal(await page.textContent('#bone-value'),
+    'Hips: local rotation (x 0.000, y 0.707, z 0.000, w 0.707)');
   // Findings that name no frame do not move the clock.
   await page.locator('#findings li:not([data-frame])').first().click();
   assert.equal(await page.evaluate(() => window.kelViewer.frame()), 45);
