@@ -27,12 +27,14 @@ readers: deps
 
 # The viewer in headless Chromium (ctest label "browser"): installs Debian's
 # chromium and the npm packages Tools/Viewer's lock file pins, then runs
-# those tests only; the screenshot lands in build/default/Testing/Artifacts.
+# those tests, and again the kelutils view tests that skip without the
+# packages; the screenshot lands in build/default/Testing/Artifacts.
 browser: deps
 	scripts/install-browser.sh
 	cmake --preset default -DKEL_BROWSER_TESTS=ON
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS) -L browser
+	ctest --preset default -j $(JOBS) -R '^ViewCommand\.'
 
 # A whole motion request against the embedded development service; builds
 # only what the tool needs.

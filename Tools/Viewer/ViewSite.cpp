@@ -171,31 +171,6 @@ bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Erro
 		const char* File;
 		const char* Type;
 	};
-	static const FPageFile Page[] = {
-	    {"/", "index.html", "text/html; charset=utf-8"},
-	    {"/viewer.js", "viewer.js", "text/javascript; charset=utf-8"},
-	    {"/viewer.css", "viewer.css", "text/css; charset=utf-8"},
-	};
-	for (const FPageFile& File : Page)
-		if (!ReadInto(Inputs.PageDir + "/" + File.File, Out.Resources[File.Served].Body, Error))
-		{
-			Error = "the viewer's page is missing: " + Error;
-			return false;
-		}
-		else
-			Out.Resources[File.Served].ContentType = File.Type;
-	for (const std::string& File : ThreeFiles())
-	{
-		FViewResource& R = Out.Resources["/three/" + File];
-		R.ContentType = "text/javascript; charset=utf-8";
-		if (!ReadInto(Inputs.PageDir + "/three/" + File, R.Body, Error))
-		{
-			Error =
-			    "three.js is not installed for the viewer (run scripts/install-browser.sh, then build again): " + Error;
-			return false;
-		}
-	}
-
 	FViewResource& BodyDoc = Out.Resources["/body.json"];
 	BodyDoc.ContentType = "application/json";
 	if (!ReadInto(Inputs.BodyPath, BodyDoc.Body, Error))
@@ -232,6 +207,33 @@ bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Erro
 		Audio.ContentType = "audio/wav";
 		if (!ReadInto(Inputs.AudioPath, Audio.Body, Error))
 			return false;
+	}
+
+	// The page and three.js last: what is wrong with the user's documents
+	// is said first, whether or not the viewer's packages are installed.
+	static const FPageFile Page[] = {
+	    {"/", "index.html", "text/html; charset=utf-8"},
+	    {"/viewer.js", "viewer.js", "text/javascript; charset=utf-8"},
+	    {"/viewer.css", "viewer.css", "text/css; charset=utf-8"},
+	};
+	for (const FPageFile& File : Page)
+		if (!ReadInto(Inputs.PageDir + "/" + File.File, Out.Resources[File.Served].Body, Error))
+		{
+			Error = "the viewer's page is missing: " + Error;
+			return false;
+		}
+		else
+			Out.Resources[File.Served].ContentType = File.Type;
+	for (const std::string& File : ThreeFiles())
+	{
+		FViewResource& R = Out.Resources["/three/" + File];
+		R.ContentType = "text/javascript; charset=utf-8";
+		if (!ReadInto(Inputs.PageDir + "/three/" + File, R.Body, Error))
+		{
+			Error =
+			    "three.js is not installed for the viewer (run scripts/install-browser.sh, then build again): " + Error;
+			return false;
+		}
 	}
 
 	const FKelFaceData* FacePtr = Inputs.FacePath.empty() ? nullptr : &Face.Face;

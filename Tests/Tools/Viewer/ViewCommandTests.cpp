@@ -23,6 +23,14 @@ namespace
 {
 const std::string Data = std::string(KEL_SOURCE_DIR) + "/Tests/Tools/Browser/Data/";
 
+// Whether this build tree has three.js for the page (scripts/install-browser.sh,
+// then a build): without it the tool refuses to serve, after checking the
+// documents.
+bool ViewerPackagesInstalled()
+{
+	return KelTest::PathExists(KEL_BIN_DIR "/../share/kelutils/viewer/three/three.module.js");
+}
+
 TEST(ViewCommand, RefusesWhatItCannotShowOrServe)
 {
 	// A server of our own holds a port.
@@ -36,7 +44,8 @@ TEST(ViewCommand, RefusesWhatItCannotShowOrServe)
 	{
 		std::vector<std::string> Args;
 		int Code;
-		std::string Err; // how stderr begins
+		std::string Err;      // how stderr begins
+		bool bServes = false; // gets as far as serving: needs the packages
 	} Cases[] = {
 	    {{"view", Data + "face.json", "--no-open"}, 1, "kelutils view: " + Data + "face.json: not a body motion"},
 	    {{"view", Data + "body.json", "--face", Data + "body.json", "--no-open"},
@@ -47,7 +56,8 @@ TEST(ViewCommand, RefusesWhatItCannotShowOrServe)
 	     "kelutils view: cannot open " + Data + "missing.wav"},
 	    {{"view", Data + "body.json", "--port", Taken, "--no-open"},
 	     1,
-	     "kelutils view: cannot listen on 127.0.0.1:" + Taken},
+	     "kelutils view: cannot listen on 127.0.0.1:" + Taken,
+	     true},
 	    {{"view", "-", "--face", "-", "--no-open"}, 2, "kelutils view: only one document can come from standard input"},
 	    {{"view", "-", "--no-open"}, 1, "kelutils view: -: not a body motion"},
 	    {{"view", Data + "body.json", "--port", "65536"}, 2, ""},
@@ -55,6 +65,8 @@ TEST(ViewCommand, RefusesWhatItCannotShowOrServe)
 	};
 	for (const auto& Case : Cases)
 	{
+		if (Case.bServes && !ViewerPackagesInstalled())
+			continue;
 		const KelUtilsTest::FToolResult R = KelUtilsTest::RunKelUtils(Case.Args);
 		EXPECT_EQ(R.Code, Case.Code) << Case.Args.back() << ": " << R.Err;
 		EXPECT_EQ(R.Err.rfind(Case.Err, 0), 0u) << R.Err;
@@ -117,6 +129,8 @@ FServed RunUntilServing(std::vector<std::string> Args, const std::string& Marker
 
 TEST(ViewCommand, DemoViewServesTheDocumentsItFetchedUntilCtrlC)
 {
+	if (!ViewerPackagesInstalled())
+		GTEST_SKIP() << "three.js is not installed for the viewer (scripts/install-browser.sh)";
 	KelTest::FScopedTempDir Out;
 	bool bServed = false;
 	const FServed R = RunUntilServing({"demo", "--view", "--out", Out.Path()}, "(Ctrl-C stops it)",
