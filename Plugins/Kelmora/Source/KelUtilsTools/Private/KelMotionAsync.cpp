@@ -242,6 +242,10 @@ void ParseJsonToFaceControlRigDataAsync(const UObject* Owner, FMotionDocument Do
 
 void ParseJsonToFacedataV2Async(const UObject* Owner, FMotionDocument Document, FOnFrameApplied OnApplied)
 {
-	GFaceFrames.Start(Owner, std::move(Document), &ReadFacedataV2Frame, std::move(OnApplied));
+	GFaceFrames.Start(
+	    Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error)
+	    { return ReadFacedataV2Frame(Text, Frame, Error); },
+	    std::move(OnApplied));
 }
 } // namespace KelMotion
