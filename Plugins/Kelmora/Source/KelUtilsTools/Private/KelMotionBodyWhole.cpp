@@ -29,6 +29,7 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 		Curve.Keys.Reserve(ReserveHint);
 	}
 	int32 Frame = 0;
+	P = SkipSpace(P, Limit);
 	if (*P != ']')
 		for (;;)
 		{
@@ -40,8 +41,9 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 			const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
 			Rotations.Add(Rotation);
 			Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
+			P = SkipSpace(P, Limit);
 			if (*P == ',')
-				++P;
+				P = SkipSpace(P + 1, Limit);
 			else if (*P == ']')
 				break;
 			else
@@ -79,8 +81,9 @@ inline const char* PlainStringEnd(const char* P, const char* End)
 
 // The common spelling of a bone, read straight from the text at P: an
 // object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
-// other members with plain strings, in any order and number, without
-// blanks. Such text is well-formed and plain ASCII, so the parser's checks
+// other members with plain strings, in any order and number, blanks
+// allowed between tokens. Such text is well-formed and plain ASCII, so the
+// parser's checks
 // have nothing to add. True when the text is exactly that, ending before
 // Limit (reads stay below Limit + 128); the bone is then added to R as the
 // general path adds it and BoneEnd is past its closing brace. False adds
@@ -92,14 +95,18 @@ bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& R
 	FString Name;
 	TArray<TQuat<double>> Rotations;
 	FKelQuatCurve Curve;
-	if (*P != '}')
+	P = SkipSpace(P, Limit);
+	if (P < Limit && *P != '}')
 		for (;;)
 		{
-			const char* const KeyEnd = PlainStringEnd(P, Limit);
-			if (!KeyEnd || *KeyEnd != ':')
+			const char* KeyEnd = PlainStringEnd(P, Limit);
+			if (!KeyEnd)
 				return false;
 			const std::string_view Key(P + 1, size_t(KeyEnd - P - 2));
-			P = KeyEnd + 1;
+			KeyEnd = SkipSpace(KeyEnd, Limit);
+			if (KeyEnd >= Limit || *KeyEnd != ':')
+				return false;
+			P = SkipSpace(KeyEnd + 1, Limit);
 			if (KeyIs(Key, "name"))
 			{
 				const char* const NameEnd = PlainStringEnd(P, Limit);
@@ -119,13 +126,17 @@ bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& R
 				P = ValueEnd;
 			else
 				return false;
+			P = SkipSpace(P, Limit);
 			if (P >= Limit)
 				return false;
 			if (*P == '}')
 				break;
 			if (*P++ != ',')
 				return false;
+			P = SkipSpace(P, Limit);
 		}
+	if (P >= Limit)
+		return false;
 	BoneEnd = P + 1;
 	R.names.Add(std::move(Name));
 	R.frameRotations.Add(std::move(Rotations));

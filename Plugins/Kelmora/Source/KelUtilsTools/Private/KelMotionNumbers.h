@@ -125,7 +125,8 @@ inline bool IsSeparator(char C)
 
 // FastNumberChunked for the spelling of almost every number in a motion
 // document: up to seven integer digits and an optional fraction (at most 19
-// digits from the first that is not zero), no exponent. Where every digit
+// digits from the first that is not zero) with an optional exponent of up
+// to three digits. Where every digit
 // run ends is found from one mask of 32 bytes, so the end of the number
 // (which the next number's reading waits for) is known a few instructions
 // after the load; the digits' values, the conversion and its division are
@@ -160,9 +161,23 @@ inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr
 			if ((IntDigits == 0 ? 0 : IntLength) + FractionLength - Zeros > 19)
 				return false;
 		}
-		const char* const End = Fraction + FractionLength;
+		const char* End = Fraction + FractionLength;
+		int64 Exponent = -int64(FractionLength);
+		if (*End == 'e' || *End == 'E')
+		{
+			// A short exponent (up to three digits) is read here.
+			const char* E = End + 1;
+			const bool bNegativeExponent = *E == '-';
+			E += (*E == '-' || *E == '+');
+			const uint32 ExponentDigits = DigitRun(Load8(E));
+			if (ExponentDigits == 0 || ExponentDigits > 3)
+				return ExponentDigits != 0 && FastNumberChunked(Token, Out, EndOut);
+			const int64 Power = int64(ParseDigits(Load8(E), ExponentDigits));
+			Exponent += bNegativeExponent ? -Power : Power;
+			End = E + ExponentDigits;
+		}
 		if (!IsSeparator(*End))
-			return (*End == 'e' || *End == 'E') && FastNumberChunked(Token, Out, EndOut);
+			return false;
 		uint64 Digits = IntDigits;
 		for (uint32 Done = 0; Done < FractionLength; Done += 8)
 		{
@@ -171,7 +186,7 @@ inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr
 		}
 		if (EndOut)
 			*EndOut = End;
-		return DigitsToDouble(Digits, -int64(FractionLength), bNegative, Token, End, Out);
+		return DigitsToDouble(Digits, Exponent, bNegative, Token, End, Out);
 	}
 	if (!IsSeparator(After))
 		return (After == 'e' || After == 'E') && FastNumberChunked(Token, Out, EndOut);
@@ -180,9 +195,6 @@ inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr
 	Out = double(bNegative ? -int64(IntDigits) : int64(IntDigits));
 	return true;
 }
-
-// A value known to be a number token. Numbers the fast form leaves are read
-// by the document parser (the On-Demand conversion misreads some decimals of
 
 // Any token (trailing blanks allowed): the number's value, or false when
 // the token is not a JSON number or is out of a double's range.

@@ -259,7 +259,8 @@ bool ReadCompactFaceWhole(const FPaddedText& Text, FKelFaceData& R, bool bNames)
 		R.names = FaceCurveNames();
 	MakeFaceSlots(R, FaceSlots, Count);
 	int32 Frame = 0;
-	if (*P == ']')
+	P = SkipSpace(P, End);
+	if (P < End && *P == ']')
 		++P;
 	else
 		for (;;)
@@ -270,8 +271,11 @@ bool ReadCompactFaceWhole(const FPaddedText& Text, FKelFaceData& R, bool bNames)
 			if (P >= End || !ReadCompactNumbers(P, Values, FaceSlots, Num, nullptr, &P, End))
 				return false;
 			AddWholeFrame(R, Values, Num, T);
+			P = SkipSpace(P, End);
+			if (P >= End)
+				return false;
 			if (*P == ',')
-				++P;
+				P = SkipSpace(P + 1, End);
 			else if (*P == ']')
 			{
 				++P;

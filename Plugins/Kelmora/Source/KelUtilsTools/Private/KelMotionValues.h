@@ -58,16 +58,36 @@ inline float FrameTime(int64 Frame)
 	return float(double(Frame) * FrameSeconds);
 }
 
+inline bool IsBlankByte(char C)
+{
+	return C == ' ' || C == '\n' || C == '\r' || C == '\t';
+}
+
+// Past the blanks at P, stopping at Limit when one is given (else at the
+// padding's zero bytes).
+inline const char* SkipSpace(const char* P, const char* Limit)
+{
+	if (Limit)
+		while (P < Limit && IsBlankByte(*P))
+			++P;
+	else
+		while (IsBlankByte(*P))
+			++P;
+	return P;
+}
+
 // The common spelling of a letter object, read straight from the text:
-// {"x":<number>,...} without blanks or escapes, every member a single
-// letter x, y, z or w with a number. True when the text is exactly that
-// (and so well-formed); the object is then left to the enclosing
-// iteration to step over. False leaves everything to the general path.
+// {"x":<number>,...} without escapes, every member a single letter x, y, z
+// or w with a number the fast reader takes, blanks allowed between tokens.
+// True when the text is exactly that (and so well-formed); the object is
+// then left to the enclosing iteration to step over. False leaves
+// everything to the general path.
 template <int32 Count>
 bool ReadCompactLetters(const char* P, double (&Out)[Count], const char** EndOut = nullptr, const char* Limit = nullptr)
 {
 	if (*P++ != '{')
 		return false;
+	P = SkipSpace(P, Limit);
 	if (*P == '}')
 	{
 		if (EndOut)
@@ -76,20 +96,28 @@ bool ReadCompactLetters(const char* P, double (&Out)[Count], const char** EndOut
 	}
 	for (;;)
 	{
-		if ((Limit && P >= Limit) || P[0] != '"' || P[2] != '"' || P[3] != ':')
+		if ((Limit && P >= Limit) || P[0] != '"' || P[2] != '"')
 			return false;
 		const char C = FoldAscii(P[1]);
 		const int32 Slot = C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
 		if (Slot < 0)
 			return false;
-		P += 4;
+		P += 3;
+		if (*P != ':')
+		{
+			P = SkipSpace(P, Limit);
+			if (*P != ':')
+				return false;
+		}
+		P = SkipSpace(P + 1, Limit);
 		double V = 0.0;
-		if (!FastNumber(P, V, &P))
+		if ((Limit && P >= Limit) || !FastNumber(P, V, &P))
 			return false;
 		if (Slot < Count)
 			Out[Slot] = V;
+		P = SkipSpace(P, Limit);
 		if (*P == ',')
-			++P;
+			P = SkipSpace(P + 1, Limit);
 		else if (*P == '}')
 		{
 			if (EndOut)
@@ -131,10 +159,10 @@ template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&
 }
 
 // The common spelling of an array of numbers, read straight from the text:
-// [<number>,...] without blanks. The first MaxValues numbers go to Out and
-// their count to Num; Total (when given) counts them all. True when the
-// text is exactly that; the array is then left to the enclosing iteration
-// to step over.
+// [<number>,...], numbers the fast reader takes, blanks allowed between
+// tokens. The first MaxValues numbers go to Out and their count to Num;
+// Total (when given) counts them all. True when the text is exactly that;
+// the array is then left to the enclosing iteration to step over.
 // With EndOut, where the array ends goes there; with Limit, an array that
 // reaches it is not the common spelling.
 inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int32& Num, int32* Total = nullptr,
@@ -144,6 +172,7 @@ inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int3
 	int32 All = 0;
 	if (*P++ != '[')
 		return false;
+	P = SkipSpace(P, Limit);
 	if (*P != ']')
 		for (;;)
 		{
@@ -156,11 +185,19 @@ inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int3
 			if (Num < MaxValues)
 				Out[Num++] = V;
 			if (*P == ',')
-				++P;
+				P = SkipSpace(P + 1, Limit);
 			else if (*P == ']')
 				break;
 			else
-				return false;
+			{
+				P = SkipSpace(P, Limit);
+				if (*P == ',')
+					P = SkipSpace(P + 1, Limit);
+				else if (*P == ']')
+					break;
+				else
+					return false;
+			}
 		}
 	if (Total)
 		*Total = All;
