@@ -150,7 +150,7 @@ bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, 
 {
 	Rotations.Reset();
 	Curve.Keys.Reset();
-	if (Depth + 2 < MaxNesting && ReadCompactRotas(Value.raw_json_token().data(), Rotations, Curve, ReserveHint))
+	if (Depth + 1 < MaxDepth && ReadCompactRotas(Value.raw_json_token().data(), Rotations, Curve, ReserveHint))
 		return true;
 	Rotations.Reset();
 	Curve.Keys.Reset();

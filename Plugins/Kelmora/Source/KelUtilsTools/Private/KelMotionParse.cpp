@@ -374,7 +374,7 @@ bool ReadFaceFrame(od::value& Value, int32 Depth, int32 MaxSlots, FFaceFrame& Fr
 			    return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
 		    if (KeyIs(Key, "bs"))
 		    {
-			    if (Depth + 2 < MaxNesting &&
+			    if (Depth + 1 < MaxDepth &&
 			        ReadCompactNumbers(Member.raw_json_token().data(), Frame.Values, MaxSlots, Frame.NumValues))
 				    return true;
 			    Frame.NumValues = 0;

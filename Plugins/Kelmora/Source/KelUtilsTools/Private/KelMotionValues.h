@@ -135,7 +135,7 @@ template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&
 {
 	for (double& V : Out)
 		V = 0.0;
-	if (Depth < MaxNesting && ReadCompactLetters(Value.raw_json_token().data(), Out))
+	if (Depth < MaxDepth && ReadCompactLetters(Value.raw_json_token().data(), Out))
 		return true;
 	for (double& V : Out)
 		V = 0.0;
@@ -212,7 +212,7 @@ inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int3
 template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, double (&Out)[Count], int32& Num)
 {
 	int32 Stored = 0;
-	if (Depth + 1 < MaxNesting && ReadCompactNumbers(Value.raw_json_token().data(), Out, Count, Stored, &Num))
+	if (Depth < MaxDepth && ReadCompactNumbers(Value.raw_json_token().data(), Out, Count, Stored, &Num))
 		return true;
 	Num = 0;
 	od::json_type Type;

@@ -15,12 +15,10 @@ bool SkipValue(od::value& Value, int32 Depth)
 	case od::json_type::array:
 	{
 		od::array Array;
-		if (Value.get_array().get(Array) != simdjson::SUCCESS)
+		if (Depth >= MaxDepth || Value.get_array().get(Array) != simdjson::SUCCESS)
 			return false;
 		for (auto Item : Array)
 		{
-			if (Depth >= MaxNesting)
-				return false;
 			od::value Element;
 			if (Item.get(Element) != simdjson::SUCCESS || !SkipValue(Element, Depth + 1))
 				return false;
@@ -30,12 +28,10 @@ bool SkipValue(od::value& Value, int32 Depth)
 	case od::json_type::object:
 	{
 		od::object Object;
-		if (Value.get_object().get(Object) != simdjson::SUCCESS)
+		if (Depth >= MaxDepth || Value.get_object().get(Object) != simdjson::SUCCESS)
 			return false;
 		for (auto Item : Object)
 		{
-			if (Depth >= MaxNesting)
-				return false;
 			od::field Field;
 			std::string_view Key;
 			if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) ||
@@ -110,6 +106,6 @@ bool ReadFrameIndex(od::value& Value, int32 Depth, bool& bHas, uint64& Out)
 
 bool PrepareParser(od::parser& Parser)
 {
-	return Parser.allocate(4096, MaxNesting + 8) == simdjson::SUCCESS;
+	return Parser.allocate(4096, MaxDepth + 8) == simdjson::SUCCESS;
 }
 } // namespace KelMotion::Detail

@@ -3,8 +3,9 @@
 //
 // Every function answers false when the text is malformed (or nests too
 // deep); the caller then stops and refuses the document. Depth counts the
-// arrays and objects around a value (the root is at 0); a non-empty
-// container may lie at depth MaxNesting - 1 at most. Member names are
+// arrays and objects around a value (the root is at 0); arrays and
+// objects nest MaxDepth deep at most, whatever the innermost holds. Member
+// names are
 // matched ignoring ASCII letter case. A value of another kind than asked
 // reads as the neutral value (0, "", nothing) and is checked all the same.
 // Values live in the parser that WalkDocument iterates with; one walk per
@@ -24,10 +25,9 @@ namespace KelMotion::Detail
 {
 namespace od = simdjson::ondemand;
 
-// Deepest nesting of non-empty arrays and objects the engine's reader
-// accepts (an empty one may lie one level deeper: its reader counts a level
-// only for a container that holds something).
-constexpr int32 MaxNesting = 1023;
+// Arrays and objects nest at most this deep: a container lies at depth
+// MaxDepth - 1 at most (the root at 0), whatever it holds.
+constexpr int32 MaxDepth = 1024;
 
 // Reading values with the engine's object-model semantics. Every function
 // returns false when the text is malformed; the caller then stops and
@@ -100,12 +100,10 @@ inline bool ReadNumber(od::value& Value, int32 Depth, double& Out)
 template <typename FVisit> bool ForEachElement(od::value& Value, int32 Depth, FVisit&& Visit)
 {
 	od::array Array;
-	if (Value.get_array().get(Array) != simdjson::SUCCESS)
+	if (Depth >= MaxDepth || Value.get_array().get(Array) != simdjson::SUCCESS)
 		return false;
 	for (auto Item : Array)
 	{
-		if (Depth >= MaxNesting)
-			return false;
 		od::value Element;
 		if (Item.get(Element) != simdjson::SUCCESS || !Visit(Element))
 			return false;
@@ -117,12 +115,10 @@ template <typename FVisit> bool ForEachElement(od::value& Value, int32 Depth, FV
 template <typename FVisit> bool ForEachMember(od::value& Value, int32 Depth, FVisit&& Visit)
 {
 	od::object Object;
-	if (Value.get_object().get(Object) != simdjson::SUCCESS)
+	if (Depth >= MaxDepth || Value.get_object().get(Object) != simdjson::SUCCESS)
 		return false;
 	for (auto Item : Object)
 	{
-		if (Depth >= MaxNesting)
-			return false;
 		od::field Field;
 		std::string_view Key;
 		if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) || !Visit(Key, Field.value()))
