@@ -8,7 +8,9 @@
 // FastNumber and FastNumberChunked take the common spellings straight from
 // padded text (they read up to 64 bytes from the token's start) and answer
 // false to leave a token to ReadNumberSlow, which decides every token.
-// Pure functions; any thread.
+// The digit scan uses SSE2 where the target has it, unless the build asks
+// for the portable kernels (KEL_PORTABLE_KERNELS), which give the same
+// results. Pure functions; any thread.
 #pragma once
 
 #include "CoreTypes.h"
@@ -17,7 +19,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 #include <emmintrin.h>
 #endif
 
@@ -96,7 +98,7 @@ bool FastNumberChunked(const char* P, double& Out, const char** EndOut);
 // Bit I set when byte I of P[0, 32) is a digit.
 inline uint32 DigitMask32(const char* P)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 	// Adding 0x50 maps '0'..'9' to the sixteen lowest signed bytes -128..-119.
 	const __m128i Bias = _mm_set1_epi8(char(0x50));
 	const __m128i Limit = _mm_set1_epi8(char(-118));

@@ -1,6 +1,6 @@
 #include "KelMotionScan.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 #include <emmintrin.h>
 #endif
 
@@ -28,7 +28,7 @@ inline int64 CountBits(uint64 X)
 	return int64((X * 0x0101010101010101ull) >> 56);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 inline uint64 Mask64(const __m128i (&Chunks)[4], char C)
 {
 	const __m128i Needle = _mm_set1_epi8(C);
@@ -72,7 +72,7 @@ const char* FindContainerEnd(const char* P, const char* End)
 		return nullptr;
 	};
 	const char* Block = P;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 	while (End - Block >= 64)
 	{
 		__m128i Chunks[4];

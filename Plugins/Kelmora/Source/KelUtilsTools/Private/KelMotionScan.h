@@ -2,7 +2,8 @@
 // piece by piece: where a value that starts at P ends, found without
 // parsing it (strings and escapes are followed; brackets of both kinds
 // count alike, so mismatches are left to the parse of the piece). Reads
-// only [P, End). Pure functions; any thread.
+// only [P, End). SSE2 where the target has it, unless the build asks for
+// the portable kernels (KEL_PORTABLE_KERNELS). Pure functions; any thread.
 #pragma once
 
 #include "CoreTypes.h"

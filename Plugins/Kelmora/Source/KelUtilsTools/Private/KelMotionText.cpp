@@ -2,7 +2,7 @@
 
 #include "Containers/StringConv.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 #include <emmintrin.h>
 #endif
 
@@ -15,7 +15,7 @@ namespace
 size_t NarrowAsciiRun16(char* Out, const char16_t* Chars, size_t Num)
 {
 	size_t I = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 	const __m128i High = _mm_set1_epi16(short(0xFF80));
 	for (; I + 16 <= Num; I += 16)
 	{

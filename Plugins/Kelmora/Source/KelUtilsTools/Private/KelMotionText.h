@@ -9,6 +9,8 @@
 // storage until it is destroyed; each Pad call replaces the previous text.
 // Engine text is transcoded as the engine's reader encodes it (a lone
 // surrogate becomes U+FFFD); a leading byte order mark is dropped.
+// ASCII runs are narrowed with SSE2 where the target has it, unless the
+// build asks for the portable kernels (KEL_PORTABLE_KERNELS).
 // Lengths are not checked here: callers admit at most
 // KelDM_Text::MaxUtf8Bytes first.
 #pragma once

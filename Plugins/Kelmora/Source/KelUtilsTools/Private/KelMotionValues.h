@@ -23,9 +23,6 @@ constexpr double FrameSeconds = 0.03333333333333333;
 constexpr float KeyTolerance = 0.0001f;
 // Squared sizes below this (1e-8 as a float) normalise to the identity.
 constexpr double MinSquaredSize = double(1e-8f);
-// Slots of the face records: the whole-motion and array forms, the stream.
-constexpr int32 FaceSlots = 51;
-constexpr int32 FaceStreamSlots = 52;
 
 inline TQuat<double> RotationOf(double X, double Y, double Z, double W)
 {
