@@ -10,6 +10,65 @@ namespace KelMotion::Detail
 {
 namespace
 {
+// "pos": {"Hips": [x, y, z]} of a frame (Depth: the "pos" value's).
+bool ReadFramePosition(od::value& Member, int32 Depth, FKelBodyV2Frame& Frame)
+{
+	Frame.bHasPos = false;
+	od::json_type Type;
+	if (!KindOf(Member, Type))
+		return false;
+	if (Type != od::json_type::object)
+		return SkipValue(Member, Depth);
+	return ForEachMember(Member, Depth,
+	                     [&](std::string_view Key, od::value& Hips)
+	                     {
+		                     if (!KeyIs(Key, "hips"))
+			                     return SkipValue(Hips, Depth + 1);
+		                     int32 Num = 0;
+		                     if (!ReadNumberArray(Hips, Depth + 1, Frame.Pos, Num))
+			                     return false;
+		                     Frame.bHasPos = Num >= 3;
+		                     return true;
+	                     });
+}
+
+// One bone's rotation of a "rot" object, stamped RotStamp when usable.
+bool ReadBoneRotation(std::string_view Bone, od::value& Member, int32 Depth, FBoneLookup& Bones, uint64 RotStamp)
+{
+	const int32 Id = Bones.Find(Bone);
+	if (Id < 0)
+		return SkipValue(Member, Depth);
+	double Q[4];
+	int32 Num = 0;
+	if (!ReadNumberArray(Member, Depth, Q, Num))
+		return false;
+	if (Num >= 4)
+	{
+		Bones.Stamps[size_t(Id)] = RotStamp;
+		Bones.Rotations[size_t(Id)] = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+	}
+	else
+		Bones.Stamps[size_t(Id)] = 0;
+	return true;
+}
+
+// "rot": {bone: [x, y, z, w], ...} of a frame (Depth: the "rot" value's).
+bool ReadFrameRotations(od::value& Member, int32 Depth, FBoneLookup& Bones)
+{
+	// Per-frame rotations carry the stamp of the "rot" they came from; a new
+	// stamp for each "rot" leaves only the last "rot"'s bones current (a
+	// later "rot" replaces an earlier one as a whole).
+	const uint64 RotStamp = ++Bones.Stamp;
+	od::json_type Type;
+	if (!KindOf(Member, Type))
+		return false;
+	if (Type != od::json_type::object)
+		return SkipValue(Member, Depth);
+	return ForEachMember(Member, Depth,
+	                     [&](std::string_view Bone, od::value& Rotation)
+	                     { return ReadBoneRotation(Bone, Rotation, Depth + 1, Bones, RotStamp); });
+}
+
 // Reads one frame document (an object value) into Frame and Bones' per-frame
 // rotations.
 bool ReadBodyFrame(od::value& Value, int32 Depth, FBoneLookup& Bones, FKelBodyV2Frame& Frame)
@@ -17,9 +76,8 @@ bool ReadBodyFrame(od::value& Value, int32 Depth, FBoneLookup& Bones, FKelBodyV2
 	Frame.bHasIndex = false;
 	Frame.Index = 0;
 	Frame.bHasPos = false;
-	// Per-frame rotations carry the stamp of the "rot" they came from; a new
-	// stamp for the frame and for each "rot" leaves only the last "rot"'s
-	// bones current (a later "rot" replaces an earlier one as a whole).
+	// A new stamp for the frame: nothing read for an earlier frame is
+	// current.
 	++Bones.Stamp;
 	return ForEachMember(Value, Depth,
 	                     [&](std::string_view Key, od::value& Member)
@@ -27,54 +85,9 @@ bool ReadBodyFrame(od::value& Value, int32 Depth, FBoneLookup& Bones, FKelBodyV2
 		                     if (KeyIs(Key, "frameindex"))
 			                     return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
 		                     if (KeyIs(Key, "pos"))
-		                     {
-			                     Frame.bHasPos = false;
-			                     od::json_type Type;
-			                     if (!KindOf(Member, Type))
-				                     return false;
-			                     if (Type != od::json_type::object)
-				                     return SkipValue(Member, Depth + 1);
-			                     return ForEachMember(Member, Depth + 1,
-			                                          [&](std::string_view PosKey, od::value& PosMember)
-			                                          {
-				                                          if (!KeyIs(PosKey, "hips"))
-					                                          return SkipValue(PosMember, Depth + 2);
-				                                          int32 Num = 0;
-				                                          if (!ReadNumberArray(PosMember, Depth + 2, Frame.Pos, Num))
-					                                          return false;
-				                                          Frame.bHasPos = Num >= 3;
-				                                          return true;
-			                                          });
-		                     }
+			                     return ReadFramePosition(Member, Depth + 1, Frame);
 		                     if (KeyIs(Key, "rot"))
-		                     {
-			                     const uint64 RotStamp = ++Bones.Stamp;
-			                     od::json_type Type;
-			                     if (!KindOf(Member, Type))
-				                     return false;
-			                     if (Type != od::json_type::object)
-				                     return SkipValue(Member, Depth + 1);
-			                     return ForEachMember(Member, Depth + 1,
-			                                          [&](std::string_view Bone, od::value& RotMember)
-			                                          {
-				                                          const int32 Id = Bones.Find(Bone);
-				                                          if (Id < 0)
-					                                          return SkipValue(RotMember, Depth + 2);
-				                                          double Q[4];
-				                                          int32 Num = 0;
-				                                          if (!ReadNumberArray(RotMember, Depth + 2, Q, Num))
-					                                          return false;
-				                                          if (Num >= 4)
-				                                          {
-					                                          Bones.Stamps[size_t(Id)] = RotStamp;
-					                                          Bones.Rotations[size_t(Id)] =
-					                                              RotationOf(Q[0], Q[1], Q[2], Q[3]);
-				                                          }
-				                                          else
-					                                          Bones.Stamps[size_t(Id)] = 0;
-				                                          return true;
-			                                          });
-		                     }
+			                     return ReadFrameRotations(Member, Depth + 1, Bones);
 		                     return SkipValue(Member, Depth + 1);
 	                     });
 }
@@ -173,41 +186,43 @@ FBodyStream& ModuleBodyStream()
 	return Stream;
 }
 
+namespace
+{
+// One element of a frame array: an object is a frame, anything else is
+// checked and passed over.
+bool ReadArrayFrame(od::value& Element, FBoneLookup& Lookup, FKelBodyV2Frame& Frame, FBodyAccumulation& A)
+{
+	od::json_type Type;
+	if (!KindOf(Element, Type))
+		return false;
+	if (Type != od::json_type::object)
+		return SkipValue(Element, 1);
+	if (!ReadBodyFrame(Element, 1, Lookup, Frame))
+		return false;
+	ApplyBodyFrame(Frame, Lookup, A);
+	return true;
+}
+} // namespace
+
 bool BodyV2Response(FParserState& S, const FPaddedText& Text, const TArray<FString>& Bones, FKelBodyData& outBodyData,
                     float& outTotalTime)
 {
-	bool bParsed = false;
 	FKelBodyData R;
+	FBoneLookup Lookup;
+	Lookup.Prepare(Bones);
+	FBodyAccumulation A;
+	FKelBodyV2Frame Frame;
+	auto ReadFrames = [&](od::value& Root)
 	{
-		FBoneLookup Lookup;
-		Lookup.Prepare(Bones);
-		FBodyAccumulation A;
-		FKelBodyV2Frame Frame;
-		const bool bOk = WalkDocument(S.OnDemand, Text, ERoot::Array,
-		                              [&](od::value& Root)
-		                              {
-			                              size_t Count = 0;
-			                              if (Root.count_elements().get(Count) != simdjson::SUCCESS)
-				                              return false;
-			                              A.ReserveHint = int32(Count);
-			                              return ForEachElement(Root, 0,
-			                                                    [&](od::value& Element)
-			                                                    {
-				                                                    od::json_type Type;
-				                                                    if (!KindOf(Element, Type))
-					                                                    return false;
-				                                                    if (Type != od::json_type::object)
-					                                                    return SkipValue(Element, 1);
-				                                                    if (!ReadBodyFrame(Element, 1, Lookup, Frame))
-					                                                    return false;
-				                                                    ApplyBodyFrame(Frame, Lookup, A);
-				                                                    return true;
-			                                                    });
-		                              });
-		if (bOk)
-			BuildBodyRecord(std::move(A), R);
-		bParsed = bOk;
-	}
+		size_t Count = 0;
+		if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+			return false;
+		A.ReserveHint = int32(Count);
+		return ForEachElement(Root, 0, [&](od::value& Element) { return ReadArrayFrame(Element, Lookup, Frame, A); });
+	};
+	const bool bParsed = WalkDocument(S.OnDemand, Text, ERoot::Array, ReadFrames);
+	if (bParsed)
+		BuildBodyRecord(std::move(A), R);
 	outTotalTime = R.totalTime;
 	outBodyData = std::move(R);
 	return bParsed;

@@ -308,118 +308,149 @@ bool WalkPiece(FParserState& S, const FPaddedText& Text, const char* Begin, cons
 	return WalkDocument(S.OnDemand, FPaddedText{Copy.data(), Length, Length + Padding}, Root, Walk);
 }
 
-// 1 when the document was read; -1 when the whole-document path must
-// decide (malformed text included).
-int32 ReadBodyWholeInPieces(FParserState& S, const FPaddedText& Text, FKelBodyData& R, bool bInitPos)
+// Reads a whole-body document piece by piece: each bone of "curves" in
+// place (compact spelling) or as a piece of its own, every other root
+// member from a copy wrapped in an array (which keeps its depth). Each
+// step answers false when the whole-document path must decide (malformed
+// text included).
+class FPieceReader
 {
-	const char* P = Text.Data;
-	const char* const End = Text.Data + Text.Length;
-	// Bones in the common spelling are read in place while they end well
-	// before the last readable byte.
-	const char* const CompactLimit = Text.Data + (Text.Readable > 128 ? Text.Readable - 128 : 0);
-	int32 ReserveHint = -1;
-	P = SkipBlanks(P, End);
-	if (P >= End || *P != '{')
-		return -1;
-	P = SkipBlanks(P + 1, End);
-	if (P < End && *P == '}')
-		return SkipBlanks(P + 1, End) == End ? 1 : -1;
-	std::vector<char>& Wrapped = S.Piece;
-	for (;;)
+public:
+	FPieceReader(FParserState& InS, const FPaddedText& InText, FKelBodyData& InR, bool bInInitPos)
+	    : S(InS), Text(InText), R(InR), bInitPos(bInInitPos), End(InText.Data + InText.Length),
+	      // Bones in the common spelling are read in place while they end
+	      // well before the last readable byte.
+	      CompactLimit(InText.Data + (InText.Readable > 128 ? InText.Readable - 128 : 0))
 	{
-		// "key" :
+	}
+
+	bool Read()
+	{
+		const char* P = SkipBlanks(Text.Data, End);
+		if (P >= End || *P != '{')
+			return false;
+		P = SkipBlanks(P + 1, End);
+		if (P < End && *P == '}')
+			return SkipBlanks(P + 1, End) == End;
+		for (;;)
+		{
+			std::string_view Key;
+			if (!ReadRootKey(P, Key))
+				return false;
+			if (!(KeyIs(Key, "curves") && P < End && *P == '[' ? ReadBones(P) : ReadOtherMember(Key, P)))
+				return false;
+			P = SkipBlanks(P, End);
+			if (P < End && *P == ',')
+			{
+				P = SkipBlanks(P + 1, End);
+				continue;
+			}
+			return P < End && *P == '}' && SkipBlanks(P + 1, End) == End;
+		}
+	}
+
+private:
+	// "key" : with a key of plain ASCII; P ends at the value.
+	bool ReadRootKey(const char*& P, std::string_view& Key) const
+	{
 		if (P >= End || *P != '"')
-			return -1;
+			return false;
 		const char* const KeyBegin = ++P;
 		while (P < End && *P != '"')
 		{
 			if (*P == '\\' || uint8(*P) < 0x20 || uint8(*P) > 0x7E)
-				return -1;
+				return false;
 			++P;
 		}
 		if (P >= End)
-			return -1;
-		const std::string_view Key(KeyBegin, size_t(P - KeyBegin));
+			return false;
+		Key = std::string_view(KeyBegin, size_t(P - KeyBegin));
 		P = SkipBlanks(P + 1, End);
 		if (P >= End || *P != ':')
-			return -1;
+			return false;
 		P = SkipBlanks(P + 1, End);
-		if (KeyIs(Key, "curves") && P < End && *P == '[')
-		{
-			// The bones, one piece each.
-			R.names.Reset();
-			R.frameRotations.Reset();
-			R.curves.Reset();
-			P = SkipBlanks(P + 1, End);
-			if (P < End && *P == ']')
-				++P;
-			else
-				for (;;)
-				{
-					if (P >= End || *P != '{')
-						return -1;
-					const char* BoneEnd = nullptr;
-					if (!ReadCompactBone(P, CompactLimit, R, ReserveHint, BoneEnd))
-					{
-						BoneEnd = FindContainerEnd(P, End);
-						if (!BoneEnd || !WalkPiece(S, Text, P, BoneEnd, ERoot::Object,
-						                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
-							return -1;
-					}
-					P = SkipBlanks(BoneEnd, End);
-					if (P < End && *P == ',')
-					{
-						P = SkipBlanks(P + 1, End);
-						continue;
-					}
-					if (P < End && *P == ']')
-					{
-						++P;
-						break;
-					}
-					return -1;
-				}
-		}
-		else
-		{
-			// Any other member, read from a copy wrapped in an array (which
-			// keeps its depth).
-			const char* const ValueEnd = FindValueEnd(P, End);
-			if (!ValueEnd || ValueEnd == P)
-				return -1;
-			const size_t ValueLength = size_t(ValueEnd - P);
-			Wrapped.resize(ValueLength + 2 + Padding);
-			Wrapped[0] = '[';
-			std::memcpy(Wrapped.data() + 1, P, ValueLength);
-			Wrapped[ValueLength + 1] = ']';
-			std::memset(Wrapped.data() + ValueLength + 2, 0, Padding);
-			const FPaddedText Copy{Wrapped.data(), ValueLength + 2, ValueLength + 2 + Padding};
-			if (!WalkDocument(S.OnDemand, Copy, ERoot::Array,
-			                  [&](od::value& Root)
-			                  {
-				                  int32 Count = 0;
-				                  return ForEachElement(Root, 0,
-				                                        [&](od::value& Member)
-				                                        {
-					                                        ++Count;
-					                                        return Count == 1 && ReadBodyMember(Key, Member, R,
-					                                                                            bInitPos, ReserveHint);
-				                                        }) &&
-				                         Count == 1;
-			                  }))
-				return -1;
-			P = ValueEnd;
-		}
-		P = SkipBlanks(P, End);
-		if (P < End && *P == ',')
-		{
-			P = SkipBlanks(P + 1, End);
-			continue;
-		}
-		if (P < End && *P == '}')
-			return SkipBlanks(P + 1, End) == End ? 1 : -1;
-		return -1;
+		return true;
 	}
+
+	// The "curves" array at P, one bone at a time.
+	bool ReadBones(const char*& P)
+	{
+		R.names.Reset();
+		R.frameRotations.Reset();
+		R.curves.Reset();
+		P = SkipBlanks(P + 1, End);
+		if (P < End && *P == ']')
+		{
+			++P;
+			return true;
+		}
+		for (;;)
+		{
+			if (P >= End || *P != '{' || !ReadOneBone(P))
+				return false;
+			P = SkipBlanks(P, End);
+			if (P < End && *P == ',')
+				P = SkipBlanks(P + 1, End);
+			else
+				return P < End && *P++ == ']';
+		}
+	}
+
+	bool ReadOneBone(const char*& P)
+	{
+		const char* BoneEnd = nullptr;
+		if (!ReadCompactBone(P, CompactLimit, R, ReserveHint, BoneEnd))
+		{
+			BoneEnd = FindContainerEnd(P, End);
+			if (!BoneEnd || !WalkPiece(S, Text, P, BoneEnd, ERoot::Object,
+			                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
+				return false;
+		}
+		P = BoneEnd;
+		return true;
+	}
+
+	// Any other root member, read from a copy wrapped in an array.
+	bool ReadOtherMember(std::string_view Key, const char*& P)
+	{
+		const char* const ValueEnd = FindValueEnd(P, End);
+		if (!ValueEnd || ValueEnd == P)
+			return false;
+		const size_t ValueLength = size_t(ValueEnd - P);
+		std::vector<char>& Wrapped = S.Piece;
+		Wrapped.resize(ValueLength + 2 + Padding);
+		Wrapped[0] = '[';
+		std::memcpy(Wrapped.data() + 1, P, ValueLength);
+		Wrapped[ValueLength + 1] = ']';
+		std::memset(Wrapped.data() + ValueLength + 2, 0, Padding);
+		const FPaddedText Copy{Wrapped.data(), ValueLength + 2, ValueLength + 2 + Padding};
+		P = ValueEnd;
+		return WalkDocument(S.OnDemand, Copy, ERoot::Array, [&](od::value& Root) { return ReadWrapped(Key, Root); });
+	}
+
+	// The one element of a wrapped member.
+	bool ReadWrapped(std::string_view Key, od::value& Root)
+	{
+		int32 Count = 0;
+		auto One = [&](od::value& Member)
+		{ return ++Count == 1 && ReadBodyMember(Key, Member, R, bInitPos, ReserveHint); };
+		return ForEachElement(Root, 0, One) && Count == 1;
+	}
+
+	FParserState& S;
+	const FPaddedText& Text;
+	FKelBodyData& R;
+	const bool bInitPos;
+	const char* const End;
+	const char* const CompactLimit;
+	int32 ReserveHint = -1;
+};
+
+// 1 when the document was read; -1 when the whole-document path must
+// decide (malformed text included).
+int32 ReadBodyWholeInPieces(FParserState& S, const FPaddedText& Text, FKelBodyData& R, bool bInitPos)
+{
+	return FPieceReader(S, Text, R, bInitPos).Read() ? 1 : -1;
 }
 
 } // namespace

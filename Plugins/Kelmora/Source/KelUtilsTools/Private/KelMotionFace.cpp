@@ -114,55 +114,55 @@ bool ReadCompactFaceWhole(const FPaddedText& Text, FKelFaceData& R, bool bNames)
 	return true;
 }
 
+// One frame of a whole-motion document at time T: its first 51 numbers
+// (another kind reads 0); a frame that is not an array counts as empty.
+bool ReadWholeFrame(od::value& Values, float T, FKelFaceData& R)
+{
+	double Compact[FaceSlots];
+	int32 NumCompact = 0;
+	if (ReadCompactNumbers(Values.raw_json_token().data(), Compact, FaceSlots, NumCompact))
+	{
+		AddWholeFrame(R, Compact, NumCompact, T);
+		return true;
+	}
+	od::json_type Type;
+	if (!KindOf(Values, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Values, 1);
+	int32 Slot = 0;
+	return ForEachElement(Values, 1,
+	                      [&](od::value& Element)
+	                      {
+		                      if (Slot >= FaceSlots)
+			                      return SkipValue(Element, 2);
+		                      double V = 0.0;
+		                      if (!ReadNumber(Element, 2, V))
+			                      return false;
+		                      const float W = WholeWeight(V);
+		                      R.frameValues[Slot].Add(W);
+		                      R.curves[Slot++].UpdateOrAddKey(W, T);
+		                      return true;
+	                      });
+}
+
 bool ReadFaceWhole(FParserState& S, const FPaddedText& Text, FKelFaceData& R, bool bNames)
 {
-	return WalkDocument(S.OnDemand, Text, ERoot::Array,
-	                    [&](od::value& Root)
-	                    {
-		                    size_t Count = 0;
-		                    if (Root.count_elements().get(Count) != simdjson::SUCCESS)
-			                    return false;
-		                    if (bNames)
-			                    R.names = FaceCurveNames();
-		                    MakeFaceSlots(R, FaceSlots, int32(Count));
-		                    int32 Frame = 0;
-		                    const bool bOk =
-		                        ForEachElement(Root, 0,
-		                                       [&](od::value& Values)
-		                                       {
-			                                       const float T = FrameTime(Frame++);
-			                                       double Compact[FaceSlots];
-			                                       int32 NumCompact = 0;
-			                                       if (ReadCompactNumbers(Values.raw_json_token().data(), Compact,
-			                                                              FaceSlots, NumCompact))
-			                                       {
-				                                       AddWholeFrame(R, Compact, NumCompact, T);
-				                                       return true;
-			                                       }
-			                                       od::json_type Type;
-			                                       if (!KindOf(Values, Type))
-				                                       return false;
-			                                       if (Type != od::json_type::array)
-				                                       return SkipValue(Values, 1);
-			                                       int32 J = 0;
-			                                       return ForEachElement(Values, 1,
-			                                                             [&](od::value& Element)
-			                                                             {
-				                                                             const int32 Slot = J++;
-				                                                             if (Slot >= FaceSlots)
-					                                                             return SkipValue(Element, 2);
-				                                                             double V = 0.0;
-				                                                             if (!ReadNumber(Element, 2, V))
-					                                                             return false;
-				                                                             const float W = WholeWeight(V);
-				                                                             R.frameValues[Slot].Add(W);
-				                                                             R.curves[Slot].UpdateOrAddKey(W, T);
-				                                                             return true;
-			                                                             });
-		                                       });
-		                    R.totalTime = float(double(Frame) * FrameSeconds);
-		                    return bOk;
-	                    });
+	auto ReadFrames = [&](od::value& Root)
+	{
+		size_t Count = 0;
+		if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+			return false;
+		if (bNames)
+			R.names = FaceCurveNames();
+		MakeFaceSlots(R, FaceSlots, int32(Count));
+		int32 Frame = 0;
+		const bool bOk =
+		    ForEachElement(Root, 0, [&](od::value& Values) { return ReadWholeFrame(Values, FrameTime(Frame++), R); });
+		R.totalTime = float(double(Frame) * FrameSeconds);
+		return bOk;
+	};
+	return WalkDocument(S.OnDemand, Text, ERoot::Array, ReadFrames);
 }
 
 bool ReadFaceFrame(od::value& Value, int32 Depth, int32 MaxSlots, FKelFaceV2Frame& Frame)
@@ -215,58 +215,38 @@ bool ApplyFaceFrame(const FKelFaceV2Frame& Frame, TArray<TArray<float>>& Values,
 	return true;
 }
 
-bool ReadFaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& R)
+// The control-rig document. "curve_data" is read against the names of the
+// last "curve_names"; when a "curve_names" follows a "curve_data", a
+// second pass reads the data again.
+class FControlRigReader
 {
-	// "curve_data" is read against the names of the last "curve_names"; when
-	// a "curve_names" follows a "curve_data", a second pass reads the data.
-	od::document Document;
-	if (S.OnDemand.iterate(Text.Data, Text.Length, Text.Length + Padding).get(Document) != simdjson::SUCCESS)
-		return false;
-	od::json_type Type;
-	if (Document.type().get(Type) != simdjson::SUCCESS || Type != od::json_type::object)
-		return false;
-	bool bNamesAfterData = false;
-	bool bSeenData = false;
-	int32 NumFrames = 0;
-	auto ReadData = [&](od::value& Member, bool bStore)
+public:
+	explicit FControlRigReader(FKelFaceData& InR) : R(InR) {}
+
+	bool Read(FParserState& S, const FPaddedText& Text)
 	{
-		NumFrames = 0;
-		for (TArray<float>& Values : R.frameValues)
-			Values.Reset();
-		for (FFloatCurve& Curve : R.curves)
-			Curve.FloatCurve.Keys.Reset();
-		if (!KindOf(Member, Type))
+		od::document Document;
+		od::json_type Type;
+		if (S.OnDemand.iterate(Text.Data, Text.Length, Text.Length + Padding).get(Document) != simdjson::SUCCESS ||
+		    Document.type().get(Type) != simdjson::SUCCESS || Type != od::json_type::object)
 			return false;
-		if (Type != od::json_type::array)
-			return SkipValue(Member, 1);
-		return ForEachElement(Member, 1,
-		                      [&](od::value& Values)
-		                      {
-			                      const float T = FrameTime(NumFrames++);
-			                      od::json_type FrameType;
-			                      if (!KindOf(Values, FrameType))
-				                      return false;
-			                      if (FrameType != od::json_type::array)
-				                      return SkipValue(Values, 2);
-			                      int32 J = 0;
-			                      return ForEachElement(Values, 2,
-			                                            [&](od::value& Element)
-			                                            {
-				                                            const int32 Slot = J++;
-				                                            if (!bStore || Slot >= R.names.Num())
-					                                            return SkipValue(Element, 3);
-				                                            double V = 0.0;
-				                                            if (!ReadNumber(Element, 3, V))
-					                                            return false;
-				                                            const float F = float(V);
-				                                            const float Value = std::isfinite(F) ? F : 0.0f;
-				                                            R.frameValues[Slot].Add(Value);
-				                                            R.curves[Slot].UpdateOrAddKey(Value, T);
-				                                            return true;
-			                                            });
-		                      });
-	};
-	auto Walk = [&](bool bSecondPass)
+		if (!Walk(Document, false))
+			return false;
+		const char* Location = nullptr;
+		if (Document.current_location().get(Location) != simdjson::OUT_OF_BOUNDS)
+			return false;
+		if (bNamesAfterData)
+		{
+			Document.rewind();
+			if (!Walk(Document, true))
+				return false;
+		}
+		R.totalTime = float(double(NumFrames) * FrameSeconds);
+		return true;
+	}
+
+private:
+	bool Walk(od::document& Document, bool bSecondPass)
 	{
 		od::value Root;
 		if (Document.get_value().get(Root) != simdjson::SUCCESS)
@@ -275,44 +255,81 @@ bool ReadFaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& 
 		                     [&](std::string_view Key, od::value& Member)
 		                     {
 			                     if (KeyIs(Key, "curve_names") && !bSecondPass)
-			                     {
-				                     bNamesAfterData = bSeenData;
-				                     R.names.Reset();
-				                     if (!KindOf(Member, Type))
-					                     return false;
-				                     const bool bOk =
-				                         Type != od::json_type::array
-				                             ? SkipValue(Member, 1)
-				                             : ForEachElement(Member, 1,
-				                                              [&](od::value& Name) {
-					                                              return ReadString(Name, 2, R.names.Emplace_GetRef());
-				                                              });
-				                     R.frameValues.SetNum(R.names.Num());
-				                     R.curves.SetNum(R.names.Num());
-				                     return bOk;
-			                     }
+				                     return ReadNames(Member);
 			                     if (KeyIs(Key, "curve_data"))
-			                     {
-				                     bSeenData = true;
-				                     return ReadData(Member, true);
-			                     }
+				                     return ReadData(Member);
 			                     return SkipValue(Member, 1);
 		                     });
-	};
-	if (!Walk(false))
-		return false;
-	const char* Location = nullptr;
-	if (Document.current_location().get(Location) != simdjson::OUT_OF_BOUNDS)
-		return false;
-	if (bNamesAfterData)
-	{
-		// Slots changed after the data was read: read it again.
-		Document.rewind();
-		if (!Walk(true))
-			return false;
 	}
-	R.totalTime = float(double(NumFrames) * FrameSeconds);
-	return true;
+
+	bool ReadNames(od::value& Member)
+	{
+		bNamesAfterData = bSeenData;
+		R.names.Reset();
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		const bool bOk =
+		    Type != od::json_type::array
+		        ? SkipValue(Member, 1)
+		        : ForEachElement(Member, 1,
+		                         [&](od::value& Name) { return ReadString(Name, 2, R.names.Emplace_GetRef()); });
+		R.frameValues.SetNum(R.names.Num());
+		R.curves.SetNum(R.names.Num());
+		return bOk;
+	}
+
+	bool ReadData(od::value& Member)
+	{
+		bSeenData = true;
+		NumFrames = 0;
+		for (TArray<float>& Values : R.frameValues)
+			Values.Reset();
+		for (FFloatCurve& Curve : R.curves)
+			Curve.FloatCurve.Keys.Reset();
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Member, 1);
+		return ForEachElement(Member, 1, [&](od::value& Values) { return ReadFrame(Values); });
+	}
+
+	bool ReadFrame(od::value& Values)
+	{
+		const float T = FrameTime(NumFrames++);
+		od::json_type Type;
+		if (!KindOf(Values, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Values, 2);
+		int32 Slot = 0;
+		return ForEachElement(Values, 2, [&](od::value& Element) { return ReadValue(Element, Slot++, T); });
+	}
+
+	bool ReadValue(od::value& Element, int32 Slot, float T)
+	{
+		if (Slot >= R.names.Num())
+			return SkipValue(Element, 3);
+		double V = 0.0;
+		if (!ReadNumber(Element, 3, V))
+			return false;
+		const float F = float(V);
+		const float Value = std::isfinite(F) ? F : 0.0f;
+		R.frameValues[Slot].Add(Value);
+		R.curves[Slot].UpdateOrAddKey(Value, T);
+		return true;
+	}
+
+	FKelFaceData& R;
+	bool bNamesAfterData = false;
+	bool bSeenData = false;
+	int32 NumFrames = 0;
+};
+
+bool ReadFaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& R)
+{
+	return FControlRigReader(R).Read(S, Text);
 }
 
 } // namespace
@@ -334,29 +351,31 @@ bool FaceV2Response(FParserState& S, const FPaddedText& Text, FKelFaceData& outB
 	FKelFaceData R;
 	float F = 0.0f;
 	FKelFaceV2Frame Frame;
-	const bool bOk = WalkDocument(S.OnDemand, Text, ERoot::Array,
-	                              [&](od::value& Root)
-	                              {
-		                              size_t Count = 0;
-		                              if (Root.count_elements().get(Count) != simdjson::SUCCESS)
-			                              return false;
-		                              MakeFaceSlots(R, FaceSlots, int32(Count));
-		                              return ForEachElement(Root, 0,
-		                                                    [&](od::value& Element)
-		                                                    {
-			                                                    od::json_type Type;
-			                                                    if (!KindOf(Element, Type))
-				                                                    return false;
-			                                                    if (Type != od::json_type::object)
-				                                                    return SkipValue(Element, 1);
-			                                                    if (!ReadFaceFrame(Element, 1, FaceSlots, Frame))
-				                                                    return false;
-			                                                    double T = 0.0;
-			                                                    if (ApplyFaceFrame(Frame, R.frameValues, R.curves, T))
-				                                                    F = float(FMath::Max(double(F), T));
-			                                                    return true;
-		                                                    });
-	                              });
+	// One element: an object is a frame, anything else is checked and passed
+	// over.
+	auto ReadElement = [&](od::value& Element)
+	{
+		od::json_type Type;
+		if (!KindOf(Element, Type))
+			return false;
+		if (Type != od::json_type::object)
+			return SkipValue(Element, 1);
+		if (!ReadFaceFrame(Element, 1, FaceSlots, Frame))
+			return false;
+		double T = 0.0;
+		if (ApplyFaceFrame(Frame, R.frameValues, R.curves, T))
+			F = float(FMath::Max(double(F), T));
+		return true;
+	};
+	auto ReadFrames = [&](od::value& Root)
+	{
+		size_t Count = 0;
+		if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+			return false;
+		MakeFaceSlots(R, FaceSlots, int32(Count));
+		return ForEachElement(Root, 0, ReadElement);
+	};
+	const bool bOk = WalkDocument(S.OnDemand, Text, ERoot::Array, ReadFrames);
 	if (!bOk)
 	{
 		R = FKelFaceData();

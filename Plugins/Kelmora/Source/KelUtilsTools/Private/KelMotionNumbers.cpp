@@ -5,6 +5,88 @@
 
 namespace KelMotion::Detail
 {
+namespace
+{
+// The parts of a number token as FastNumberChunked reads them.
+struct FChunkedNumber
+{
+	uint64 Digits = 0;
+	int64 NumDigits = 0;
+	int64 Exponent = 0;
+	bool bInteger = true;
+};
+
+// The integer digits at P (at most 19, no leading zero). False when the
+// slow form must decide.
+bool ReadIntegerDigits(const char*& P, FChunkedNumber& N)
+{
+	const char* const Start = P;
+	const uint64 V = Load8(P);
+	const uint32 Run = DigitRun(V);
+	if (Run == 0 || (*P == '0' && Run > 1))
+		return false;
+	if (Run < 8)
+	{
+		N.Digits = ParseDigits(V, Run);
+		P += Run;
+	}
+	else
+		while (IsDigit(*P))
+		{
+			// More than 19 digits are never read here.
+			if (P - Start >= 19)
+				return false;
+			N.Digits = N.Digits * 10 + uint64(*P++ - '0');
+		}
+	N.NumDigits = P - Start;
+	return true;
+}
+
+// The fraction after the point at P, eight digits at a time.
+bool ReadFractionDigits(const char*& P, FChunkedNumber& N)
+{
+	N.bInteger = false;
+	const char* const Fraction = ++P;
+	for (;;)
+	{
+		const uint64 V = Load8(P);
+		const uint32 Run = DigitRun(V);
+		if (Run == 0)
+			break;
+		N.NumDigits += Run;
+		if (N.NumDigits > 19)
+			return false;
+		N.Digits = N.Digits * PowersOfTen[Run] + ParseDigits(V, Run);
+		P += Run;
+		if (Run < 8)
+			break;
+	}
+	N.Exponent = -(P - Fraction);
+	return P != Fraction;
+}
+
+// The exponent after the letter at P.
+bool ReadExponentDigits(const char*& P, FChunkedNumber& N)
+{
+	N.bInteger = false;
+	++P;
+	const bool bNegativeExponent = *P == '-';
+	P += (*P == '-' || *P == '+');
+	const char* const ExponentStart = P;
+	int64 Power = 0;
+	while (IsDigit(*P))
+	{
+		// An exponent of 18 digits still fits; a longer one is left to the
+		// slow form before it can overflow Power.
+		if (P - ExponentStart >= 18)
+			return false;
+		Power = Power * 10 + (*P++ - '0');
+	}
+	N.Exponent += bNegativeExponent ? -Power : Power;
+	return P != ExponentStart;
+}
+} // namespace
+
 // The common numbers (at most 19 digits, a short exponent, followed by a
 // separator) read as the engine's reader reads them: integers of up to 18
 // digits as integers, others through the same correctly rounded conversion
@@ -16,89 +98,29 @@ bool FastNumberChunked(const char* P, double& Out, const char** EndOut)
 	const char* const Token = P;
 	const bool bNegative = *P == '-';
 	P += bNegative;
-	const char* const Start = P;
-	uint64 V = Load8(P);
-	uint32 Run = DigitRun(V);
-	if (Run == 0)
+	FChunkedNumber N;
+	if (!ReadIntegerDigits(P, N))
 		return false;
-	if (*P == '0' && Run > 1)
+	if (*P == '.' && !ReadFractionDigits(P, N))
 		return false;
-	uint64 Digits = 0;
-	if (Run < 8)
-	{
-		Digits = ParseDigits(V, Run);
-		P += Run;
-	}
-	else
-		while (IsDigit(*P))
-		{
-			// More than 19 digits are never read here.
-			if (P - Start >= 19)
-				return false;
-			Digits = Digits * 10 + uint64(*P++ - '0');
-		}
-	int64 Exponent = 0;
-	bool bInteger = true;
-	int64 NumDigits = P - Start;
-	if (*P == '.')
-	{
-		bInteger = false;
-		const char* const Fraction = ++P;
-		for (;;)
-		{
-			V = Load8(P);
-			Run = DigitRun(V);
-			if (Run == 0)
-				break;
-			NumDigits += Run;
-			if (NumDigits > 19)
-				return false;
-			Digits = Digits * PowersOfTen[Run] + ParseDigits(V, Run);
-			P += Run;
-			if (Run < 8)
-				break;
-		}
-		if (P == Fraction)
-			return false;
-		Exponent = -(P - Fraction);
-	}
-	if (NumDigits > 19)
+	if (N.NumDigits > 19)
 		return false;
-	if (*P == 'e' || *P == 'E')
-	{
-		bInteger = false;
-		++P;
-		const bool bNegativeExponent = *P == '-';
-		P += (*P == '-' || *P == '+');
-		const char* const ExponentStart = P;
-		int64 Power = 0;
-		while (IsDigit(*P))
-		{
-			// An exponent of 18 digits still fits; a longer one is left to the
-			// slow form before it can overflow Power.
-			if (P - ExponentStart >= 18)
-				return false;
-			Power = Power * 10 + (*P++ - '0');
-		}
-		if (P == ExponentStart)
-			return false;
-		Exponent += bNegativeExponent ? -Power : Power;
-	}
-	const char End = *P;
-	if (!(End == ',' || End == ']' || End == '}' || End == ' ' || End == '\n' || End == '\r' || End == '\t'))
+	if ((*P == 'e' || *P == 'E') && !ReadExponentDigits(P, N))
+		return false;
+	if (!IsSeparator(*P))
 		return false;
 	if (EndOut)
 		*EndOut = P;
-	if (bInteger)
+	if (N.bInteger)
 	{
-		if (NumDigits > 18)
+		if (N.NumDigits > 18)
 			return false;
-		Out = double(bNegative ? -int64(Digits) : int64(Digits));
+		Out = double(bNegative ? -int64(N.Digits) : int64(N.Digits));
 		return true;
 	}
-	if (Exponent < -342 || Exponent > 308)
+	if (N.Exponent < -342 || N.Exponent > 308)
 		return false;
-	return DigitsToDouble(Digits, Exponent, bNegative, Token, P, Out);
+	return DigitsToDouble(N.Digits, N.Exponent, bNegative, Token, P, Out);
 }
 
 bool TokenToDouble(const char* Token, const char* End, double& Out)
