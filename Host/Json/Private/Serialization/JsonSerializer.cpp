@@ -104,19 +104,21 @@ constexpr int32 MaxNesting = 1024;
 // that hold something, so an empty innermost one is checked here.
 bool WithinNesting(simdjson::dom::element Element, int32 Depth)
 {
-	if (Element.is_array())
+	simdjson::dom::array Array;
+	simdjson::dom::object Object;
+	if (Element.get_array().get(Array) == simdjson::SUCCESS)
 	{
 		if (Depth > MaxNesting)
 			return false;
-		for (simdjson::dom::element Child : Element.get_array().value_unsafe())
+		for (simdjson::dom::element Child : Array)
 			if (!WithinNesting(Child, Depth + 1))
 				return false;
 	}
-	else if (Element.is_object())
+	else if (Element.get_object().get(Object) == simdjson::SUCCESS)
 	{
 		if (Depth > MaxNesting)
 			return false;
-		for (simdjson::dom::key_value_pair Member : Element.get_object().value_unsafe())
+		for (simdjson::dom::key_value_pair Member : Object)
 			if (!WithinNesting(Member.value, Depth + 1))
 				return false;
 	}

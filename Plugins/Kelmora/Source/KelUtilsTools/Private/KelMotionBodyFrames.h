@@ -16,6 +16,7 @@
 #include "KelBodyData.h"
 #include "KelMotionBoneLookup.h"
 #include "KelMotionParse.h"
+#include "KelMotionPending.h"
 #include "KelMotionText.h"
 
 namespace KelMotion::Detail
@@ -60,8 +61,9 @@ struct FBodyAccumulation
 	}
 };
 
-// A streamed body motion: its accumulation and the lookup of the bones its
-// frames are read for. The module's instance (ModuleBodyStream) is the
+// A streamed body motion: its accumulation, the lookup of the bones its
+// frames are read for, and the frames handed to workers that wait to be
+// applied. The module's instance (ModuleBodyStream) is the
 // library's Begin/V2/End stream: it lives from library load to unload and
 // is used on the game thread only.
 class FBodyStream
@@ -77,6 +79,9 @@ public:
 	float Apply(const FKelBodyV2Frame& Frame);
 	// The record of what was added so far (a copy; the stream goes on).
 	void End(FKelBodyData& outBodyData, float& outTotalTime) const;
+	// Frames handed to workers, waiting to be applied in call order.
+	TPendingFrames<FKelBodyV2Frame> Pending;
+
 	// Changes at every Begin.
 	uint64 Generation() const { return A.Generation; }
 

@@ -13,6 +13,7 @@
 
 #include "KelFaceData.h"
 #include "KelMotionParse.h"
+#include "KelMotionPending.h"
 #include "KelMotionText.h"
 
 namespace KelMotion::Detail
@@ -40,7 +41,8 @@ bool FaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& face
 bool ReadFaceFrameDocument(FParserState& S, const FPaddedText& Text, FKelFaceV2Frame& Frame);
 
 // A streamed face motion: per slot the values in order of arrival and the
-// curve keyed by frame time, and the largest frame time. No slots until
+// curve keyed by frame time, the largest frame time, and the frames handed
+// to workers that wait to be applied. No slots until
 // the first Begin. The module's instance (ModuleFaceStream) is the
 // library's Begin/V2/End stream: it lives from library load to unload and
 // is used on the game thread only.
@@ -55,6 +57,9 @@ public:
 	float Apply(const FKelFaceV2Frame& Frame);
 	// The record of what was added so far (a copy; the stream goes on).
 	void End(FKelFaceData& outBodyData, float& outTotalTime) const;
+	// Frames handed to workers, waiting to be applied in call order.
+	TPendingFrames<FKelFaceV2Frame> Pending;
+
 	// Changes at every Begin.
 	uint64 Generation() const { return Stream; }
 

@@ -38,17 +38,22 @@
 //       float is the identity; a position component or a control-rig value
 //       that is not finite is 0.
 //
-// Speed and memory. Keys in ascending time take the curves' constant-time
-// append; record arrays are reserved from the document's sizes. The parser
-// and the text buffer are kept per thread and grow to the largest piece
-// and text seen; nothing else outlives a call. Whole-body documents of at
-// least the piece threshold (1 MiB) are read one bone at a time, so the
-// parser's buffers (about 5.7 bytes per byte of what it parses) stay small;
-// the result is the same as reading the whole document at once.
+// Speed and memory. Documents in the usual spellings (compact or indented
+// with blanks and line breaks, members in any order, numbers of at most 19
+// significant digits in plain or exponent notation) are read straight from
+// the text; anything else through simdjson On-Demand. Keys in ascending
+// time take the curves' constant-time append; record arrays are reserved
+// from the document's sizes. The buffers live in a parser object
+// (FKelMotionParser: the caller's, or the calling thread's default one) and
+// grow to the largest piece and text seen. Whole-body documents of at least
+// the parser's piece threshold (1 MiB) are read one bone at a time, so the
+// On-Demand buffers (about 5.7 bytes per byte of what they index) stay
+// small; the result is the same as reading the whole document at once.
 //
 // Threads: the whole-document and array forms may run on several threads at
-// once with different outputs. The streamed forms (Begin, V2, End) share the
-// module-wide accumulation, which is not synchronised: game thread only.
+// once with different outputs and parsers. The streamed forms (Begin, V2,
+// End) share the module's two streams, which are not synchronised: game
+// thread only.
 #pragma once
 
 #include "Containers/Array.h"
@@ -60,6 +65,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct FKelBodyData;
@@ -113,6 +119,8 @@ struct FKelMotionText
 {
 	FKelMotionText(const FString& InText) : Text(&InText) {}
 	FKelMotionText(std::string_view InUtf8) : Utf8(InUtf8) {}
+	FKelMotionText(const std::string& InUtf8) : Utf8(InUtf8) {}
+	FKelMotionText(const char* InUtf8) : Utf8(InUtf8) {}
 
 	const FString* Text = nullptr;
 	std::string_view Utf8;
@@ -179,7 +187,8 @@ KELUTILSTOOLS_API bool TryParseJsonToFaceControlRigData(const FKelMotionText& Te
 // change nothing because the text is empty or does not parse; a frame that
 // parses but has no usable "frameIndex" reads true and applies as nothing.
 
-// One body frame document as read, for the bone list it was read with.
+// One body frame document as read, for the bone list it was read with (the
+// streams read into the same type and keep rotations in their lookup).
 struct FKelBodyV2Frame
 {
 	bool bHasIndex = false;
