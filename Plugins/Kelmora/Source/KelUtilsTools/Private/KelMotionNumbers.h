@@ -134,7 +134,7 @@ inline bool IsSeparator(char C)
 // after the load; the digits' values, the conversion and its division are
 // off that path. Anything else is left to FastNumberChunked. Reads at most
 // 64 bytes from P, which the padding allows.
-inline bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr)
+FORCEINLINE bool FastNumber(const char* P, double& Out, const char** EndOut = nullptr)
 {
 	const char* const Token = P;
 	const bool bNegative = *P == '-';
