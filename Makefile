@@ -1,7 +1,7 @@
 # Entry points for people; CI calls the same targets.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo sanitize tsan release clean format
+.PHONY: deps build test readers demo sanitize tsan release clean format check-format
 
 deps:
 	@scripts/install-deps.sh
@@ -12,6 +12,15 @@ build: deps
 
 test: build
 	ctest --preset default -j $(JOBS)
+
+# The exports held against third-party readers under Node (ctest label
+# "readers"): installs the npm packages the lock file pins, then runs those
+# tests only.
+readers: deps
+	scripts/install-readers.sh
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS) -L readers
 
 # A whole motion request against the embedded development service; builds
 # only what the tool needs.
@@ -40,6 +49,10 @@ release: deps
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Fails on any file clang-format would change.
+check-format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

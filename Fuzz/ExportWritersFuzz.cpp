@@ -12,12 +12,14 @@
 //    offsets, reads back whole and finite; the root position is the sampled
 //    hips position and the angles lie in their ranges (Z and Y within
 //    +-180, X within +-90 degrees).
-//  - glTF: well-formed JSON (the host's reader), version 2.0, the embedded
-//    buffer decoding to its byteLength; every view inside the buffer, every
-//    accessor inside its view with finite values and its stated min and max
-//    exactly the data's; every sampler's input strictly increasing with one
-//    output per input (one per input and morph target for weights),
-//    rotations of unit length, every channel aimed at an existing node.
+//  - glTF: well-formed JSON (the host's reader), version 2.0, a node per
+//    joint, the skinned figure's and the face's; the embedded buffer
+//    decoding to its byteLength; every view inside the buffer, every
+//    accessor (floats, unsigned bytes or shorts) inside its view with finite
+//    values and its stated min and max exactly the data's; every sampler's
+//    input strictly increasing with one output per input (one per input and
+//    morph target for weights), rotations of unit length, every channel
+//    aimed at an existing node.
 #include "FuzzSupport.h"
 
 #include "HumanRig.h"
@@ -118,7 +120,7 @@ void CheckBvh(const FKelBodyData& Body, const std::string& Bvh)
 		const std::string Where = "BVH frame " + std::to_string(Lines);
 		Expect(int32(W.size()) == Channels, Where + ": not one number per channel");
 		Expect(Lines < Sampled.Frames, "BVH: more frame lines than frames");
-		const KelMotionView::FServiceVec& P = Sampled.HipsPositions[size_t(Lines)];
+		const KelMotionView::FRigVec& P = Sampled.HipsPositions[size_t(Lines)];
 		const double Want[3] = {P.X, P.Y, P.Z};
 		for (size_t I = 0; I < W.size(); ++I)
 		{
@@ -212,8 +214,8 @@ void CheckGltf(const std::string& Gltf, bool bFace)
 	           Version == TEXT("2.0"),
 	       "glTF: no asset version 2.0");
 	const int32 Nodes = ArrayOf(Root, TEXT("nodes")).Num();
-	Expect(Nodes == KelMotionView::RigJoints || (bFace && Nodes == KelMotionView::RigJoints + 1),
-	       "glTF: not one node per joint (and the face's)");
+	Expect(Nodes == KelMotionView::RigJoints + 1 || (bFace && Nodes == KelMotionView::RigJoints + 2),
+	       "glTF: not one node per joint, the figure's (and the face's)");
 
 	std::vector<uint8> Buffer;
 	const TArray<TSharedPtr<FJsonValue>>& Buffers = ArrayOf(Root, TEXT("buffers"));
@@ -254,16 +256,26 @@ void CheckGltf(const std::string& Gltf, bool bFace)
 		const std::string Where = "accessor " + std::to_string(Accessors.size());
 		const int64 ViewIndex = IntegerOf(A, TEXT("bufferView"), Where);
 		Expect(ViewIndex < int64(Views.size()), "glTF: " + Where + " names no view");
-		Expect(IntegerOf(A, TEXT("componentType"), Where) == 5126, "glTF: " + Where + " is not of floats");
+		const int64 ComponentType = IntegerOf(A, TEXT("componentType"), Where);
+		const int64 ComponentSize = ComponentType == 5126   ? 4
+		                            : ComponentType == 5123 ? 2
+		                            : ComponentType == 5121 ? 1
+		                                                    : 0;
+		Expect(ComponentSize > 0, "glTF: " + Where + " is not of floats, unsigned shorts or unsigned bytes");
 		FString Type;
 		A.TryGetStringField(TEXT("type"), Type);
 		FAccessor Each;
-		Each.Components = Type == TEXT("SCALAR") ? 1 : Type == TEXT("VEC3") ? 3 : Type == TEXT("VEC4") ? 4 : 0;
+		Each.Components = Type == TEXT("SCALAR") ? 1
+		                  : Type == TEXT("VEC3") ? 3
+		                  : Type == TEXT("VEC4") ? 4
+		                  : Type == TEXT("MAT4") ? 16
+		                                         : 0;
 		Expect(Each.Components > 0, "glTF: " + Where + " of an unknown type");
 		Each.Count = IntegerOf(A, TEXT("count"), Where);
 		const FView& View = Views[size_t(ViewIndex)];
 		const int64 Offset = IntegerOf(A, TEXT("byteOffset"), Where);
-		const int64 Size = Each.Components * 4;
+		Expect(Offset % ComponentSize == 0, "glTF: " + Where + " is not aligned to its components");
+		const int64 Size = Each.Components * ComponentSize;
 		const int64 Stride = View.Stride > 0 ? View.Stride : Size;
 		Expect(Each.Count > 0 && Offset + (Each.Count - 1) * Stride + Size <= View.Length,
 		       "glTF: " + Where + " runs past its view");
@@ -271,8 +283,18 @@ void CheckGltf(const std::string& Gltf, bool bFace)
 		for (int64 E = 0; E < Each.Count; ++E)
 			for (int32 C = 0; C < Each.Components; ++C)
 			{
+				const uint8* At = Buffer.data() + View.Offset + Offset + E * Stride + C * ComponentSize;
 				float F = 0.0f;
-				std::memcpy(&F, Buffer.data() + View.Offset + Offset + E * Stride + C * 4, 4);
+				if (ComponentSize == 4)
+					std::memcpy(&F, At, 4);
+				else if (ComponentSize == 2)
+				{
+					uint16 U = 0;
+					std::memcpy(&U, At, 2);
+					F = float(U);
+				}
+				else
+					F = float(*At);
 				Expect(std::isfinite(F), "glTF: " + Where + " holds a value that is not finite");
 				Each.Values.push_back(F);
 				Min[size_t(C)] = std::min(Min[size_t(C)], double(F));

@@ -12,7 +12,12 @@
 //    non-empty string under a member named "access_token" (any letter case,
 //    any depth); a text that reads as JSON gives a result that reads as the
 //    same value with exactly those strings emptied; a text without the key
-//    is returned unchanged.
+//    and without escapes is returned unchanged (in text that does not parse
+//    an escape the key may hide behind, even an invalid one, counts).
+//  - BlankAccessTokenPairs(text): a text without the key is returned
+//    unchanged; the result is the text with pieces taken out (a
+//    subsequence of it); the value (its characters a pair can hold) put
+//    after the text as "access_token=<value>" is gone from the result.
 //  - PercentEncode(input bytes): only unreserved characters and %XX with
 //    upper-case hex digits, decoding back to the bytes.
 #include "FuzzSupport.h"
@@ -126,7 +131,7 @@ void CheckBlankAccessTokens(const FString& Text)
 		if (!Left.empty())
 			FuzzFail(Target, "BlankAccessTokens left a token at " + Left);
 	}
-	if (!Text.Contains(TEXT("access_token"), ESearchCase::IgnoreCase) && !Text.Contains(TEXT("\\u")) && !(Out == Text))
+	if (!Text.Contains(TEXT("access_token"), ESearchCase::IgnoreCase) && !Text.Contains(TEXT("\\")) && !(Out == Text))
 		FuzzFail(Target, "BlankAccessTokens changed a text without the key");
 
 	const TSharedPtr<FJsonValue> InValue = KelFuzz::ReadJson(Text);
@@ -145,6 +150,51 @@ void CheckBlankAccessTokens(const FString& Text)
 	const std::string D = KelFuzz::SameJson(Want.Get(), OutValue.Get());
 	if (!D.empty())
 		FuzzFail(Target, "BlankAccessTokens changed more than the tokens: " + D);
+}
+
+bool EndsPairValue(char16_t C)
+{
+	return C < 0x21 || C == 0x7F || std::u16string_view(u"\"'\\&#;,<>()[]{}").find(C) != std::u16string_view::npos;
+}
+
+size_t Occurrences(const FString& Text, const std::u16string& Value)
+{
+	size_t N = 0;
+	const std::u16string_view View = Text.View();
+	for (size_t At = View.find(Value); At != std::u16string_view::npos; At = View.find(Value, At + 1))
+		++N;
+	return N;
+}
+
+// Value, reduced to characters a pair's value can hold (and no '=', ':' or
+// '%', so that no occurrence can span the place a blanked value leaves),
+// is put into the text as a pair: it must be gone from the result, beyond
+// the occurrences the text had of it on its own.
+void CheckBlankAccessTokenPairs(const FString& Text, const FString& Value)
+{
+	const FString Out = KelDM_Http::BlankAccessTokenPairs(Text);
+	if (!Text.Contains(TEXT("access_token"), ESearchCase::IgnoreCase) && !(Out == Text))
+		FuzzFail(Target, "BlankAccessTokenPairs changed a text without the key");
+	const std::u16string_view Whole = Text.View();
+	size_t At = 0;
+	for (const char16_t C : Out.View())
+	{
+		At = Whole.find(C, At);
+		if (At == std::u16string_view::npos)
+			FuzzFail(Target, "BlankAccessTokenPairs' result is not a subsequence of the text");
+		++At;
+	}
+
+	std::u16string Token;
+	for (const char16_t C : Value.View())
+		if (!EndsPairValue(C) && C != u'=' && C != u':' && C != u'%')
+			Token.push_back(C);
+	if (Token.empty())
+		return;
+	const FString Pair = Text + FString(std::u16string(u" access_token=") + Token + u" ");
+	const FString Without = Text + FString(std::u16string(u" access_token= "));
+	if (Occurrences(KelDM_Http::BlankAccessTokenPairs(Pair), Token) > Occurrences(Without, Token))
+		FuzzFail(Target, "BlankAccessTokenPairs left the value of a pair");
 }
 
 int HexDigit(char16_t C)
@@ -198,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	const FString Text = FString::FromUtf8(Nul == std::string_view::npos ? Bytes : Bytes.substr(Nul + 1));
 
 	CheckBlankAccessTokens(Text);
+	CheckBlankAccessTokenPairs(Text, Value);
 	CheckPercentEncode(Bytes);
 	CheckBlankValue(Text, Value);
 	return 0;

@@ -4,13 +4,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libsimdjson-dev libcurl4-openssl-dev libssl-dev openssl zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcli11-dev
   liblua5.4-dev libcairo2-dev libdw-dev
 )
 # Node.js runs the third-party readers the motion exports are tested with
-# (Tests/Tools/Readers); a node and npm already on the PATH will do.
+# (Tests/Tools/Readers, installed by scripts/install-readers.sh); a node and
+# npm already on the PATH will do.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi

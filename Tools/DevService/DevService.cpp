@@ -264,6 +264,13 @@ FDevFault FDevFault::Hold(int Count, int TimeoutMs)
 	return F;
 }
 
+FDevFault FDevFault::Failing(int InStatus, int Count)
+{
+	FDevFault F = WithStatus(InStatus, "failure on demand: " + std::to_string(InStatus) + "\n");
+	F.Times = Count;
+	return F;
+}
+
 std::string FDevRequest::Header(std::string_view Name) const
 {
 	for (const auto& [Key, Value] : Headers)
@@ -305,6 +312,13 @@ struct FDevService::FImpl
 		FDevFault Fault;
 		// Arrivals counted when the fault was set (for holds).
 		uint64_t ArrivalsAtSet = 0;
+		// Requests it still applies to (Times), 0 for no limit.
+		int Remaining = 0;
+	};
+	struct FIssuedToken
+	{
+		std::chrono::steady_clock::time_point IssuedAt;
+		int Uses = 0;
 	};
 	struct FFile
 	{
@@ -328,6 +342,9 @@ struct FDevService::FImpl
 	std::map<std::string, FFile> Files;
 	std::map<std::string, FFaultEntry> Faults;
 	std::vector<FDevRequest> Requests;
+	// Tokens handed out, with their uses (kept only when tokens expire).
+	std::map<std::string, FIssuedToken> Tokens;
+	size_t TokensIssued = 0;
 	// The service's duplicates of the descriptors of open connections that
 	// have had a request (DevSockets.h): added by the connection's thread on
 	// its first request, removed by it (and closed) when the connection ends,
@@ -355,8 +372,10 @@ struct FDevService::FImpl
 	void ServeConnection(const std::function<void()>& Job);
 	void Handle(const httplib::Request& Req, httplib::Response& Res);
 	FAnswer Answer(const FDevRequest& Request);
-	FAnswer AnswerToken(const FDevRequest& Request) const;
-	FAnswer AnswerMotion(const FDevRequest& Request) const;
+	bool TokensExpire() const { return Config.TokenMaxUses > 0 || Config.TokenLifetimeMs > 0; }
+	FAnswer AnswerToken(const FDevRequest& Request);
+	FAnswer AnswerMotion(const FDevRequest& Request);
+	FAnswer AnswerCounter() const;
 	FAnswer AnswerSpeech(const FDevRequest& Request) const;
 	void Send(httplib::Response& Res, FAnswer&& A, const FDevFault& Fault);
 };
@@ -472,6 +491,14 @@ void FDevService::FImpl::ServeConnection(const std::function<void()>& Job)
 
 void FDevService::FImpl::Handle(const httplib::Request& Req, httplib::Response& Res)
 {
+	if (Req.path == CounterPath)
+	{
+		FAnswer Counts = AnswerCounter();
+		Res.status = Counts.Status;
+		Res.set_content(Counts.Body, Counts.ContentType.c_str());
+		return;
+	}
+
 	FDevRequest Record;
 	Record.Method = Req.method;
 	Record.Path = Req.path;
@@ -498,7 +525,11 @@ void FDevService::FImpl::Handle(const httplib::Request& Req, httplib::Response& 
 			Connections.insert(Duplicate);
 		++Arrivals;
 		if (const auto It = Faults.find(Record.Path); It != Faults.end())
+		{
 			Entry = It->second;
+			if (It->second.Remaining > 0 && --It->second.Remaining == 0)
+				Faults.erase(It);
+		}
 	}
 	Changed.notify_all();
 	const FDevFault Fault = Entry ? Entry->Fault : FDevFault();
@@ -562,7 +593,24 @@ FAnswer FDevService::FImpl::Answer(const FDevRequest& Request)
 	return {404, "not found\n", "text/plain", {}};
 }
 
-FAnswer FDevService::FImpl::AnswerToken(const FDevRequest& Request) const
+FAnswer FDevService::FImpl::AnswerCounter() const
+{
+	std::lock_guard Lock(Mutex);
+	size_t Token = 0, Motion = 0, FileCount = 0;
+	for (const FDevRequest& R : Requests)
+	{
+		Token += R.Path == TokenPath;
+		Motion += R.Path == TextBroadcastPath || R.Path == VoiceBroadcastPath || R.Path == AnswerCollectPath;
+		FileCount += R.Path == AudioFilePath || R.Path == FaceFilePath || R.Path == BodyFilePath;
+	}
+	return {200,
+	        "{\"requests\":" + std::to_string(Requests.size()) + ",\"token\":" + std::to_string(Token) +
+	            ",\"motion\":" + std::to_string(Motion) + ",\"files\":" + std::to_string(FileCount) + "}",
+	        "application/json",
+	        {}};
+}
+
+FAnswer FDevService::FImpl::AnswerToken(const FDevRequest& Request)
 {
 	const std::string AppId = Request.QueryParameter("appid");
 	const std::string Timestamp = Request.QueryParameter("timestamp");
@@ -571,17 +619,45 @@ FAnswer FDevService::FImpl::AnswerToken(const FDevRequest& Request) const
 		return {200, CodeDocument(10001, "unknown app id"), "application/json", {}};
 	if (!IsDigits(Timestamp) || Sign != Signature(AppId, Timestamp, Config.AppSecret))
 		return {200, CodeDocument(10001, "signature mismatch"), "application/json", {}};
+	std::string Token = Config.AccessToken;
+	{
+		std::lock_guard Lock(Mutex);
+		++TokensIssued;
+		if (TokensExpire())
+		{
+			Token += "-" + std::to_string(TokensIssued);
+			Tokens[Token] = {std::chrono::steady_clock::now(), 0};
+		}
+	}
 	return {200,
-	        "{\"code\":0,\"message\":\"success\",\"data\":{\"access_token\":" + JsonString(Config.AccessToken) +
+	        "{\"code\":0,\"message\":\"success\",\"data\":{\"access_token\":" + JsonString(Token) +
 	            ",\"expires_in\":7200}}",
 	        "application/json",
 	        {}};
 }
 
-FAnswer FDevService::FImpl::AnswerMotion(const FDevRequest& Request) const
+FAnswer FDevService::FImpl::AnswerMotion(const FDevRequest& Request)
 {
-	if (Request.Header("access_token") != Config.AccessToken || !Request.HasHeader("access_token"))
+	const std::string Token = Request.Header("access_token");
+	if (!Request.HasHeader("access_token"))
 		return {200, CodeDocument(10002, "access token missing or invalid"), "application/json", {}};
+	if (!TokensExpire())
+	{
+		if (Token != Config.AccessToken)
+			return {200, CodeDocument(10002, "access token missing or invalid"), "application/json", {}};
+	}
+	else
+	{
+		std::lock_guard Lock(Mutex);
+		const auto It = Tokens.find(Token);
+		if (It == Tokens.end())
+			return {200, CodeDocument(10002, "access token missing or invalid"), "application/json", {}};
+		const auto Age = std::chrono::steady_clock::now() - It->second.IssuedAt;
+		if ((Config.TokenMaxUses > 0 && It->second.Uses >= Config.TokenMaxUses) ||
+		    (Config.TokenLifetimeMs > 0 && Age >= std::chrono::milliseconds(Config.TokenLifetimeMs)))
+			return {Config.ExpiredTokenStatus, CodeDocument(10002, "access token expired"), "application/json", {}};
+		++It->second.Uses;
+	}
 
 	simdjson::dom::parser Parser;
 	simdjson::dom::element Document;
@@ -763,7 +839,8 @@ std::string FDevService::GetFile(const std::string& Path) const
 void FDevService::SetFault(const std::string& Path, FDevFault Fault)
 {
 	std::lock_guard Lock(Impl->Mutex);
-	Impl->Faults[Path] = {std::move(Fault), Impl->Arrivals};
+	const int Remaining = std::max(0, Fault.Times);
+	Impl->Faults[Path] = {std::move(Fault), Impl->Arrivals, Remaining};
 }
 
 void FDevService::ClearFault(const std::string& Path)
@@ -805,6 +882,12 @@ size_t FDevService::GetRequestCount(std::string_view Path) const
 	std::lock_guard Lock(Impl->Mutex);
 	return size_t(std::count_if(Impl->Requests.begin(), Impl->Requests.end(),
 	                            [&](const FDevRequest& R) { return R.Path == Path; }));
+}
+
+size_t FDevService::GetTokensIssued() const
+{
+	std::lock_guard Lock(Impl->Mutex);
+	return Impl->TokensIssued;
 }
 
 void FDevService::ClearRequests()

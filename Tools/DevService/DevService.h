@@ -19,7 +19,8 @@
 //    Accepted: {"code":0,"message":"success","data":{"access_token":"<token>"}}.
 //    Refused: {"code":10001,"message":"..."}.
 //  - TextBroadcastPath, VoiceBroadcastPath, AnswerCollectPath: need the
-//    "access_token" header equal to the configured token (else code 10002)
+//    "access_token" header to hold a token the service accepts (else code
+//    10002, "access token missing or invalid"; see Token expiry)
 //    and a body that is a JSON object (else code 10003). They answer code 0
 //    with "data" holding "allfaceData"/"oss_url" (FaceFilePath) and
 //    "motionFusionedData"/"oss_url" (BodyFilePath); text broadcast and answer
@@ -37,16 +38,29 @@
 // "application/json". URLs inside answers point back at this service
 // (Url(), so at UrlHost).
 //
+// Token expiry (FDevServiceConfig::TokenMaxUses, TokenLifetimeMs): with
+// neither set, the token endpoint hands out the configured token and the
+// motion endpoints accept it for ever. With either set, every accepted token
+// request hands out a new token, the configured one followed by "-" and a
+// serial number, and a motion request with a token that has been used
+// TokenMaxUses times, or was handed out TokenLifetimeMs or more ago, is
+// refused with status ExpiredTokenStatus and code 10002 ("access token
+// expired"); the refused request does not count as a use.
+//
 // Faults (SetFault): per path (the query is not part of it), applied to
-// every request of that path until cleared. In order: the request is
+// every request of that path until cleared, or to the next Times requests
+// of that path when Times is set (the fault then clears itself). In order: the request is
 // recorded; a hold waits; a delay waits; then the answer (a redirect, a
 // fault status/body, or the endpoint's own) is sent in the fault's body
 // mode. See FDevFault.
 //
 // Records: every request is recorded before it is answered (method, path,
-// query, headers, body). Headers come as the server library keeps them:
-// sorted by name, and a header with an empty value is not seen at all.
-// Nothing the service gets or sends is printed or logged anywhere.
+// query, headers, body). CounterPath answers the counts of the records as
+// JSON, {"requests":N,"token":N,"motion":N,"files":N} (motion: the three
+// motion endpoints; files: the three file paths), and is itself neither
+// recorded nor subject to faults, so a test in another process can read it. Headers come as the server library keeps
+// them: sorted by name, and a header with an empty value is not seen at all. Nothing the service gets or sends is
+// printed or logged anywhere.
 //
 // Threads: every member may be called from any thread while the service
 // runs. Connections are served one thread each.
@@ -95,6 +109,9 @@ struct FDevFault
 	// have arrived since the fault was set, or after HoldTimeoutMs with 503.
 	int HoldUntil = 0;
 	int HoldTimeoutMs = 10000;
+	// Applies to this many requests of the path, then clears itself; 0: until
+	// cleared.
+	int Times = 0;
 
 	static FDevFault WithStatus(int InStatus, std::string InBody = {}, std::string InContentType = "text/plain");
 	static FDevFault Delay(int Ms);
@@ -111,6 +128,9 @@ struct FDevFault
 	// The given status with a small HTML error page (text/html).
 	static FDevFault HtmlErrorPage(int InStatus = 502);
 	static FDevFault Hold(int Count, int TimeoutMs = 10000);
+	// The next Count requests answer Status with a short text/plain body
+	// (a 5xx on demand).
+	static FDevFault Failing(int InStatus, int Count);
 };
 
 struct FDevServiceConfig
@@ -124,6 +144,11 @@ struct FDevServiceConfig
 	// Host name written into URLs (BaseUrl, answers); the service listens on
 	// 127.0.0.1 whatever this says ("localhost" also reaches it).
 	std::string UrlHost = "127.0.0.1";
+	// Token expiry (see the file comment); 0: no limit.
+	int TokenMaxUses = 0;
+	int TokenLifetimeMs = 0;
+	// Status of the refusal of an expired token (its body has code 10002).
+	int ExpiredTokenStatus = 200;
 	// Both set: serve HTTPS with this certificate (chain) and key, PEM files.
 	std::string CertFile;
 	std::string KeyFile;
@@ -157,6 +182,7 @@ public:
 	static constexpr const char* AudioFilePath = "/files/speech.wav";
 	static constexpr const char* FaceFilePath = "/files/face.json";
 	static constexpr const char* BodyFilePath = "/files/body.json";
+	static constexpr const char* CounterPath = "/dev/requests";
 
 	explicit FDevService(FDevServiceConfig InConfig = {});
 	~FDevService();
@@ -191,6 +217,8 @@ public:
 	std::vector<FDevRequest> GetRequests(std::string_view Path) const;
 	size_t GetRequestCount() const;
 	size_t GetRequestCount(std::string_view Path) const;
+	// Tokens handed out by the token endpoint so far.
+	size_t GetTokensIssued() const;
 	void ClearRequests();
 
 	// ---- Fixed content and helpers ----

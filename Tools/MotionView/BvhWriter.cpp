@@ -69,7 +69,7 @@ void AppendJoint(std::string& Out, const FHumanRig& Rig, int32 Joint, int32 Dept
 }
 } // namespace
 
-FEulerZXY EulerZXY(const FServiceQuat& In)
+FEulerZXY EulerZXY(const FRigQuat& In)
 {
 	double N = std::sqrt(In.X * In.X + In.Y * In.Y + In.Z * In.Z + In.W * In.W);
 	if (!(N > 0.0) || !std::isfinite(N))
@@ -109,7 +109,7 @@ std::string BvhText(const FKelBodyData& Body, const FExportOptions& Options)
 	Out.reserve(Out.size() + size_t(Sampled.Frames) * (RigJoints * 3 + 3) * 12);
 	for (int32 F = 0; F < Sampled.Frames; ++F)
 	{
-		const FServiceVec& P = Sampled.HipsPositions[size_t(F)];
+		const FRigVec& P = Sampled.HipsPositions[size_t(F)];
 		AppendFixed6(Out, P.X);
 		Out += ' ';
 		AppendFixed6(Out, P.Y);

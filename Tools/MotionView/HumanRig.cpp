@@ -19,10 +19,10 @@ struct FSideJoint
 	double EX, EY, EZ;
 };
 
-// One side, as seen on the left (X negative); the right mirrors it. Leg
-// joints attach to the hips, arm joints to Spine2.
+// One side, the left (X positive); the right mirrors it. Leg joints attach
+// to the hips, arm joints to Spine2.
 const FSideJoint LegJoints[] = {
-    {"UpLeg", -1, -0.09, -0.06, 0.0, false, 0, 0, 0},
+    {"UpLeg", -1, 0.09, -0.06, 0.0, false, 0, 0, 0},
     {"Leg", 0, 0.0, -0.43, 0.0, false, 0, 0, 0},
     {"Foot", 1, 0.0, -0.42, 0.0, false, 0, 0, 0},
     {"ToeBase", 2, 0.0, -0.07, 0.12, true, 0.0, 0.0, 0.06},
@@ -34,11 +34,11 @@ struct FFinger
 	double X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3;
 };
 const FFinger Fingers[] = {
-    {"Thumb", -0.025, -0.01, 0.03, -0.03, 0.0, 0.015, -0.03, 0.0, 0.01},
-    {"Index", -0.09, 0.0, 0.03, -0.04, 0.0, 0.0, -0.025, 0.0, 0.0},
-    {"Middle", -0.09, 0.0, 0.01, -0.045, 0.0, 0.0, -0.028, 0.0, 0.0},
-    {"Ring", -0.085, 0.0, -0.01, -0.04, 0.0, 0.0, -0.026, 0.0, 0.0},
-    {"Pinky", -0.08, 0.0, -0.03, -0.03, 0.0, 0.0, -0.02, 0.0, 0.0},
+    {"Thumb", 0.025, -0.01, 0.03, 0.03, 0.0, 0.015, 0.03, 0.0, 0.01},
+    {"Index", 0.09, 0.0, 0.03, 0.04, 0.0, 0.0, 0.025, 0.0, 0.0},
+    {"Middle", 0.09, 0.0, 0.01, 0.045, 0.0, 0.0, 0.028, 0.0, 0.0},
+    {"Ring", 0.085, 0.0, -0.01, 0.04, 0.0, 0.0, 0.026, 0.0, 0.0},
+    {"Pinky", 0.08, 0.0, -0.03, 0.03, 0.0, 0.0, 0.02, 0.0, 0.0},
 };
 
 void Add(std::vector<FRigJoint>& Joints, int32 Parent, double X, double Y, double Z)
@@ -55,34 +55,33 @@ void EndSite(std::vector<FRigJoint>& Joints, double X, double Y, double Z)
 	Joints.back().EndSite = {X, Y, Z};
 }
 
+// Side: +1 left, -1 right (the sign of X).
 void AddLeg(std::vector<FRigJoint>& Joints, double Side)
 {
 	const int32 First = int32(Joints.size());
 	for (const FSideJoint& S : LegJoints)
 	{
-		Add(Joints, S.Parent < 0 ? 0 : First + S.Parent, Side * -S.X, S.Y, S.Z);
+		Add(Joints, S.Parent < 0 ? 0 : First + S.Parent, Side * S.X, S.Y, S.Z);
 		if (S.bEnd)
-			EndSite(Joints, Side * -S.EX, S.EY, S.EZ);
+			EndSite(Joints, Side * S.EX, S.EY, S.EZ);
 	}
 }
 
-// Side: -1 left, +1 right (the sign of X).
 void AddArm(std::vector<FRigJoint>& Joints, double Side, int32 Spine2)
 {
-	const double M = -Side; // the tables hold left-side (negative) X
 	const int32 Shoulder = int32(Joints.size());
-	Add(Joints, Spine2, M * -0.04, 0.11, 0.0);
-	Add(Joints, Shoulder, M * -0.13, 0.0, 0.0);
-	Add(Joints, Shoulder + 1, M * -0.28, 0.0, 0.0);
-	Add(Joints, Shoulder + 2, M * -0.25, 0.0, 0.0);
+	Add(Joints, Spine2, Side * 0.04, 0.11, 0.0);
+	Add(Joints, Shoulder, Side * 0.13, 0.0, 0.0);
+	Add(Joints, Shoulder + 1, Side * 0.28, 0.0, 0.0);
+	Add(Joints, Shoulder + 2, Side * 0.25, 0.0, 0.0);
 	const int32 Hand = Shoulder + 3;
 	for (const FFinger& F : Fingers)
 	{
 		const int32 First = int32(Joints.size());
-		Add(Joints, Hand, M * F.X1, F.Y1, F.Z1);
-		Add(Joints, First, M * F.X2, F.Y2, F.Z2);
-		Add(Joints, First + 1, M * F.X3, F.Y3, F.Z3);
-		EndSite(Joints, M * -0.02, 0.0, 0.0);
+		Add(Joints, Hand, Side * F.X1, F.Y1, F.Z1);
+		Add(Joints, First, Side * F.X2, F.Y2, F.Z2);
+		Add(Joints, First + 1, Side * F.X3, F.Y3, F.Z3);
+		EndSite(Joints, Side * 0.02, 0.0, 0.0);
 	}
 }
 
@@ -103,16 +102,16 @@ FHumanRig::FHumanRig(EBoneNames Names)
 {
 	Joints.reserve(RigJoints);
 	Add(Joints, -1, 0.0, 0.0, 0.0); // Hips
-	AddLeg(Joints, -1.0);
 	AddLeg(Joints, 1.0);
+	AddLeg(Joints, -1.0);
 	Add(Joints, 0, 0.0, 0.10, 0.0);  // Spine
 	Add(Joints, 9, 0.0, 0.12, 0.0);  // Spine1
 	Add(Joints, 10, 0.0, 0.12, 0.0); // Spine2
 	Add(Joints, 11, 0.0, 0.15, 0.0); // Neck
 	Add(Joints, 12, 0.0, 0.10, 0.0); // Head
 	EndSite(Joints, 0.0, 0.18, 0.0);
-	AddArm(Joints, -1.0, 11);
 	AddArm(Joints, 1.0, 11);
+	AddArm(Joints, -1.0, 11);
 	check(int32(Joints.size()) == RigJoints);
 
 	const KelHuman_Skeleton Skeleton;
@@ -130,14 +129,14 @@ std::vector<int32> FHumanRig::Children(int32 Joint) const
 	return Out;
 }
 
-FServiceQuat ToServiceRotation(const TQuat<double>& Q)
+FRigQuat ToRigRotation(const TQuat<double>& Q)
 {
-	return FServiceQuat{Q.Y, Q.Z, Q.X, Q.W};
+	return FRigQuat{Q.Y, -Q.Z, -Q.X, Q.W};
 }
 
-FServiceVec ToServicePosition(const FVector& P)
+FRigVec ToRigPosition(const FVector& P)
 {
-	return FServiceVec{P.Y / 100.0, P.Z / 100.0, P.X / 100.0};
+	return FRigVec{-P.Y / 100.0, P.Z / 100.0, P.X / 100.0};
 }
 
 int32 CountFrames(const FKelBodyData& Body)
@@ -204,10 +203,10 @@ FSampledBody SampleBody(const FKelBodyData& Body)
 			const FKelQuatCurve& Curve = Body.curves[B];
 			const TQuat<double> Q =
 			    T > Curve.Keys.Last().Time + KeyTolerance ? Curve.Keys.Last().Value : Curve.Evaluate(T, KeyTolerance);
-			Out.Rotations[size_t(J) * RigJoints + size_t(I)] = ToServiceRotation(Q);
+			Out.Rotations[size_t(J) * RigJoints + size_t(I)] = ToRigRotation(Q);
 		}
 		Out.HipsPositions[size_t(J)] =
-		    bHasPosition ? ToServicePosition(Body.hipsPosCurve.Evaluate(T)) : FServiceVec{0.0, 0.95, 0.0};
+		    bHasPosition ? ToRigPosition(Body.hipsPosCurve.Evaluate(T)) : FRigVec{0.0, 0.95, 0.0};
 	}
 	return Out;
 }

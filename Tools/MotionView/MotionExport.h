@@ -1,47 +1,57 @@
 // Exports of a body motion (and, for glTF, a face motion) to the files other
-// programs read: BVH and glTF 2.0.
+// programs read: BVH and glTF 2.0 (JSON .gltf or binary .glb).
 //
 // Both put the motion on FHumanRig (HumanRig.h: 52 joints in the service's
 // tree order, default proportions in metres) sampled by SampleBody at 30
-// frames per second: per joint its local rotation in the service's frame,
-// and the hips' position track. Names are the service's (EBoneNames::DM) or
-// the mannequin's (EBoneNames::UE) as FExportOptions says.
+// frames per second: per joint its local rotation, and the hips' position
+// track. Both are in the rig's frame, the one BVH and glTF readers assume:
+// right-handed, Y up, metres, the figure facing +Z with its left side at +X.
+// Read by the same reader, the two files of one motion put every joint at
+// the same world position in every frame. Names are the service's
+// (EBoneNames::DM) or the mannequin's (EBoneNames::UE) as FExportOptions
+// says.
 //
 // BVH (BvhText, WriteBvh): the hierarchy in tree order, every joint with its
 // offset, joint 3 of a finger, the toes and the head ending in an "End
 // Site"; the root with the channels "Xposition Yposition Zposition Zrotation
 // Xrotation Yrotation" and its OFFSET 0 (the position channels carry the
 // whole hips position), every other joint "Zrotation Xrotation Yrotation".
-// Numbers are written as the service's frame has them (Y up, metres, no
-// change of handedness). Angles are degrees with six decimals; the channel
-// order means R = Rz(a) Rx(b) Ry(c) (EulerZXY), the rotation applied
-// first being the last listed, as BVH readers compose them. "Frame Time:
-// 0.0333333". A record without keys gives a hierarchy and "Frames: 0".
+// Angles are degrees with six decimals; the channel order means
+// R = Rz(a) Rx(b) Ry(c) (EulerZXY), the rotation applied first being the
+// last listed, as BVH readers compose them. "Frame Time: 0.0333333". A
+// record without keys gives a hierarchy and "Frames: 0".
 //
-// glTF (GltfText, WriteGltf): one .gltf JSON file, its one buffer embedded
-// as a base64 data URI. glTF is right-handed (Y up, metres, the figure
-// facing +Z), so the service's left-handed frame is mirrored across X:
-// positions and offsets (-x, y, z), rotations (x, -y, -z, w), which keeps
-// the figure's left side on its left. Content:
+// glTF (GltfText: a .gltf with its one buffer embedded as a base64 data URI;
+// GlbBytes: the same document in the binary container, the buffer in its
+// BIN chunk). Content:
 //  - a node per joint (name, rest translation = the offset; the hips' rest
 //    translation = the first frame's position), children by the tree, the
-//    hips the one root of the one scene;
+//    hips a root of the one scene;
+//  - a skin "skeleton" of the 52 joint nodes (the hips its skeleton root),
+//    with inverse bind matrices of the rest pose, and the node "Figure"
+//    (the other root of the scene, no transform) with the mesh "Figure": a
+//    low-poly body, one box along every bone and past every end site, each
+//    vertex bound to the box's joint alone (JOINTS_0, WEIGHTS_0 = 1), so
+//    readers load an armature with a skinned mesh;
 //  - an animation "motion" with LINEAR samplers: per joint a rotation
 //    track, the hips a translation track, over the frame times j / 30 s;
 //  - with a face record (its slots named by its names, else by
 //    faceCurveNames; at most 51 taken from a record without names): a small
 //    placeholder mesh (a square of two triangles, 0.1 m, in front of the
-//    head) on a node under the head joint, with one morph target per curve
-//    (each lifts one corner of the square by up to 1 cm along Z),
-//    the names in the mesh's extras.targetNames, and a "weights" track
-//    sampled from the face curves at the face's own frame times (weights as
-//    the record holds them: 0 to 1 for the percent forms).
+//    head) on a node "FacePlaceholder" under the head joint, with one morph
+//    target per curve (each lifts one corner of the square by up to 1 cm
+//    along Z), the names in the mesh's extras.targetNames, and a "weights"
+//    track sampled from the face curves at the face's own frame times
+//    (weights as the record holds them: 0 to 1 for the percent forms).
+// Nodes: the joints 0 .. 51, the figure 52, the face placeholder 53.
 // Accessors carry min and max where glTF asks for them, written as exact
 // doubles of the float values.
 //
 // Write* create or replace the file with WriteTextFile (MotionFiles.h: an
-// atomic save); false with Error when it cannot be written, the old file
-// then left whole. Nothing here keeps state; calls may run on several threads.
+// atomic save); WriteGltf writes the binary container when Path ends in
+// ".glb" (any letter case), the JSON form otherwise. False with Error when
+// the file cannot be written, the old file then left whole. Nothing here
+// keeps state; calls may run on several threads.
 #pragma once
 
 #include "HumanRig.h"
@@ -66,7 +76,7 @@ struct FEulerZXY
 {
 	double Z = 0.0, X = 0.0, Y = 0.0;
 };
-FEulerZXY EulerZXY(const FServiceQuat& Q);
+FEulerZXY EulerZXY(const FRigQuat& Q);
 
 std::string BvhText(const FKelBodyData& Body, const FExportOptions& Options = {});
 bool WriteBvh(const FKelBodyData& Body, const std::string& Path, std::string& Error,
@@ -74,6 +84,7 @@ bool WriteBvh(const FKelBodyData& Body, const std::string& Path, std::string& Er
 
 // Face is optional: nullptr (or a record without curves) writes no mesh.
 std::string GltfText(const FKelBodyData& Body, const FKelFaceData* Face, const FExportOptions& Options = {});
+std::string GlbBytes(const FKelBodyData& Body, const FKelFaceData* Face, const FExportOptions& Options = {});
 bool WriteGltf(const FKelBodyData& Body, const FKelFaceData* Face, const std::string& Path, std::string& Error,
                const FExportOptions& Options = {});
 

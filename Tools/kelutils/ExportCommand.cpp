@@ -1,4 +1,4 @@
-// kelutils export <body.json> [--bvh out.bvh] [--gltf out.gltf]
+// kelutils export <body.json> [--bvh out.bvh] [--gltf out.gltf|out.glb]
 //                 [--face face.json] [--names dm|ue]:
 // the body motion on a humanoid skeleton as BVH and/or glTF 2.0, with a face
 // motion's curves as morph-target weights in the glTF (KelMotionView's
@@ -19,7 +19,8 @@ public:
 		CLI::App* Sub = App.add_subcommand("export", "Writes a body motion as BVH and/or glTF 2.0");
 		Sub->add_option("body", Args.BodyPath, "A body motion document (whole or frame form)")->required();
 		Sub->add_option("--bvh", Args.BvhPath, "The BVH file to write");
-		Sub->add_option("--gltf", Args.GltfPath, "The glTF file to write (.gltf, buffer embedded)");
+		Sub->add_option("--gltf", Args.GltfPath,
+		                "The glTF file to write: .glb for the binary container, else JSON with the buffer embedded");
 		Sub->add_option("--face", Args.FacePath, "A face motion document whose curves animate morph targets");
 		Sub->add_option("--names", Names, "Joint names: dm (the service's) or ue (the mannequin's)")
 		    ->transform(CLI::IsMember({"dm", "ue"}, CLI::ignore_case))

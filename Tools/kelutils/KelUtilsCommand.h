@@ -37,6 +37,7 @@ std::unique_ptr<FKelUtilsCommand> MakePlotCommand();
 std::unique_ptr<FKelUtilsCommand> MakeExportCommand();
 std::unique_ptr<FKelUtilsCommand> MakeServeCommand();
 std::unique_ptr<FKelUtilsCommand> MakeDemoCommand();
+std::unique_ptr<FKelUtilsCommand> MakeSpeakCommand();
 
 // Every subcommand, in the order --help lists them.
 std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands();

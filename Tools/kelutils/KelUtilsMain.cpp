@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	Commands.push_back(MakeExportCommand());
 	Commands.push_back(MakeServeCommand());
 	Commands.push_back(MakeDemoCommand());
+	Commands.push_back(MakeSpeakCommand());
 	return Commands;
 }
 

@@ -30,6 +30,15 @@ local function await(get)
   return get()
 end
 
+-- Why the request whose completion is running failed without an answer
+-- ("connection refused at http://127.0.0.1:9"), as the host's HTTP layer
+-- saw it; nil when it got an answer. Called in the completion's listener.
+local function transportCause()
+  local why, origin = Host.RequestFailure()
+  if not why then return nil end
+  return origin ~= '' and why .. ' at ' .. origin or why
+end
+
 local function excerpt(s)
   s = s:gsub('%s+', ' ')
   if #s > 160 then s = s:sub(1, 160) .. '...' end
@@ -133,10 +142,12 @@ local function main()
   if not step('token', function()
     local answer
     local request = UKelDM_HttpRequest.CreateHttpRequest()
-    request.OnGetAppTokenCompleted:Add(function(ok, reply) answer = {ok = ok, text = reply} end)
+    request.OnGetAppTokenCompleted:Add(function(ok, reply)
+      answer = {ok = ok, text = reply, cause = not ok and transportCause() or nil}
+    end)
     request:GetAppToken(endpoint('TokenAPI'), appid, secret, 'GET', false, 10)
     if not await(function() return answer end) then return false, 'no answer within ' .. timeout .. ' s' end
-    if not answer.ok then return false, 'refused: ' .. excerpt(answer.text) end
+    if not answer.ok then return false, answer.cause or 'refused: ' .. excerpt(answer.text) end
     token = answer.text
     return true, string.format('token <redacted, %d characters>', #token)
   end) then return end
@@ -145,11 +156,11 @@ local function main()
   if not step('text broadcast', function()
     local answer
     local request = UKelDM_HttpRequest.CreateHttpRequest()
-    request.OnCompleted:Add(function(ok, body) answer = {ok = ok, text = body} end)
+    request.OnCompleted:Add(function(ok, body) answer = {ok = ok, text = body, cause = not ok and transportCause() or nil} end)
     request:DoRequestEasy(token, endpoint('TextBroadcastMotionAPI'), KelDM.MakeJsonTextBroadcastMotion(text),
       'POST', false, timeout)
     if not await(function() return answer end) then return false, 'no answer within ' .. timeout .. ' s' end
-    if not answer.ok then return false, answer.text end
+    if not answer.ok then return false, answer.cause or answer.text end
     reply = answer.text
     return true, size(#reply) .. ' answer'
   end) then return end
@@ -168,7 +179,11 @@ local function main()
   local files
   if not step('combined download', function()
     local set = UKelDM_TTSHttpDownload.CreateTTSHttpDownload()
-    set.OnCompleted:Add(function(...) files = table.pack(...) end)
+    local cause
+    set.OnCompleted:Add(function(...)
+      files = table.pack(...)
+      cause = transportCause()
+    end)
     set:DoDownload(urls.audio, urls.face, urls.body, false)
     Demo.WatchDownload(set)
     if not await(function() return files end) then return false, 'not complete within ' .. timeout .. ' s' end
@@ -176,7 +191,9 @@ local function main()
     if not files[1] then failed[#failed + 1] = 'audio' end
     if not files[3] then failed[#failed + 1] = 'face' end
     if not files[5] then failed[#failed + 1] = 'body' end
-    if #failed > 0 then return false, table.concat(failed, ', ') .. ' not downloaded' end
+    if #failed > 0 then
+      return false, table.concat(failed, ', ') .. ' not downloaded' .. (cause and ' (' .. cause .. ')' or '')
+    end
     return true, string.format('audio %s, face %s, body %s', size(#files[2]), size(#files[4]), size(#files[6]))
   end) then return end
 

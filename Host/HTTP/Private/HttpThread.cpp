@@ -3,12 +3,15 @@
 #include "Curl/CurlHttpRequest.h"
 #include "HAL/ThreadManager.h"
 #include "Harness/EngineLoop.h"
+#include "Harness/HttpFailure.h"
 #include "HttpModule.h"
 
 #include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -603,6 +606,77 @@ bool FHttpThread::FollowRedirect(FHttpTransfer& T, CURLcode& InOutCode)
 	return true;
 }
 
+namespace
+{
+// The tail of libcurl's error text after its last ": " (the reason, without
+// the host and port it names first); the whole text when it has none.
+std::string ReasonIn(const char* ErrorBuffer)
+{
+	const std::string Text(ErrorBuffer);
+	const size_t Colon = Text.rfind(": ");
+	return Colon == std::string::npos ? Text : Text.substr(Colon + 2);
+}
+} // namespace
+
+std::string FHttpThread::DescribeFailure(const FHttpTransfer& T, CURLcode Code)
+{
+	char Line[160];
+	if (T.bStalled)
+	{
+		std::snprintf(Line, sizeof Line, "no data for %.1f s", T.Spec.StallSeconds);
+		return Line;
+	}
+	switch (T.Refusal)
+	{
+	case EHttpRefusal::BodyTooLarge:
+		return "the body is larger than " + std::to_string(T.Spec.MaxBodyBytes) + " bytes (HttpMaxBodyBytes)";
+	case EHttpRefusal::CutTlsBody:
+		return "the body ended with the connection, without TLS close_notify";
+	case EHttpRefusal::ImpossibleLength:
+		return "the answer's Content-Length is past any body size";
+	case EHttpRefusal::None:
+		break;
+	}
+	long OsError = 0;
+	if (T.Easy)
+		curl_easy_getinfo(T.Easy, CURLINFO_OS_ERRNO, &OsError);
+	// libcurl's error buffer names the host and port at most, never the path
+	// or query; its verification texts say which check failed.
+	const bool bDetail = T.ErrorBuffer[0] != '\0';
+	switch (Code)
+	{
+	case CURLE_COULDNT_CONNECT:
+		if (OsError == ECONNREFUSED)
+			return "connection refused";
+		if (OsError == ETIMEDOUT)
+			return "connection timed out";
+		if (OsError == EHOSTUNREACH || OsError == ENETUNREACH)
+			return "host unreachable";
+		return bDetail ? "could not connect: " + ReasonIn(T.ErrorBuffer) : "could not connect";
+	case CURLE_COULDNT_RESOLVE_HOST:
+		return "host name not resolved";
+	case CURLE_OPERATION_TIMEDOUT:
+		std::snprintf(Line, sizeof Line, "timed out after %.1f s", SecondsSince(T.StartTime));
+		return Line;
+	case CURLE_PEER_FAILED_VERIFICATION:
+#if LIBCURL_VERSION_NUM < 0x073e00
+	case CURLE_SSL_CACERT:
+#endif
+	case CURLE_SSL_CACERT_BADFILE:
+	case CURLE_SSL_ISSUER_ERROR:
+	case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+		return bDetail ? "TLS verification failed: " + std::string(T.ErrorBuffer) : "TLS verification failed";
+	case CURLE_SSL_CONNECT_ERROR:
+		return bDetail ? "TLS handshake failed: " + std::string(T.ErrorBuffer) : "TLS handshake failed";
+	case CURLE_ABORTED_BY_CALLBACK:
+		return "cancelled";
+	case CURLE_GOT_NOTHING:
+		return "the server closed the connection without an answer";
+	default:
+		return curl_easy_strerror(Code);
+	}
+}
+
 void FHttpThread::End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode Code)
 {
 	FHttpTransfer& T = *Transfer;
@@ -634,22 +708,10 @@ void FHttpThread::End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode C
 	else
 	{
 		// Neither the URL's path nor its query goes to the log: they may hold secrets.
-		const FString Origin(OriginOf(T.CurrentUrl).ToString().c_str());
-		if (T.bStalled)
-			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: no data for %.1f s"), *Origin, T.Spec.StallSeconds);
-		else if (T.Refusal == EHttpRefusal::BodyTooLarge)
-			UE_LOG(LogHost, Log,
-			       TEXT("HTTP: request to %s failed: the body is larger than %lld bytes (HttpMaxBodyBytes)"), *Origin,
-			       T.Spec.MaxBodyBytes);
-		else if (T.Refusal == EHttpRefusal::CutTlsBody)
-			UE_LOG(LogHost, Log,
-			       TEXT("HTTP: request to %s failed: the body ended with the connection, without TLS close_notify"),
-			       *Origin);
-		else if (T.Refusal == EHttpRefusal::ImpossibleLength)
-			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: the answer's Content-Length is past any body size"),
-			       *Origin);
-		else
-			UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: %s"), *Origin, *FString(curl_easy_strerror(Code)));
+		Result.Origin = OriginOf(T.CurrentUrl).ToString();
+		Result.FailureCause = DescribeFailure(T, Code);
+		UE_LOG(LogHost, Log, TEXT("HTTP: request to %s failed: %s"), *FString(Result.Origin.c_str()),
+		       *FString::FromUtf8(Result.FailureCause));
 	}
 	T.ResponseHeaders.clear();
 	T.ResponseBody.Native().clear();
@@ -715,6 +777,9 @@ void FHttpManager::Start(std::shared_ptr<FHttpTransfer> Transfer, bool bStartabl
 		    [Failed]() mutable
 		    {
 			    FHttpTransferResult Result;
+			    Result.FailureCause = "the request cannot be sent (its URL or verb is not usable)";
+			    const FOrigin Origin = OriginOf(Failed->Spec.Url);
+			    Result.Origin = Origin.IsValid() ? Origin.ToString() : std::string();
 			    FHttpManager::Get().Deliver(Failed, Result);
 		    });
 		return;
@@ -771,6 +836,9 @@ void FHttpManager::Deliver(const std::shared_ptr<FHttpTransfer>& Transfer, FHttp
 	if (!Request)
 		return; // abandoned by a shutdown
 	InFlight.erase(Transfer.get());
+	LastDelivered.bFailed = !Result.bSucceeded;
+	LastDelivered.Cause = Result.bSucceeded ? std::string() : Result.FailureCause;
+	LastDelivered.Origin = Result.bSucceeded ? std::string() : Result.Origin;
 	Request->FinishTransfer(std::move(Result));
 }
 
@@ -804,4 +872,15 @@ std::shared_ptr<const std::string> FHttpManager::GetCaBundle(const FString& CaFi
 	Bundle->append(System).append("\n").append(Extra);
 	CaBundle = std::move(Bundle);
 	return CaBundle;
+}
+
+bool GetLastHttpFailure(FHttpFailure& Out)
+{
+	checkf(IsInGameThread(), "GetLastHttpFailure is for the game thread");
+	const FHttpManager::FDeliveredOutcome& Last = FHttpManager::Get().GetLastDelivered();
+	if (!Last.bFailed)
+		return false;
+	Out.Cause = FString::FromUtf8(Last.Cause);
+	Out.Origin = FString::FromUtf8(Last.Origin);
+	return true;
 }

@@ -67,6 +67,11 @@ struct FHttpTransferResult
 	double ElapsedSeconds = 0.0;
 	int64 BytesSent = 0;
 	int64 BytesReceived = 0;
+	// A failed transfer: why, in a few words ("connection refused", "TLS
+	// verification failed: ...", "timed out after 10.0 s"), and the origin
+	// (scheme://host:port) it failed at. Neither ever holds a path or query.
+	std::string FailureCause;
+	std::string Origin;
 };
 
 class FHttpTransfer : public std::enable_shared_from_this<FHttpTransfer>
@@ -140,6 +145,8 @@ private:
 	// True when the transfer went on to the redirect's target.
 	bool FollowRedirect(FHttpTransfer& Transfer, CURLcode& InOutCode);
 	void End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode Code);
+	// The FailureCause of a transfer ending with Code (before its handles go).
+	static std::string DescribeFailure(const FHttpTransfer& Transfer, CURLcode Code);
 	void ReleaseHandles(FHttpTransfer& Transfer);
 
 	CURLM* Multi = nullptr;
@@ -168,6 +175,16 @@ public:
 	void Shutdown();
 	int32 GetNumPending() const { return int32(InFlight.size()); }
 
+	// The outcome of the completion delivered last (or being delivered now:
+	// it is set before the request's handler runs).
+	struct FDeliveredOutcome
+	{
+		bool bFailed = false;
+		std::string Cause;
+		std::string Origin;
+	};
+	const FDeliveredOutcome& GetLastDelivered() const { return LastDelivered; }
+
 	// The trust bundle for an extra CA file (cached per path and file time).
 	std::shared_ptr<const std::string> GetCaBundle(const FString& CaFile);
 
@@ -181,6 +198,7 @@ private:
 
 	std::unique_ptr<FHttpThread> Thread;
 	std::unordered_map<FHttpTransfer*, std::shared_ptr<FHttpTransfer>> InFlight;
+	FDeliveredOutcome LastDelivered;
 
 	FString CaFilePath;
 	int64 CaFileStamp = 0;

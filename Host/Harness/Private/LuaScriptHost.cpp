@@ -2,7 +2,9 @@
 #include "UObject/StrongObjectPtr.h"
 
 #include "Harness/EngineLoop.h"
+#include "Harness/HttpFailure.h"
 #include "Harness/ScriptRegistry.h"
+#include "Kismet/BlueprintAsyncActionBase.h"
 #include "UObject/Object.h"
 
 #include <lua.hpp>
@@ -58,19 +60,8 @@ std::string Utf8(const FString& S)
 	return S.ToUtf8();
 }
 
-// The message handler of every protected call: message plus traceback.
-int MessageHandler(lua_State* L)
-{
-	const char* Message = lua_tostring(L, 1);
-	if (!Message)
-	{
-		if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
-			return 1;
-		Message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
-	}
-	luaL_traceback(L, L, Message, 1);
-	return 1;
-}
+// The message handler of every protected call (below, by the host state).
+int MessageHandler(lua_State* L);
 
 struct FLuaObject
 {
@@ -393,6 +384,16 @@ struct FLuaScriptHost::FImpl
 	FString LastError;
 	int32 ErrorCount = 0;
 	bool bTicking = false;
+	// Calls from script into the host (functions, Host.Tick, Host.RunUntil,
+	// Host.SpawnActor) under way; a listener failing while one runs ends it.
+	int32 HostCallDepth = 0;
+	// The first listener error of the host call under way, raised in the
+	// script when that call returns; then kept as the text last raised, which
+	// the message handler passes on without a second traceback.
+	bool bListenerFailed = false;
+	int32 ListenerFailedDepth = 0;
+	std::string ListenerError;
+	std::string RaisedListenerError;
 	int64 NextListenerId = 1;
 	std::unordered_map<int64, FListenerEntry> Listeners;
 };
@@ -420,6 +421,58 @@ FLuaScriptHost::FImpl& HostOf(lua_State* L)
 	return **static_cast<FLuaScriptHost::FImpl**>(lua_getextraspace(L));
 }
 
+// The message handler of every protected call: message plus traceback. A
+// listener's error raised again where the script waited already carries
+// the listener's traceback, and goes on as it is.
+int MessageHandler(lua_State* L)
+{
+	size_t Length = 0;
+	const char* Message = lua_tolstring(L, 1, &Length);
+	if (Message && lua_type(L, 1) == LUA_TSTRING)
+	{
+		const std::string& Raised = HostOf(L).RaisedListenerError;
+		if (!Raised.empty() && Raised.size() == Length && Raised.compare(0, Length, Message, Length) == 0)
+			return 1;
+	}
+	if (!Message)
+	{
+		if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
+			return 1;
+		Message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+	}
+	luaL_traceback(L, L, Message, 1);
+	return 1;
+}
+
+// Marks a call from script into the host (a function, Host.Tick,
+// Host.RunUntil, Host.SpawnActor) while it runs. A listener that fails
+// meanwhile is not reported: its error ends the call (RaiseListenerError).
+class FHostCall
+{
+public:
+	explicit FHostCall(lua_State* L) : Host(HostOf(L)) { ++Host.HostCallDepth; }
+	~FHostCall() { --Host.HostCallDepth; }
+	FHostCall(const FHostCall&) = delete;
+	FHostCall& operator=(const FHostCall&) = delete;
+
+private:
+	FLuaScriptHost::FImpl& Host;
+};
+
+// After a host call's Impl (its FHostCall gone): Result, or the error of a
+// listener that failed during this very call, raised as it stands.
+int RaiseListenerError(lua_State* L, int Result)
+{
+	FLuaScriptHost::FImpl& Host = HostOf(L);
+	if (!Host.bListenerFailed || Host.ListenerFailedDepth != Host.HostCallDepth + 1)
+		return Result;
+	Host.bListenerFailed = false;
+	Host.RaisedListenerError = std::move(Host.ListenerError);
+	Host.ListenerError.clear();
+	lua_pushlstring(L, Host.RaisedListenerError.data(), Host.RaisedListenerError.size());
+	return FailRaw;
+}
+
 // Sets the host's current thread for the length of a call.
 class FCurrentThread
 {
@@ -441,6 +494,27 @@ std::string QualifiedName(const FScriptFunction& F)
 }
 
 // ---- Calls ----
+
+// The factory of a latent action (a static function with meta
+// BlueprintInternalUseOnly that returns a UBlueprintAsyncActionBase) hands
+// the action to the script, which binds its events; the action is activated
+// at the start of the next frame, as the script editor's node activates it
+// right after binding. An action that is gone by then is not activated.
+void ActivateLatentAction(const FScriptFunction& F, const FScriptValue& Result)
+{
+	const FString* Internal = F.Metadata.Find(FString(TEXT("BlueprintInternalUseOnly")));
+	if (!F.bStatic || !Internal || *Internal != FString(TEXT("true")) || !Result.Is<UObject*>())
+		return;
+	UBlueprintAsyncActionBase* Action = Cast<UBlueprintAsyncActionBase>(Result.As<UObject*>());
+	if (!Action)
+		return;
+	FEngineLoop::Get().EnqueueGameThreadTask(
+	    [Weak = TWeakObjectPtr<UBlueprintAsyncActionBase>(Action)]
+	    {
+		    if (UBlueprintAsyncActionBase* Live = Weak.Get())
+			    Live->Activate();
+	    });
+}
 
 int CallImpl(lua_State* L)
 {
@@ -488,9 +562,11 @@ int CallImpl(lua_State* L)
 
 	FScriptValue Result;
 	{
+		FHostCall HostCall(L);
 		FCurrentThread Current(HostOf(L), L);
 		F.Call(Self, Frame, Result);
 	}
+	ActivateLatentAction(F, Result);
 
 	if (!lua_checkstack(L, F.Params.Num() + 1))
 		return Fail(L, QualifiedName(F) + ": too many results for the Lua stack");
@@ -511,7 +587,7 @@ int CallImpl(lua_State* L)
 
 int Call(lua_State* L)
 {
-	return Finish(L, CallImpl(L));
+	return Finish(L, RaiseListenerError(L, CallImpl(L)));
 }
 
 // ---- Objects ----
@@ -905,6 +981,7 @@ int HostTickImpl(lua_State* L)
 		return Fail(L, "Host.Tick: called from inside a frame");
 	Host.bTicking = true;
 	{
+		FHostCall HostCall(L);
 		FCurrentThread Current(Host, L);
 		FEngineLoop::Get().Tick(DeltaAt(L, 1));
 	}
@@ -914,7 +991,7 @@ int HostTickImpl(lua_State* L)
 
 int HostTick(lua_State* L)
 {
-	return Finish(L, HostTickImpl(L));
+	return Finish(L, RaiseListenerError(L, HostTickImpl(L)));
 }
 
 int HostRunUntilImpl(lua_State* L)
@@ -931,9 +1008,10 @@ int HostRunUntilImpl(lua_State* L)
 	const float Delta = DeltaAt(L, 3);
 	bool bFailed = false;
 	std::string Error;
+	// A listener that failed in the last frame ends the wait at once.
 	const FTickUntilPredicate Done = [&]() -> bool
 	{
-		if (bFailed)
+		if (bFailed || Host.bListenerFailed)
 			return true;
 		lua_pushcfunction(L, MessageHandler);
 		lua_pushvalue(L, 1);
@@ -953,6 +1031,7 @@ int HostRunUntilImpl(lua_State* L)
 	Host.bTicking = true;
 	bool bResult = false;
 	{
+		FHostCall HostCall(L);
 		FCurrentThread Current(Host, L);
 		bResult = FEngineLoop::Get().TickUntil(Done, double(Timeout), Delta);
 	}
@@ -968,7 +1047,7 @@ int HostRunUntilImpl(lua_State* L)
 
 int HostRunUntil(lua_State* L)
 {
-	return Finish(L, HostRunUntilImpl(L));
+	return Finish(L, RaiseListenerError(L, HostRunUntilImpl(L)));
 }
 
 int HostCollectGarbage(lua_State* L)
@@ -989,6 +1068,7 @@ int HostSpawnActorImpl(lua_State* L)
 		return Fail(L, "Host.SpawnActor: '" + Utf8(Name) + "' is not a registered actor class");
 	UObject* Actor = nullptr;
 	{
+		FHostCall HostCall(L);
 		FCurrentThread Current(HostOf(L), L);
 		Actor = Class->Spawn();
 	}
@@ -1000,7 +1080,20 @@ int HostSpawnActorImpl(lua_State* L)
 
 int HostSpawnActor(lua_State* L)
 {
-	return Finish(L, HostSpawnActorImpl(L));
+	return Finish(L, RaiseListenerError(L, HostSpawnActorImpl(L)));
+}
+
+int HostRequestFailure(lua_State* L)
+{
+	FHttpFailure Failure;
+	if (!GetLastHttpFailure(Failure))
+	{
+		lua_pushnil(L);
+		return 1;
+	}
+	PushString(L, Failure.Cause);
+	PushString(L, Failure.Origin);
+	return 2;
 }
 } // namespace
 
@@ -1123,6 +1216,7 @@ void FLuaScriptHost::FImpl::Bind()
 	                                         {"RunUntil", HostRunUntil},
 	                                         {"CollectGarbage", HostCollectGarbage},
 	                                         {"SpawnActor", HostSpawnActor},
+	                                         {"RequestFailure", HostRequestFailure},
 	                                         {nullptr, nullptr}};
 	luaL_newlib(L, HostFunctions);
 	lua_setglobal(L, "Host");
@@ -1155,6 +1249,7 @@ bool FLuaScriptHost::FImpl::RunLoaded(lua_State* L, int NumArgs)
 	FCurrentThread Current(*this, L);
 	const int Status = lua_pcall(L, NumArgs, 0, Base);
 	lua_remove(L, Base);
+	RaisedListenerError.clear();
 	if (Status != LUA_OK)
 	{
 		ReportTop(L);
@@ -1177,7 +1272,20 @@ void FLuaScriptHost::FImpl::InvokeListener(const FLuaListenerRecord& Record, TAr
 	for (int32 I = 0; I < Args.Num(); ++I)
 		PushValue(L, Args[I], I < Record.Event->Params.Num() ? Record.Event->Params[I].Type : FScriptType());
 	if (lua_pcall(L, Args.Num(), 0, HandlerIndex) != LUA_OK)
-		ReportTop(L);
+	{
+		if (HostCallDepth > 0 && !bListenerFailed)
+		{
+			// The script is waiting in a host call: the error ends that call.
+			size_t Length = 0;
+			const char* Message = lua_tolstring(L, -1, &Length);
+			ListenerError = Message ? std::string(Message, Length) : std::string("(error without a message)");
+			ListenerFailedDepth = HostCallDepth;
+			bListenerFailed = true;
+			lua_pop(L, 1);
+		}
+		else
+			ReportTop(L);
+	}
 	lua_pop(L, 1);
 }
 

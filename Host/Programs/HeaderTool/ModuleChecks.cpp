@@ -47,6 +47,7 @@ struct FEngineClass
 constexpr FEngineClass EngineClasses[] = {
     {"UObject", true, false, false, ""},
     {"UBlueprintFunctionLibrary", true, false, false, ""},
+    {"UBlueprintAsyncActionBase", true, false, false, ""},
     {"AActor", true, true, true, "Engine"},
     {"UClass", false, false, false, ""},
     {"UPackage", false, false, false, ""},
@@ -887,7 +888,8 @@ private:
 		const FEngineClass* EngineBase = FindEngineClass(C.Base);
 		if (EngineBase && !EngineBase->bDerivable)
 			Fail(C.Line, "Class " + Quoted(C.Name) + " derives from " + Quoted(C.Base) +
-			                 ": this host lets modules derive from UObject, UBlueprintFunctionLibrary and AActor");
+			                 ": this host lets modules derive from UObject, UBlueprintFunctionLibrary, "
+			                 "UBlueprintAsyncActionBase and AActor");
 		if (!EngineBase && !Classes.count(C.Base))
 			Fail(C.Line, "Couldn't find parent type for " + Quoted(C.Name) + " named " + Quoted(C.Base));
 		const FClassTraits Inherited = TraitsOf(C.Base, C.Line);

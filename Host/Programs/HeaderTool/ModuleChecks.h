@@ -25,11 +25,11 @@
 //    that is no non-const reference;
 //  - declarations: a type name declared twice in the module, overloaded
 //    UFUNCTIONs, a base class that is neither a UCLASS of the module nor one
-//    of the engine's UObject, UBlueprintFunctionLibrary and AActor, names
-//    without the engine's prefix (A for actors, U for other classes, F for
-//    structs and delegates), BlueprintReadWrite or BlueprintReadOnly on a
-//    private member, conflicting property specifiers, BlueprintPure without
-//    a result.
+//    of the engine's UObject, UBlueprintFunctionLibrary,
+//    UBlueprintAsyncActionBase and AActor, names without the engine's prefix
+//    (A for actors, U for other classes, F for structs and delegates),
+//    BlueprintReadWrite or BlueprintReadOnly on a private member,
+//    conflicting property specifiers, BlueprintPure without a result.
 //
 // Resolved: every type's kind, parameter directions (a non-const reference
 // is out, or ref with UPARAM(ref)), default texts as the editor shows them

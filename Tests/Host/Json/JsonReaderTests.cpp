@@ -25,7 +25,7 @@ bool ParseUtf8(const std::string& Bytes, TSharedPtr<FJsonValue>& Out)
 std::vector<std::string> CorpusFiles(const std::string& Prefix)
 {
 	std::vector<std::string> Names;
-	const std::filesystem::path Dir = std::filesystem::path(KEL_SHARED_DATA_DIR) / "JSONTestSuite" / "test_parsing";
+	const std::filesystem::path Dir = std::filesystem::path(KEL_TEST_DATA_DIR) / "JSONTestSuite" / "test_parsing";
 	std::error_code Ec;
 	for (const auto& Entry : std::filesystem::directory_iterator(Dir, Ec))
 	{
@@ -39,14 +39,14 @@ std::vector<std::string> CorpusFiles(const std::string& Prefix)
 
 std::string CorpusBytes(const std::string& Name)
 {
-	return KelTest::ReadFileBytes(std::string(KEL_SHARED_DATA_DIR) + "/JSONTestSuite/test_parsing/" + Name);
+	return KelTest::ReadFileBytes(std::string(KEL_TEST_DATA_DIR) + "/JSONTestSuite/test_parsing/" + Name);
 }
 } // namespace
 
 TEST(JsonReaderCorpus, AcceptsEveryValidDocument)
 {
 	const auto Names = CorpusFiles("y_");
-	ASSERT_GT(Names.size(), 90u) << "corpus missing under " << KEL_SHARED_DATA_DIR;
+	ASSERT_GT(Names.size(), 90u) << "corpus missing under " << KEL_TEST_DATA_DIR;
 	for (const auto& Name : Names)
 	{
 		const std::string Bytes = CorpusBytes(Name);
@@ -59,7 +59,7 @@ TEST(JsonReaderCorpus, AcceptsEveryValidDocument)
 TEST(JsonReaderCorpus, RefusesEveryMalformedDocument)
 {
 	const auto Names = CorpusFiles("n_");
-	ASSERT_GT(Names.size(), 180u) << "corpus missing under " << KEL_SHARED_DATA_DIR;
+	ASSERT_GT(Names.size(), 180u) << "corpus missing under " << KEL_TEST_DATA_DIR;
 	for (const auto& Name : Names)
 	{
 		const std::string Bytes = CorpusBytes(Name);
@@ -76,7 +76,7 @@ TEST(JsonReaderCorpus, RefusesEveryMalformedDocument)
 TEST(JsonReaderCorpus, SurvivesEveryImplementationDefinedDocument)
 {
 	const auto Names = CorpusFiles("i_");
-	ASSERT_GT(Names.size(), 30u) << "corpus missing under " << KEL_SHARED_DATA_DIR;
+	ASSERT_GT(Names.size(), 30u) << "corpus missing under " << KEL_TEST_DATA_DIR;
 	for (const auto& Name : Names)
 	{
 		const std::string Bytes = CorpusBytes(Name);

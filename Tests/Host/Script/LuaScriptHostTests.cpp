@@ -174,24 +174,57 @@ TEST_F(LuaScriptHostTest, ListenersReceiveTheEventArguments)
 	EXPECT_TRUE(Errors.IsEmpty());
 }
 
-TEST_F(LuaScriptHostTest, AnErrorInAListenerIsReportedAndTheBroadcastGoesOn)
+TEST_F(LuaScriptHostTest, AnErrorInAListenerEndsTheScriptCallItRanIn)
 {
-	ASSERT_TRUE(Run("obj = Tests.Make('x')\n"
-	                "second = 0\n"
-	                "obj.OnDone:Add(function() error('listener broke') end)\n"
-	                "obj.OnDone:Add(function() second = second + 1 end)\n"
-	                "obj:Fire(true, 'a')\n"
-	                "obj:Fire(true, 'b')\n"
+	// The broadcast goes on to the other listeners, then the call that
+	// broadcast raises the listener's error in the script, once.
+	EXPECT_FALSE(Run("obj = Tests.Make('x')\n"
+	                 "second = 0\n"
+	                 "obj.OnDone:Add(function() error('listener broke') end)\n"
+	                 "obj.OnDone:Add(function() second = second + 1 end)\n"
+	                 "obj:Fire(true, 'a')\n"
+	                 "second = 100\n"));
+	ASSERT_EQ(Errors.Num(), 1);
+	EXPECT_TRUE(Errors[0].StartsWith(TEXT("test:3: listener broke"))) << Errors[0];
+	EXPECT_EQ(Errors[0].Find(TEXT("stack traceback:"), ESearchCase::CaseSensitive, ESearchDir::FromEnd),
+	          Errors[0].Find(TEXT("stack traceback:")))
+	    << "one traceback: " << Errors[0];
+	EXPECT_TRUE(Run("assert(second == 1)\n"
+	                // A script may catch it; the error is its own then.
+	                "local ok, err = pcall(obj.Fire, obj, true, 'b')\n"
+	                "assert(not ok and err:find('test:3: listener broke', 1, true))\n"
 	                "assert(second == 2)\n"));
-	ASSERT_EQ(Errors.Num(), 2);
-	EXPECT_NE(Errors[0].Find(TEXT("test:3: listener broke")), INDEX_NONE) << Errors[0];
-	EXPECT_EQ(Host->GetErrorCount(), 2);
+	EXPECT_EQ(Host->GetErrorCount(), 1);
 
-	// A broadcast from native code outside any script call: the same.
+	// Waiting for a later frame: the wait ends in the frame the listener
+	// failed in, not at its time-out.
+	Errors.Empty();
+	EXPECT_FALSE(Run("frames = 0\n"
+	                 "local o = Tests.Make('late')\n"
+	                 "o.OnDone:Add(function(ok, text) error('failed on ' .. text) end)\n"
+	                 "Tests.FireLater(o, 3, 'frame 3')\n"
+	                 "Host.RunUntil(function() frames = frames + 1 return false end, 600)\n"));
+	ASSERT_EQ(Errors.Num(), 1);
+	EXPECT_TRUE(Errors[0].StartsWith(TEXT("test:3: failed on frame 3"))) << Errors[0];
+	EXPECT_TRUE(Run("assert(frames <= 6, frames)"));
+	// Host.Tick ends the same way; a second failure of one call is reported.
+	Errors.Empty();
+	EXPECT_FALSE(Run("local o = Tests.Make('t')\n"
+	                 "o.OnDone:Add(function() error('first') end)\n"
+	                 "o.OnDone:Add(function() error('second') end)\n"
+	                 "Tests.FireLater(o, 1, '')\n"
+	                 "Host.Tick()\n"));
+	ASSERT_EQ(Errors.Num(), 2);
+	EXPECT_TRUE(Errors[0].StartsWith(TEXT("test:3: second"))) << Errors[0];
+	EXPECT_TRUE(Errors[1].StartsWith(TEXT("test:2: first"))) << Errors[1];
+
+	// A broadcast from native code outside any script call is reported and
+	// the host goes on.
+	Errors.Empty();
 	ASSERT_TRUE(UScriptTestLib::LastMade.IsValid());
 	UScriptTestLib::LastMade->Fire(true, TEXT("c"));
-	EXPECT_EQ(Errors.Num(), 3);
-	EXPECT_TRUE(Run("assert(second == 3)"));
+	EXPECT_EQ(Errors.Num(), 2);
+	EXPECT_TRUE(Run("assert(Tests.Half(4) == 2)"));
 }
 
 TEST_F(LuaScriptHostTest, ErrorsCarryTheScriptLine)
@@ -231,10 +264,10 @@ TEST_F(LuaScriptHostTest, TickAndRunUntilDriveTheEngineLoop)
 
 	// Host.Tick from a listener that runs inside a frame is refused, not a crash.
 	Errors.Empty();
-	EXPECT_TRUE(Run("local o = Tests.Make('t')\n"
-	                "o.OnDone:Add(function() Host.Tick() end)\n"
-	                "Tests.FireLater(o, 1, '')\n"
-	                "Host.Tick()\n"));
+	EXPECT_FALSE(Run("local o = Tests.Make('t')\n"
+	                 "o.OnDone:Add(function() Host.Tick() end)\n"
+	                 "Tests.FireLater(o, 1, '')\n"
+	                 "Host.Tick()\n"));
 	ASSERT_EQ(Errors.Num(), 1);
 	EXPECT_NE(Errors[0].Find(TEXT("test:2: Host.Tick: called from inside a frame")), INDEX_NONE) << Errors[0];
 }

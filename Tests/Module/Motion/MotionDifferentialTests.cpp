@@ -261,7 +261,7 @@ TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)
 // document (valid, invalid and implementation-defined), in every form.
 TEST_F(MotionDifferential, ConformanceSuiteDocumentsAreTreatedAsTheEngineTreatsThem)
 {
-	const std::filesystem::path Folder = std::filesystem::path(KEL_SHARED_DATA_DIR) / "JSONTestSuite" / "test_parsing";
+	const std::filesystem::path Folder = std::filesystem::path(KEL_TEST_DATA_DIR) / "JSONTestSuite" / "test_parsing";
 	if (!std::filesystem::exists(Folder))
 		GTEST_SKIP() << "no conformance suite at " << Folder;
 	const TArray<FString> Bones = {TEXT("a"), TEXT("Hips")};

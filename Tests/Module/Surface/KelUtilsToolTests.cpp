@@ -185,13 +185,15 @@ TEST(KelUtilsListTest, JsonListsTheWholeSurfaceForTools)
 	ASSERT_EQ(Result.Code, 0) << Result.Err;
 	const TSharedPtr<FJsonObject> Surface = ParseObject(Result.Out);
 	ASSERT_TRUE(Surface.IsValid()) << Result.Out;
-	// The library, the four request objects and the actor, and the asynchronous
-	// parse object with its factory, nine calls and two events.
-	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6 + 1);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4 + 2);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("enums")).Num(), 8);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("structs")).Num(), 5);
+	// The library, the four request objects and the actor, the asynchronous
+	// parse object with its factory, nine calls and two events, and the
+	// motion session (three functions, its settings) with its latent action
+	// (three functions, one event type, the failure enum).
+	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6 + 1 + 2);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10 + 6);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4 + 2 + 1);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("enums")).Num(), 8 + 1);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("structs")).Num(), 5 + 1);
 
 	auto FindFunction = [&](const TCHAR* Name) -> TSharedPtr<FJsonObject>
 	{

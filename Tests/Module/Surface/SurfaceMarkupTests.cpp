@@ -189,7 +189,8 @@ FParam ReadParam(std::string Text)
 	return P;
 }
 
-// Every UFUNCTION of one header, in the class that follows the last UCLASS.
+// Every script-visible UFUNCTION of one header, in the class that follows
+// the last UCLASS.
 void ReadHeader(const std::string& Path, std::vector<FFunction>& Out, std::map<std::string, std::string>& ScriptNames)
 {
 	const std::string Text = WithoutComments(KelTest::ReadFileBytes(Path));
@@ -222,8 +223,12 @@ void ReadHeader(const std::string& Path, std::vector<FFunction>& Out, std::map<s
 		FFunction F;
 		F.Class = Class;
 		size_t Close = 0;
+		bool bScriptVisible = false;
 		for (const std::string& Item : SplitList(Parenthesised(Text, NextFunction + 9, &Close)))
 		{
+			// A UFUNCTION without BlueprintCallable or BlueprintPure (a
+			// delegate handler) is reflected but not shown to script.
+			bScriptVisible |= Item == "BlueprintCallable" || Item == "BlueprintPure";
 			if (StartsWith(Item, "meta"))
 				for (const std::string& Meta : SplitList(Parenthesised(Item, Item.find('('))))
 					F.Metadata.insert(KeyValue(Meta));
@@ -240,7 +245,8 @@ void ReadHeader(const std::string& Path, std::vector<FFunction>& Out, std::map<s
 		size_t ParamsClose = 0;
 		for (const std::string& Param : SplitList(Parenthesised(Text, Text.find('(', Close + 1), &ParamsClose)))
 			F.Params.push_back(ReadParam(Param));
-		Out.push_back(std::move(F));
+		if (bScriptVisible)
+			Out.push_back(std::move(F));
 		At = ParamsClose;
 	}
 }

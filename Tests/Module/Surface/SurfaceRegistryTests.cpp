@@ -321,6 +321,36 @@ std::vector<FFunction> ExpectedFunctions()
 		Objects.push_back({A, Name, U, "void", {Text}, {}, false});
 	for (const char* Name : {"ParseJsonToBodydataV2Async", "ParseJsonToBodydataV2ResponseAsync"})
 		Objects.push_back({A, Name, U, "void", {Text, Bones}, {}, false});
+	// The motion session and its latent action.
+	const std::string MS = "KelDM_Functions|MotionSession";
+	const std::map<std::string, std::string> Latent = {{"BlueprintInternalUseOnly", "true"}};
+	Objects.push_back(
+	    {"UKelDM_MotionSession",
+	     "CreateMotionSession",
+	     MS,
+	     "UKelDM_MotionSession",
+	     {{"apiConfig", "FKelAPIConfig"}, {"region", "KelRegion"}, {"settings", "FKelMotionSessionSettings"}}});
+	Objects.push_back({"UKelDM_MotionSession",
+	                   "SetCredentials",
+	                   MS,
+	                   "void",
+	                   {{"appid", "FString"}, {"secret", "FString"}},
+	                   {},
+	                   false});
+	Objects.push_back({"UKelDM_MotionSession", "ForgetToken", MS, "void", {}, {}, false});
+	Objects.push_back({"UKelDM_SpeakAction",
+	                   "Speak",
+	                   MS,
+	                   "UKelDM_SpeakAction",
+	                   {{"session", "UKelDM_MotionSession"}, {"text", "FString"}},
+	                   Latent});
+	Objects.push_back({"UKelDM_SpeakAction",
+	                   "SpeakAudio",
+	                   MS,
+	                   "UKelDM_SpeakAction",
+	                   {{"session", "UKelDM_MotionSession"}, {"audioUrl", "FString"}},
+	                   Latent});
+	Objects.push_back({"UKelDM_SpeakAction", "Cancel", MS, "void", {}, {}, false});
 	F.insert(F.end(), Objects.begin(), Objects.end());
 	return F;
 }
@@ -377,6 +407,13 @@ std::vector<FClass> ExpectedClasses()
 	     {{"BlueprintType", ""}},
 	     {{"OnBodyCompleted", "FOnBodyParseCompleted", "assignable", U},
 	      {"OnFaceCompleted", "FOnFaceParseCompleted", "assignable", U}}},
+	    {"UKelDM_MotionSession", "UObject", "KelDM_Functions|MotionSession", {{"BlueprintType", ""}}, {}},
+	    {"UKelDM_SpeakAction",
+	     "UBlueprintAsyncActionBase",
+	     "KelDM_Functions|MotionSession",
+	     {{"BlueprintType", ""}},
+	     {{"OnSuccess", "FOnSpeakCompleted", "assignable", "KelDM_Functions|MotionSession"},
+	      {"OnFailure", "FOnSpeakCompleted", "assignable", "KelDM_Functions|MotionSession"}}},
 	    {"AKelActor_FPS",
 	     "AActor",
 	     "",
@@ -481,6 +518,13 @@ TEST(SurfaceRegistryTest, EveryEventWithItsParameters)
 {
 	const std::map<std::string, std::vector<std::pair<std::string, std::string>>> Expected = {
 	    {"FOnRequestCompleted", {{"requestRet", "bool"}, {"responseStr", "const FString&"}}},
+	    {"FOnSpeakCompleted",
+	     {{"faceData", "const FKelFaceData&"},
+	      {"bodyData", "const FKelBodyData&"},
+	      {"audioBytes", "const TArray<uint8>&"},
+	      {"answerText", "const FString&"},
+	      {"reason", "KelDM_SpeakFailure"},
+	      {"errorText", "const FString&"}}},
 	    {"FOnDownloadCompleted",
 	     {{"requestRet", "bool"}, {"responseStr", "FString"}, {"responseBytes", "const TArray<uint8>&"}}},
 	    {"FOnRequestTTSCompleted",
@@ -543,6 +587,16 @@ TEST(SurfaceRegistryTest, EveryEnumWithItsValues)
 	    {"KelJsonDataType", {true, {{"VoiceBroadcast", 0}, {"TextBroadcast", 1}, {"AnswerCollect", 2}}}},
 	    {"KelRegion", {true, {{"EN_US", 0}, {"ZH_CN", 1}}}},
 	    {"KelDM_HttpVerb", {true, {{"GET", 0}, {"POST", 1}}}},
+	    {"KelDM_SpeakFailure",
+	     {true,
+	      {{"None", 0},
+	       {"TokenRefused", 1},
+	       {"RequestRefused", 2},
+	       {"ServiceCode", 3},
+	       {"Transport", 4},
+	       {"Download", 5},
+	       {"Parse", 6},
+	       {"Cancelled", 7}}}},
 	};
 	std::map<std::string, std::pair<bool, FValues>> Registered;
 	for (const FScriptEnum* Enum : FScriptRegistry::Get().GetEnums())
@@ -564,9 +618,36 @@ TEST(SurfaceRegistryTest, EveryStructWithItsVisibleFields)
 	                         "VoiceBroadcastMotionAPI_EN_US", "VoiceBroadcastMotionAPI_ZH_CN", "AnswerCollectAPI_EN_US",
 	                         "AnswerCollectAPI_ZH_CN"})
 		Config.emplace_back(Name, "FString", "Kelmora");
+	const FFields Session = {
+	    {"audio_format", "FString", "Kelmora|Voice"},
+	    {"tts_voice_name", "FString", "Kelmora|Voice"},
+	    {"tts_speed", "int32", "Kelmora|Voice"},
+	    {"tts_volume", "int32", "Kelmora|Voice"},
+	    {"tts_fm", "int32", "Kelmora|Voice"},
+	    {"is_cache", "int32", "Kelmora|Voice"},
+	    {"face_type", "int32", "Kelmora|Face"},
+	    {"face_gender", "FString", "Kelmora|Face"},
+	    {"face_tag", "int32", "Kelmora|Face"},
+	    {"body_motion", "int32", "Kelmora|Body"},
+	    {"body_filter_window", "int32", "Kelmora|Body"},
+	    {"body_filter_order", "int32", "Kelmora|Body"},
+	    {"body_fixed_hips", "bool", "Kelmora|Body"},
+	    {"body_head_x_rot", "int32", "Kelmora|Body"},
+	    {"body_compress", "bool", "Kelmora|Body"},
+	    {"answerCollect", "bool", "Kelmora|Session"},
+	    {"tokenLifetimeSeconds", "float", "Kelmora|Session"},
+	    {"tokenRefusalCodes", "FString", "Kelmora|Session"},
+	    {"maxRetries", "int32", "Kelmora|Session"},
+	    {"retryDelaySeconds", "float", "Kelmora|Session"},
+	    {"requestTimeoutSeconds", "int32", "Kelmora|Session"},
+	    {"useCache", "bool", "Kelmora|Session"},
+	    {"cacheDir", "FString", "Kelmora|Session"},
+	    {"cacheMaxBytes", "int64", "Kelmora|Session"},
+	};
 	const std::map<std::string, std::pair<bool, FFields>> Expected = {
-	    {"FKelBodyData", {true, Record}},  {"FKelFaceData", {true, Record}},  {"FKelQuatCurve", {false, {}}},
-	    {"FKelQuatCurveKey", {false, {}}}, {"FKelAPIConfig", {true, Config}},
+	    {"FKelBodyData", {true, Record}},  {"FKelFaceData", {true, Record}},
+	    {"FKelQuatCurve", {false, {}}},    {"FKelQuatCurveKey", {false, {}}},
+	    {"FKelAPIConfig", {true, Config}}, {"FKelMotionSessionSettings", {true, Session}},
 	};
 	std::map<std::string, std::pair<bool, FFields>> Registered;
 	for (const FScriptStruct* Struct : FScriptRegistry::Get().GetStructs())

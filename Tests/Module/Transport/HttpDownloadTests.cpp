@@ -1,15 +1,16 @@
 // UKelDM_HttpDownload against the loopback service: outcomes, saving through
-// a temporary file, and that a failed download leaves SavePath as it was.
-#include "GenericPlatform/GenericPlatformFile.h"
-#include "HAL/PlatformFileManager.h"
+// the engine's file save, and that a failed download leaves SavePath as it was.
 #include "Harness/HostSettings.h"
 #include "KelDM_HttpDownload.h"
 #include "TransportFixture.h"
 #include "UObject/StrongObjectPtr.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -172,62 +173,29 @@ TEST_F(HttpDownloadTest, TargetThatIsADirectoryCannotBeWrittenAndNothingIsLeftBe
 		EXPECT_TRUE(Name == "taken" || Name == "dm_ue.txt") << Name;
 }
 
-// A platform file whose writes stop halfway and fail.
-class FHalfWriteHandle final : public IFileHandle
-{
-public:
-	explicit FHalfWriteHandle(IFileHandle* InInner) : Inner(InInner) {}
-	int64 Tell() override { return Inner->Tell(); }
-	bool Seek(int64 Position) override { return Inner->Seek(Position); }
-	bool Read(uint8* Destination, int64 Count) override { return Inner->Read(Destination, Count); }
-	bool Write(const uint8* Source, int64 Count) override
-	{
-		Inner->Write(Source, Count / 2);
-		return false;
-	}
-	bool Flush(bool bFull) override { return Inner->Flush(bFull); }
-	int64 Size() override { return Inner->Size(); }
-
-private:
-	std::unique_ptr<IFileHandle> Inner;
-};
-
-class FFailingWritesFile final : public IPlatformFile
-{
-public:
-	explicit FFailingWritesFile(IPlatformFile& InInner) : Inner(InInner)
-	{
-		FPlatformFileManager::Get().SetPlatformFile(this);
-	}
-	~FFailingWritesFile() override { FPlatformFileManager::Get().SetPlatformFile(nullptr); }
-
-	bool FileExists(const TCHAR* Name) override { return Inner.FileExists(Name); }
-	int64 FileSize(const TCHAR* Name) override { return Inner.FileSize(Name); }
-	bool DeleteFile(const TCHAR* Name) override { return Inner.DeleteFile(Name); }
-	bool MoveFile(const TCHAR* To, const TCHAR* From) override { return Inner.MoveFile(To, From); }
-	bool DirectoryExists(const TCHAR* Name) override { return Inner.DirectoryExists(Name); }
-	bool CreateDirectory(const TCHAR* Name) override { return Inner.CreateDirectory(Name); }
-	bool DeleteDirectory(const TCHAR* Name) override { return Inner.DeleteDirectory(Name); }
-	IFileHandle* OpenRead(const TCHAR* Name, bool bAllowWrite) override { return Inner.OpenRead(Name, bAllowWrite); }
-	IFileHandle* OpenWrite(const TCHAR* Name, bool bAppend, bool bAllowRead) override
-	{
-		IFileHandle* Handle = Inner.OpenWrite(Name, bAppend, bAllowRead);
-		return Handle ? new FHalfWriteHandle(Handle) : nullptr;
-	}
-
-private:
-	IPlatformFile& Inner;
-};
-
 TEST_F(HttpDownloadTest, FailedWriteIsReportedAndKeepsTheOldFileWhole)
 {
 	const std::string SavePath = WorkDir / "keep/face.json";
 	std::filesystem::create_directory(WorkDir / "keep");
 	KelTest::WriteFileBytes(SavePath, "the old document");
+	const auto Object = MakeDownload();
+	Object->DoDownload(Url(FDevService::FaceFilePath), true, KelTest::Utf8(SavePath));
 	{
-		FFailingWritesFile Failing(FPlatformFileManager::Get().GetPlatformFile());
-		Download(Url(FDevService::FaceFilePath), SavePath);
+		// A file-size limit makes the write itself fail, for root as well; it
+		// holds while the completion (and so the save) runs on this thread.
+		const auto PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+		rlimit Saved{};
+		ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Saved), 0);
+		rlimit Small = Saved;
+		Small.rlim_cur = 64;
+		ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
+		const bool bDone = Pump([&] { return !Outcomes.empty(); });
+		::setrlimit(RLIMIT_FSIZE, &Saved);
+		std::signal(SIGXFSZ, PreviousHandler);
+		ASSERT_TRUE(bDone);
 	}
+	Settle();
+	ASSERT_EQ(Outcomes.size(), 1u);
 	EXPECT_FALSE(Outcomes[0].bRet);
 	EXPECT_EQ(Outcomes[0].Text, KelTest::Utf8("error, cannot write file:" + SavePath));
 	EXPECT_TRUE(Outcomes[0].Bytes.empty());
@@ -235,29 +203,28 @@ TEST_F(HttpDownloadTest, FailedWriteIsReportedAndKeepsTheOldFileWhole)
 	EXPECT_EQ(Listing(WorkDir / "keep"), std::vector<std::string>{"face.json"});
 }
 
-// The temporary file's name cannot be guessed: a link planted where a
-// name made of the object's id would go leads nowhere, and the file it
-// points to is left alone.
-TEST_F(HttpDownloadTest, ALinkPlantedBesideTheTargetIsNotWrittenThrough)
+// SavePath may be a link a user keeps to a file elsewhere: the link stays,
+// the file it leads to gets the body and keeps its permission bits (a
+// private file stays private).
+TEST_F(HttpDownloadTest, ALinkAtSavePathStaysAndItsPrivateTargetStaysPrivate)
 {
-	const std::string SavePath = WorkDir / "planted/face.json";
-	std::filesystem::create_directory(WorkDir / "planted");
-	const std::string Victim = WorkDir / "victim.txt";
-	KelTest::WriteFileBytes(Victim, "someone else's file");
-	const auto Object = MakeDownload();
-	char Guess[16];
-	std::snprintf(Guess, sizeof(Guess), ".%08X.part", Object->GetUniqueID());
-	std::filesystem::create_symlink(Victim, SavePath + Guess);
+	namespace fs = std::filesystem;
+	fs::create_directories(WorkDir / "real");
+	fs::create_directories(WorkDir / "links");
+	const std::string Target = WorkDir / "real/face.json";
+	const std::string SavePath = WorkDir / "links/face.json";
+	KelTest::WriteFileBytes(Target, "the old document");
+	fs::permissions(Target, fs::perms::owner_read | fs::perms::owner_write);
+	fs::create_symlink(Target, SavePath);
 
-	Object->DoDownload(Url(FDevService::FaceFilePath), true, KelTest::Utf8(SavePath));
-	ASSERT_TRUE(Pump([&] { return !Outcomes.empty(); }));
-	Settle();
-	ASSERT_EQ(Outcomes.size(), 1u);
-	EXPECT_TRUE(Outcomes[0].bRet);
-	EXPECT_EQ(KelTest::ReadFileBytes(SavePath), Service.GetFile(FDevService::FaceFilePath));
-	EXPECT_EQ(KelTest::ReadFileBytes(Victim), "someone else's file");
-	EXPECT_TRUE(std::filesystem::is_symlink(SavePath + Guess));
-	EXPECT_EQ(Listing(WorkDir / "planted").size(), 2u) << "the target and the planted link, no temporary file";
+	Download(Url(FDevService::FaceFilePath), SavePath);
+	ASSERT_TRUE(Outcomes[0].bRet) << ::testing::PrintToString(Outcomes[0].Text);
+	EXPECT_TRUE(fs::is_symlink(SavePath));
+	EXPECT_EQ(fs::read_symlink(SavePath), Target);
+	EXPECT_EQ(KelTest::ReadFileBytes(Target), Service.GetFile(FDevService::FaceFilePath));
+	EXPECT_EQ(fs::status(Target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+	EXPECT_EQ(Listing(WorkDir / "real"), std::vector<std::string>{"face.json"});
+	EXPECT_EQ(Listing(WorkDir / "links"), std::vector<std::string>{"face.json"});
 }
 
 // ---- Failed downloads: one outcome, and nothing at SavePath ----

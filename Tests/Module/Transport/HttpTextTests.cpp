@@ -64,6 +64,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  "x \"ACCESS_TOKEN\":\"\" y \"access_token\":\"\""}),
     [](const ::testing::TestParamInfo<FBlankCase>& Info) { return std::string(Info.param.Name); });
 
+// Tokens the object never saw, echoed as pairs: a URL an error page quotes,
+// a header line, a message.
+class BlankAccessTokenPairsTest : public ::testing::TestWithParam<FBlankCase>
+{
+};
+
+TEST_P(BlankAccessTokenPairsTest, BlanksThePairsValue)
+{
+	const FBlankCase& Case = GetParam();
+	const FString In = KelTest::Utf8(Case.In);
+	const FString Out = KelDM_Http::BlankAccessTokenPairs(In);
+	EXPECT_EQ(Out, Case.Expected ? KelTest::Utf8(Case.Expected) : In);
+	EXPECT_FALSE(Out.Contains(TEXT("SeCrEtToKeN"), ESearchCase::CaseSensitive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlankAccessTokenPairsTest,
+    ::testing::Values(
+        FBlankCase{"QueryInAPage", "<p>GET /v3?access_token=SeCrEtToKeN&x=1 refused</p>",
+                   "<p>GET /v3?access_token=&x=1 refused</p>"},
+        FBlankCase{"EncodedQuery", "next=%2Fv3%3FACCESS_TOKEN%3DSeCrEtToKeN%26x", "next=%2Fv3%3FACCESS_TOKEN%3D"},
+        FBlankCase{"HeaderLine", "access_token: SeCrEtToKeN\r\nhost: x", "access_token: \r\nhost: x"},
+        FBlankCase{"QuotedInAMessage", R"({"message":"access_token='SeCrEtToKeN' expired"})",
+                   R"({"message":"access_token='' expired"})"},
+        FBlankCase{"EscapedQuotes", R"({"message":"access_token="SeCrEtToKeN""})", R"({"message":"access_token="""})"},
+        FBlankCase{"AtTheEnd", "access_token=SeCrEtToKeN", "access_token="},
+        // JSON members are BlankAccessTokens' part; an empty pair and the
+        // bare word stay as they are.
+        FBlankCase{"JsonMember", R"({"access_token":"kept"})", nullptr},
+        FBlankCase{"EmptyPair", "access_token=&x=1 access_token", nullptr}, FBlankCase{"NoKey", "token=abc", nullptr}),
+    [](const ::testing::TestParamInfo<FBlankCase>& Info) { return std::string(Info.param.Name); });
+
 TEST(BlankValueTest, RemovesEveryOccurrenceCaseSensitively)
 {
 	EXPECT_EQ(KelDM_Http::BlankValue(TEXT("aTOKbTOKc tok"), TEXT("TOK")), FString(TEXT("abc tok")));
@@ -91,6 +123,7 @@ TEST(RedactorTest, BlanksEveryFormOfEverySecret)
 	    "url lower: secret=s%2f%c3%a9%22q%20x",
 	    "form: secret=s%2F%C3%A9%22q+x",
 	    R"(answer: {"data":{"access_token":"NEWTOKEN"}} sent TOKEN42)",
+	    R"({"code":401,"message":"GET /v3?access_token=NEWTOKEN refused"})",
 	};
 	for (const char* Line : Lines)
 	{

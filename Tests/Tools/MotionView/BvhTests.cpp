@@ -16,25 +16,25 @@ using namespace KelViewTest;
 
 namespace
 {
-FServiceQuat Multiply(const FServiceQuat& A, const FServiceQuat& B)
+FRigQuat Multiply(const FRigQuat& A, const FRigQuat& B)
 {
-	return FServiceQuat{A.W * B.X + A.X * B.W + A.Y * B.Z - A.Z * B.Y, A.W * B.Y - A.X * B.Z + A.Y * B.W + A.Z * B.X,
-	                    A.W * B.Z + A.X * B.Y - A.Y * B.X + A.Z * B.W, A.W * B.W - A.X * B.X - A.Y * B.Y - A.Z * B.Z};
+	return FRigQuat{A.W * B.X + A.X * B.W + A.Y * B.Z - A.Z * B.Y, A.W * B.Y - A.X * B.Z + A.Y * B.W + A.Z * B.X,
+	                A.W * B.Z + A.X * B.Y - A.Y * B.X + A.Z * B.W, A.W * B.W - A.X * B.X - A.Y * B.Y - A.Z * B.Z};
 }
 
-FServiceQuat AxisAngle(double Ax, double Ay, double Az, double Degrees)
+FRigQuat AxisAngle(double Ax, double Ay, double Az, double Degrees)
 {
 	const double H = Degrees * std::numbers::pi / 360.0;
-	return FServiceQuat{Ax * std::sin(H), Ay * std::sin(H), Az * std::sin(H), std::cos(H)};
+	return FRigQuat{Ax * std::sin(H), Ay * std::sin(H), Az * std::sin(H), std::cos(H)};
 }
 
 // Rz(Z) Rx(X) Ry(Y), as a BVH reader composes "Zrotation Xrotation Yrotation".
-FServiceQuat Compose(const FEulerZXY& E)
+FRigQuat Compose(const FEulerZXY& E)
 {
 	return Multiply(Multiply(AxisAngle(0, 0, 1, E.Z), AxisAngle(1, 0, 0, E.X)), AxisAngle(0, 1, 0, E.Y));
 }
 
-double Distance(const FServiceQuat& A, const FServiceQuat& B)
+double Distance(const FRigQuat& A, const FRigQuat& B)
 {
 	const double Same =
 	    std::max({std::fabs(A.X - B.X), std::fabs(A.Y - B.Y), std::fabs(A.Z - B.Z), std::fabs(A.W - B.W)});
@@ -45,7 +45,7 @@ double Distance(const FServiceQuat& A, const FServiceQuat& B)
 
 // A whole body document of one frame per rotation given, every bone of the
 // rig turning alike.
-std::string BodyDocument(const std::vector<FServiceQuat>& Frames)
+std::string BodyDocument(const std::vector<FRigQuat>& Frames)
 {
 	std::string Doc = "{\"totalTime\":" + std::to_string(Frames.size() / 30.0) + ",\"curves\":[";
 	const std::vector<std::string>& Bones = KelMotionGen::BoneNames();
@@ -69,9 +69,9 @@ std::string BodyDocument(const std::vector<FServiceQuat>& Frames)
 
 // Rotations where the decomposition is hard: X at and near +-90 degrees,
 // half turns, and the identity.
-std::vector<FServiceQuat> HardRotations()
+std::vector<FRigQuat> HardRotations()
 {
-	std::vector<FServiceQuat> Out = {FServiceQuat{}};
+	std::vector<FRigQuat> Out = {FRigQuat{}};
 	for (const double X : {90.0, -90.0, 89.9999, -89.99, 45.0})
 		for (const double Z : {0.0, 30.0, -170.0})
 			Out.push_back(Compose(FEulerZXY{Z, X, 60.0}));
@@ -86,14 +86,14 @@ TEST(BvhEuler, DecompositionComposesBackToTheRotation)
 {
 	std::mt19937_64 Random(11);
 	std::normal_distribution<double> Normal;
-	std::vector<FServiceQuat> Cases = HardRotations();
+	std::vector<FRigQuat> Cases = HardRotations();
 	for (int32 I = 0; I < 2000; ++I)
 	{
-		FServiceQuat Q{Normal(Random), Normal(Random), Normal(Random), Normal(Random)};
+		FRigQuat Q{Normal(Random), Normal(Random), Normal(Random), Normal(Random)};
 		const double N = std::sqrt(Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W);
-		Cases.push_back(FServiceQuat{Q.X / N, Q.Y / N, Q.Z / N, Q.W / N});
+		Cases.push_back(FRigQuat{Q.X / N, Q.Y / N, Q.Z / N, Q.W / N});
 	}
-	for (const FServiceQuat& Q : Cases)
+	for (const FRigQuat& Q : Cases)
 	{
 		const FEulerZXY E = EulerZXY(Q);
 		EXPECT_LE(std::fabs(E.X), 90.0);
@@ -228,7 +228,7 @@ TEST(BvhText, HugeNumbersAreWrittenWhole)
 	for (std::string Token; Frame >> Token;)
 		Tokens.push_back(Token);
 	ASSERT_EQ(Tokens.size(), size_t(3 + 52 * 3));
-	const FServiceVec Hips = SampleBody(Body).HipsPositions[0];
+	const FRigVec Hips = SampleBody(Body).HipsPositions[0];
 	const double Axes[] = {Hips.X, Hips.Y, Hips.Z};
 	EXPECT_EQ(std::count_if(std::begin(Axes), std::end(Axes), [](double V) { return std::fabs(V) > 1e32; }), 2)
 	    << "the record lost the far position";

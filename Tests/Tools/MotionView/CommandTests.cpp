@@ -218,7 +218,7 @@ TEST(Commands, ExportRefusals)
 	const FRun R = Call(RunExport, FExportArgs{Small, Out, "", "", EBoneNames::DM});
 	EXPECT_EQ(R.Status, 0);
 	EXPECT_NE(R.Out.find("not in the motion, left at rest: LeftHandThumb1,"), std::string::npos) << R.Out;
-	if (!NodeMissing())
+	if (!ReadersOff())
 	{
 		EXPECT_TRUE(BvhReadsBack(Out, ReadMotionFile(Small).Body, 10));
 	}
@@ -226,7 +226,7 @@ TEST(Commands, ExportRefusals)
 
 // What demo calls with the motion it fetched: both charts, both exports,
 // every file accepted by its reader.
-TEST(Commands, WriteAllWritesChartsAndExports)
+TEST(Commands, WriteAllWritesChartsAndExportsTheReadersAccept)
 {
 	KEL_REQUIRE_READERS();
 	KelTest::FScopedTempDir Dir;
@@ -297,7 +297,7 @@ TEST(Commands, KelutilsBinary)
 	EXPECT_EQ(KelTest::ReadFileBytes(Png).rfind("\x89PNG", 0), 0u);
 	EXPECT_NE(KelTest::ReadFileBytes(Bvh).find("ROOT pelvis"), std::string::npos);
 	EXPECT_NE(KelTest::ReadFileBytes(Gltf).find("\"CTRL_L_eye_blink\""), std::string::npos);
-	if (NodeMissing())
+	if (ReadersOff())
 		return;
 	ASSERT_EQ(ReadersProblem(), "");
 	const FKelBodyData Body = ReadMotionFile(Docs.BodyWhole).Body;

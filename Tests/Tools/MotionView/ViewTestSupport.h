@@ -1,6 +1,8 @@
 // Helpers of the motion view suites: generated documents read into records,
-// WAV bytes, and the third-party readers run under Node (the glTF validator
-// and three.js's BVH loader, installed by npm ci into KEL_READERS_DIR).
+// WAV bytes, and the third-party readers run under Node (the Khronos glTF
+// validator and three.js's loaders in Tests/Tools/Readers, installed by
+// scripts/install-readers.sh). KEL_READERS_DIR and KEL_NODE_EXECUTABLE are
+// defined only when the build runs the reader tests (label "readers").
 #pragma once
 
 #include "HumanRig.h"
@@ -100,9 +102,10 @@ inline std::string Quote(const std::string& S)
 	return Out + "'";
 }
 
-inline bool NodeMissing()
+// True when this build does not run the reader tests.
+inline bool ReadersOff()
 {
-	return std::string(KEL_NODE_EXECUTABLE).empty();
+	return std::string(KEL_NODE_EXECUTABLE).empty() || std::string(KEL_READERS_DIR).empty();
 }
 
 inline std::string ReadersProblem()
@@ -110,7 +113,7 @@ inline std::string ReadersProblem()
 	if (!KelTest::PathExists(std::string(KEL_READERS_DIR) + "/node_modules/three/package.json") ||
 	    !KelTest::PathExists(std::string(KEL_READERS_DIR) + "/node_modules/gltf-validator/package.json"))
 		return std::string("the Node readers are not installed in ") + KEL_READERS_DIR +
-		       " (npm ci runs with the build when npm is found)";
+		       " (scripts/install-readers.sh installs them)";
 	return "";
 }
 
@@ -135,13 +138,13 @@ inline FReaderRun RunReader(const std::string& Script, const std::vector<std::st
 	return Run;
 }
 
-// In a test body: skip when node is missing, fail when the readers are.
+// In a test body: skip when the build does not run the reader tests, fail
+// when the readers have gone since it was configured.
 #define KEL_REQUIRE_READERS()                                                                                          \
 	do                                                                                                                 \
 	{                                                                                                                  \
-		if (::KelViewTest::NodeMissing())                                                                              \
-			GTEST_SKIP() << "node not found: the third-party reader checks need Node.js (scripts/install-deps.sh "     \
-			                "installs nodejs and npm)";                                                                \
+		if (::KelViewTest::ReadersOff())                                                                               \
+			GTEST_SKIP() << "the reader tests are off in this build (scripts/install-readers.sh, then configure)";     \
 		const std::string Problem = ::KelViewTest::ReadersProblem();                                                   \
 		ASSERT_TRUE(Problem.empty()) << Problem;                                                                       \
 	} while (0)
@@ -157,10 +160,10 @@ inline ::testing::AssertionResult ValidGltf(const std::vector<std::string>& Path
 }
 
 // What three.js must read back from the BVH of Body: the record's rotation
-// keys turned back into the service's frame (x = Y, y = Z, z = X, w = W),
+// keys in the rig's right-handed frame ((Y, -Z, -X, W) of the engine's),
 // at every Step-th frame and the last, for every joint of the rig (the
 // identity where the record lacks the bone; the last key past a bone's
-// last key), and the hips positions in metres.
+// last key), and the hips positions in metres ((-Y, Z, X) / 100).
 inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 Step, EBoneNames Names)
 {
 	const KelHuman_Skeleton Skeleton;
@@ -195,7 +198,7 @@ inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 
 			TQuat<double> Q = TQuat<double>::Identity;
 			if (Curve != nullptr && !Curve->Keys.IsEmpty())
 				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
-			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(Q.Z) + "," + Num(Q.X) +
+			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +
 			             "," + Num(Q.W) + "]";
 		}
 		Rotations += "]";
@@ -210,7 +213,7 @@ inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 
 	for (size_t K = 0; K < Sampled.size() && !PX.IsEmpty(); ++K)
 	{
 		const int32 J = std::min(Sampled[K], PX.Num() - 1);
-		Positions += (K > 0 ? ",[" : "[") + std::to_string(Sampled[K]) + "," + Num(PY[J].Value / 100.0) + "," +
+		Positions += (K > 0 ? ",[" : "[") + std::to_string(Sampled[K]) + "," + Num(-PY[J].Value / 100.0) + "," +
 		             Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
 	}
 	Positions += "]}";
@@ -233,9 +236,9 @@ inline ::testing::AssertionResult BvhReadsBack(const std::string& Path, const FK
 }
 
 // What three.js's GLTFLoader must read from the glTF of Body (and Face): the
-// record's keys in glTF's right-handed frame, the service's frame mirrored
-// across X: rotations (Y, -Z, -X, W) and hips positions (-Y, Z, X) / 100 of
-// the engine values; the face curves' keys as morph weights.
+// skinned figure on the 52 joints; the record's keys in the rig's frame, as
+// for the BVH: rotations (Y, -Z, -X, W) and hips positions (-Y, Z, X) / 100
+// of the engine values; the face curves' keys as morph weights.
 inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const FKelFaceData* Face, int32 FaceFrames,
                                    int32 Step, EBoneNames Names)
 {
@@ -322,7 +325,7 @@ inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const
 			}
 		FaceJson += "]}";
 	}
-	return "{\"joints\":" + Joints + ",\"frames\":" + std::to_string(Frames) +
+	return "{\"joints\":" + Joints + ",\"skin\":\"Figure\",\"frames\":" + std::to_string(Frames) +
 	       ",\"tolerance\":1e-4,\"rotations\":" + Rotations + ",\"positions\":" + Positions + ",\"face\":" + FaceJson +
 	       "}";
 }

@@ -1,7 +1,9 @@
-// Loads a glTF file with three.js's GLTFLoader and holds its animation
-// against what the writer meant to write.
-//   node gltf-check.mjs <file.gltf> <expected.json>
+// Loads a glTF file (JSON or binary) with three.js's GLTFLoader and holds
+// its skeleton and animation against what the writer meant to write.
+//   node gltf-check.mjs <file.gltf|file.glb> <expected.json>
 // expected.json: {"joints": [joint names in node order], "frames": F,
+//   "skin": null or the name of the skinned mesh, whose skeleton must be
+//     the joints, in that order, as bones;
 //   "tolerance": e,
 //   "rotations": {"<joint>": [[frame, x, y, z, w], ...]},
 //   "positions": {"<joint>": [[frame, x, y, z], ...]},
@@ -28,13 +30,26 @@ const tolerance = expected.tolerance ?? 1e-4;
 const problems = [];
 const problem = (text) => { if (problems.length < 20) problems.push(text); };
 
+const bytes = readFileSync(gltfPath);
 const gltf = await new Promise((resolve, reject) =>
-	new GLTFLoader().parse(readFileSync(gltfPath, 'utf8'), '', resolve, reject));
+	new GLTFLoader().parse(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength), '', resolve, reject));
 
 const names = [];
 gltf.scene.traverse((o) => { if (o.name && !o.isMesh) names.push(o.name); });
 for (const joint of expected.joints)
 	if (!names.includes(joint)) problem(`no node ${joint}`);
+
+if (expected.skin) {
+	const skinned = gltf.scene.getObjectByName(expected.skin);
+	if (!skinned?.isSkinnedMesh) problem(`no skinned mesh ${expected.skin}`);
+	else {
+		const bones = skinned.skeleton.bones;
+		if (!bones.every((b) => b.isBone)) problem('skeleton joints that are not bones');
+		const boneNames = bones.map((b) => b.name);
+		if (JSON.stringify(boneNames) !== JSON.stringify(expected.joints))
+			problem(`skeleton: ${boneNames.length} bones (${boneNames.slice(0, 4).join(' ')} ...)`);
+	}
+}
 
 const clip = gltf.animations[0];
 const tracks = new Map((clip?.tracks ?? []).map((t) => [t.name, t]));
@@ -59,9 +74,8 @@ for (const [joint, samples] of Object.entries(expected.rotations ?? {}))
 for (const [joint, samples] of Object.entries(expected.positions ?? {}))
 	check(`${joint}.position`, expected.frames, samples, 3, near);
 if (expected.face) {
-	let mesh = null;
-	gltf.scene.traverse((o) => { if (o.isMesh) mesh = o; });
-	if (!mesh) problem('no mesh');
+	const mesh = gltf.scene.getObjectByName(expected.face.mesh);
+	if (!mesh?.isMesh) problem(`no mesh ${expected.face.mesh}`);
 	else {
 		const dictionary = mesh.morphTargetDictionary ?? {};
 		const targetNames = Object.keys(dictionary).sort((a, b) => dictionary[a] - dictionary[b]);

@@ -1,9 +1,9 @@
 // Validates glTF files with the Khronos glTF validator.
-//   node gltf-validate.mjs <file.gltf>...
+//   node gltf-validate.mjs <file.gltf or .glb>...
 // Prints one JSON line per file: {"file", "errors", "warnings", "infos",
 // "hints", "messages": [errors and warnings], "info": the validator's
-// summary of the asset}. Exits with 1 when a file has an error or cannot be
-// read, 2 on bad usage.
+// summary of the asset}. Exits with 1 when a file has an error or a warning
+// or cannot be read, 2 on bad usage.
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import validator from 'gltf-validator';
@@ -38,7 +38,7 @@ for (const file of files) {
 			messages,
 			info: report.info,
 		}));
-		if (issues.numErrors > 0) failed = true;
+		if (issues.numErrors > 0 || issues.numWarnings > 0) failed = true;
 	} catch (error) {
 		console.log(JSON.stringify({ file, errors: 1, messages: [`cannot validate: ${error}`] }));
 		failed = true;

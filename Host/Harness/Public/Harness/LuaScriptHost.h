@@ -28,21 +28,37 @@
 //    Lua collects them; properties read by name, written when read-write or
 //    editable (a read-only one is an error), events as obj.Event:Add(fn)
 //    (returns a handle), :Remove(handle), :Clear(), :IsBound();
+//  - latent actions: the factory of a UBlueprintAsyncActionBase (a static
+//    function with meta BlueprintInternalUseOnly) returns the action; the
+//    script binds its events, and the host activates it at the start of the
+//    next frame (Kismet/BlueprintAsyncActionBase.h);
 //  - Host.Tick([seconds]) runs one engine frame (1/60 s by default),
 //    Host.RunUntil(predicate, timeoutSeconds[, seconds]) ticks until the
 //    predicate answers true or the time is up and returns its last answer,
 //    Host.CollectGarbage() runs Lua's and the engine's collectors and
 //    returns the number of engine objects destroyed,
 //    Host.SpawnActor(className) spawns an actor of a registered actor class
-//    into the engine's world.
+//    into the engine's world, Host.RequestFailure() answers the transport
+//    cause and origin of the HTTP request whose completion was delivered
+//    last ("connection refused", "http://127.0.0.1:9"), or nil when that
+//    request got an answer (Harness/HttpFailure.h; call it in the listener
+//    of the request's event).
 //
 // Errors. Wrong types, unknown names, writes to read-only properties and
 // errors raised by scripts are Lua errors carrying the script's chunk name
-// and line. A chunk that fails ends with RunString/RunFile answering false;
-// a listener that fails is abandoned for that call only: the broadcast and
-// the host go on. Every error goes to the error handler (by default a line
-// under LogScript at Error) and is kept as the last error. Nothing a script
-// does crashes the host, short of exhausting memory.
+// and line. A chunk that fails ends with RunString/RunFile answering false.
+// A listener that fails while the script is in a call into the host (a
+// function whose work broadcasts, Host.Tick, Host.RunUntil, which then
+// stops waiting after the frame it failed in) ends that call: the
+// broadcast goes on to the other listeners, then the call raises the
+// listener's error (its chunk name, line and traceback) in the script,
+// where pcall may catch it; the first listener error of a call is raised,
+// later ones of the same call are reported. A listener that fails outside
+// any script call (a broadcast from native code between script runs) is
+// reported, and the host goes on. Every error reported goes to the error
+// handler (by default a line under LogScript at Error) and is kept as the
+// last error. Nothing a script does crashes the host, short of exhausting
+// memory.
 //
 // Listeners bound from Lua hold their function through a Lua registry
 // reference. When the host is destroyed it removes its listeners from every
@@ -78,7 +94,8 @@ public:
 	void SetErrorHandler(FScriptErrorHandler Handler);
 	// The text of the most recent error; empty before any.
 	const FString& GetLastError() const;
-	// Errors so far: failed chunks and failed listener calls.
+	// Errors reported so far: failed chunks and failed listener calls that
+	// no chunk raised.
 	int32 GetErrorCount() const;
 	// Listeners bound from Lua that are still held.
 	int32 GetNumListeners() const;

@@ -4,11 +4,9 @@
 #include "HAL/PlatformFileManager.h"
 #include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
-#include "Misc/Guid.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "UObject/StrongObjectPtr.h"
-
-#include <memory>
 
 UKelDM_HttpDownload* UKelDM_HttpDownload::CreateHttpDownload()
 {
@@ -70,22 +68,9 @@ FString UKelDM_HttpDownload::SaveBody(const TArray<uint8>& Bytes) const
 		return FString(TEXT("error, cannot create directory:")) + Directory;
 	}
 
-	const FString CannotWrite = FString(TEXT("error, cannot write file:")) + SavePath;
-	// Beside the target, so that the rename stays on one file system, under
-	// a name nobody can guess: a link planted at a predictable name would
-	// have the write land in another file. Two objects saving to one path
-	// do not meet either.
-	const FString TempPath =
-	    FString::Printf(TEXT("%s.%s.part"), *SavePath, *FGuid::NewGuid().ToString(EGuidFormats::Digits));
-	std::unique_ptr<IFileHandle> File(PlatformFile.OpenWrite(*TempPath));
-	if (!File)
-		return CannotWrite;
-	const bool bWritten = File->Write(Bytes.GetData(), Bytes.Num());
-	File.reset();
-	if (!bWritten || !PlatformFile.MoveFile(*SavePath, *TempPath))
-	{
-		PlatformFile.DeleteFile(*TempPath);
-		return CannotWrite;
-	}
+	// The engine's whole-file save: it replaces the file at SavePath (or, for
+	// a link, the file it leads to) and reports a failure of any step.
+	if (!FFileHelper::SaveArrayToFile(Bytes, *SavePath))
+		return FString(TEXT("error, cannot write file:")) + SavePath;
 	return FString();
 }

@@ -264,6 +264,96 @@ FString BlankAccessTokens(const FString& Text)
 	return Out;
 }
 
+namespace
+{
+bool EndsPairValue(TCHAR C)
+{
+	if (C < 0x21 || C == 0x7F)
+		return true;
+	switch (C)
+	{
+	case u'"':
+	case u'\'':
+	case u'\\':
+	case u'&':
+	case u'#':
+	case u';':
+	case u',':
+	case u'<':
+	case u'>':
+	case u'(':
+	case u')':
+	case u'[':
+	case u']':
+	case u'{':
+	case u'}':
+		return true;
+	default:
+		return false;
+	}
+}
+
+bool IsPairBlank(TCHAR C)
+{
+	return C == u' ' || C == u'\t';
+}
+} // namespace
+
+FString BlankAccessTokenPairs(const FString& Text)
+{
+	const TCHAR* const In = *Text;
+	const size_t Size = size_t(Text.Len());
+	static constexpr char Key[] = "access_token";
+	constexpr size_t KeySize = sizeof(Key) - 1;
+	FString Out;
+	size_t Copied = 0;
+	size_t Pos = 0;
+	while (Pos + KeySize <= Size)
+	{
+		size_t At = Pos;
+		for (size_t K = 0; K < KeySize; ++K, ++At)
+		{
+			TCHAR C = In[At];
+			if (C >= u'A' && C <= u'Z')
+				C = TCHAR(C - u'A' + u'a');
+			if (C != TCHAR(Key[K]))
+				break;
+		}
+		if (At != Pos + KeySize)
+		{
+			++Pos;
+			continue;
+		}
+		Pos = At;
+		if (At < Size && (In[At] == u'=' || In[At] == u':'))
+			++At;
+		else if (At + 3 <= Size && In[At] == u'%' && In[At + 1] == u'3' && (In[At + 2] == u'D' || In[At + 2] == u'd'))
+			At += 3;
+		else
+			continue;
+		while (At < Size && IsPairBlank(In[At]))
+			++At;
+		if (At < Size && (In[At] == u'"' || In[At] == u'\''))
+			++At;
+		else if (At + 1 < Size && In[At] == u'\\' && In[At + 1] == u'"')
+			At += 2;
+		size_t End = At;
+		while (End < Size && !EndsPairValue(In[End]))
+			++End;
+		if (End == At)
+			continue;
+		if (Copied == 0)
+			Out.Reserve(Text.Len());
+		Out.Append(In + Copied, int32(At - Copied));
+		Copied = End;
+		Pos = End;
+	}
+	if (Copied == 0)
+		return Text;
+	Out.Append(In + Copied, int32(Size - Copied));
+	return Out;
+}
+
 FString PercentEncode(const std::string& Bytes)
 {
 	static constexpr char Hex[] = "0123456789ABCDEF";
@@ -317,7 +407,7 @@ void FKelRedactor::Reset()
 
 FString FKelRedactor::Blank(const FString& Text) const
 {
-	FString Out = BlankAccessTokens(Text);
+	FString Out = BlankAccessTokenPairs(BlankAccessTokens(Text));
 	// Removing one form can join the pieces around it into another.
 	bool bChanged = true;
 	while (bChanged)

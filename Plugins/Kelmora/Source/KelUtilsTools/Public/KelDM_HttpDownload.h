@@ -29,11 +29,14 @@
 //
 // Saving: the directory is SavePath up to its last "/" or "\" (FPaths::Split);
 // a SavePath without a separator is saved in the working directory, with no
-// directory made. The body goes first to a temporary file beside SavePath,
-// which is then renamed over it, replacing an earlier file whole. A write,
-// close or rename that fails removes the temporary file and is reported as
-// "cannot write file"; SavePath then holds whatever it held before (no
-// partial file, no damaged old one). The file is written on the game
+// directory made. The body is then saved with FFileHelper::SaveArrayToFile,
+// the engine's whole-file save, so the file on disk is what that save makes
+// of it: with the host's save, a temporary file beside the target renamed
+// over it once data is on the disk, a link at SavePath kept and its target
+// replaced, the replaced file's permission bits kept, and a file that could
+// not have been written in place refused. A save that fails is reported as
+// "cannot write file"; SavePath then holds whatever it held before. The
+// file is written on the game
 // thread, before the broadcast.
 //
 // The object writes no diagnostic lines.
@@ -76,7 +79,7 @@ public:
 private:
 	void OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
 
-	// Writes Bytes to SavePath through a temporary file beside it; the
-	// failure text, or empty on success.
+	// Writes Bytes to SavePath (directories first); the failure text, or
+	// empty on success.
 	FString SaveBody(const TArray<uint8>& Bytes) const;
 };

@@ -30,6 +30,17 @@ KELUTILSTOOLS_API FString BlankValue(const FString& Text, const FString& Value);
 // colon) blanked in place. Text without the key is returned unchanged.
 KELUTILSTOOLS_API FString BlankAccessTokens(const FString& Text);
 
+// The value after each "access_token" (letter case ignored) written as a
+// pair outside JSON's member syntax, as in a query or form
+// ("access_token=...", also with the '=' percent-encoded as %3D), a header
+// line or a message ("access_token: ..."), is blanked: after the '=' or ':'
+// and any blanks, an opening quote (' or ", or an escaped \") is kept and
+// the value is the run up to the first blank, quote, backslash, control
+// character or one of & # ; , < > ( ) [ ] { }. What the run holds of a URL
+// after the token (other parameters after '&') is kept. A JSON member
+// ("access_token": "...") is not such a pair: BlankAccessTokens takes it.
+KELUTILSTOOLS_API FString BlankAccessTokenPairs(const FString& Text);
+
 // Percent-encoding of a query value: RFC 3986 unreserved characters
 // (A-Z a-z 0-9 - . _ ~) as they are, every other byte as %XX (upper-case).
 KELUTILSTOOLS_API FString PercentEncode(const std::string& Bytes);
@@ -48,8 +59,9 @@ public:
 	void Reset();
 	bool IsEmpty() const { return Forms.IsEmpty(); }
 
-	// Text with every "access_token" value blanked (BlankAccessTokens) and no
-	// form of any added value left (each removed as BlankValue does).
+	// Text with every "access_token" value blanked (BlankAccessTokens, then
+	// BlankAccessTokenPairs) and no form of any added value left (each
+	// removed as BlankValue does).
 	FString Blank(const FString& Text) const;
 
 private:
