@@ -88,43 +88,64 @@ inline const char* PlainStringEnd(const char* P, const char* End)
 // Limit (reads stay below Limit + 128); the bone is then added to R as the
 // general path adds it and BoneEnd is past its closing brace. False adds
 // nothing and leaves the bone to the parser.
+// A bone read straight from the text.
+struct FCompactBone
+{
+	FString Name;
+	TArray<TQuat<double>> Rotations;
+	FKelQuatCurve Curve;
+};
+
+// "key" : at P, a plain string; P ends at the value.
+bool ReadCompactKey(const char*& P, const char* Limit, std::string_view& Key)
+{
+	const char* KeyEnd = PlainStringEnd(P, Limit);
+	if (!KeyEnd)
+		return false;
+	Key = std::string_view(P + 1, size_t(KeyEnd - P - 2));
+	KeyEnd = SkipSpace(KeyEnd, Limit);
+	if (KeyEnd >= Limit || *KeyEnd != ':')
+		return false;
+	P = SkipSpace(KeyEnd + 1, Limit);
+	return true;
+}
+
+// The value of member Key at P: the name, the rotations, or a plain string
+// passed over.
+bool ReadCompactBoneMember(std::string_view Key, const char*& P, const char* Limit, FCompactBone& Bone,
+                           int32& ReserveHint)
+{
+	if (KeyIs(Key, "name"))
+	{
+		const char* const NameEnd = PlainStringEnd(P, Limit);
+		if (!NameEnd)
+			return false;
+		Bone.Name = FString(int32(NameEnd - P - 2), reinterpret_cast<const UTF8CHAR*>(P + 1));
+		P = NameEnd;
+		return true;
+	}
+	if (KeyIs(Key, "rotas"))
+	{
+		Bone.Rotations.Reset();
+		Bone.Curve.Keys.Reset();
+		return ReadCompactRotas(P, Bone.Rotations, Bone.Curve, ReserveHint, &P, Limit);
+	}
+	const char* const ValueEnd = PlainStringEnd(P, Limit);
+	P = ValueEnd ? ValueEnd : P;
+	return ValueEnd != nullptr;
+}
+
 bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& ReserveHint, const char*& BoneEnd)
 {
 	if (P >= Limit || *P++ != '{')
 		return false;
-	FString Name;
-	TArray<TQuat<double>> Rotations;
-	FKelQuatCurve Curve;
+	FCompactBone Bone;
 	P = SkipSpace(P, Limit);
 	if (P < Limit && *P != '}')
 		for (;;)
 		{
-			const char* KeyEnd = PlainStringEnd(P, Limit);
-			if (!KeyEnd)
-				return false;
-			const std::string_view Key(P + 1, size_t(KeyEnd - P - 2));
-			KeyEnd = SkipSpace(KeyEnd, Limit);
-			if (KeyEnd >= Limit || *KeyEnd != ':')
-				return false;
-			P = SkipSpace(KeyEnd + 1, Limit);
-			if (KeyIs(Key, "name"))
-			{
-				const char* const NameEnd = PlainStringEnd(P, Limit);
-				if (!NameEnd)
-					return false;
-				Name = FString(int32(NameEnd - P - 2), reinterpret_cast<const UTF8CHAR*>(P + 1));
-				P = NameEnd;
-			}
-			else if (KeyIs(Key, "rotas"))
-			{
-				Rotations.Reset();
-				Curve.Keys.Reset();
-				if (!ReadCompactRotas(P, Rotations, Curve, ReserveHint, &P, Limit))
-					return false;
-			}
-			else if (const char* const ValueEnd = PlainStringEnd(P, Limit))
-				P = ValueEnd;
-			else
+			std::string_view Key;
+			if (!ReadCompactKey(P, Limit, Key) || !ReadCompactBoneMember(Key, P, Limit, Bone, ReserveHint))
 				return false;
 			P = SkipSpace(P, Limit);
 			if (P >= Limit)
@@ -138,9 +159,9 @@ bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& R
 	if (P >= Limit)
 		return false;
 	BoneEnd = P + 1;
-	R.names.Add(std::move(Name));
-	R.frameRotations.Add(std::move(Rotations));
-	R.curves.Add(std::move(Curve));
+	R.names.Add(std::move(Bone.Name));
+	R.frameRotations.Add(std::move(Bone.Rotations));
+	R.curves.Add(std::move(Bone.Curve));
 	return true;
 }
 

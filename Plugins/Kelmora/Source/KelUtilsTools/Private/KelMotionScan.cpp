@@ -39,29 +39,30 @@ inline uint64 Mask64(const __m128i (&Chunks)[4], char C)
 }
 #endif
 
-} // namespace
-
-// Past the end of the array or object that starts at P, or null when the
-// text ends first. Brackets of both kinds count alike; the pieces' parse
-// catches mismatches.
-const char* FindContainerEnd(const char* P, const char* End)
+// The state of a scan for a container's end: the depth of brackets and
+// where the scan stands in strings, carried from block to block.
+class FContainerScan
 {
-	int64 Depth = 0;
-	bool bInString = false;
-	bool bEscape = false;
-	auto Scalar = [&](const char* From, const char* To) -> const char*
+public:
+	const char* Scan(const char* P, const char* End)
+	{
+		const char* Block = P;
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+		for (; End - Block >= 64; Block += 64)
+			if (const char* Found = ScanBlock(Block))
+				return Found;
+#endif
+		return ScanBytes(Block, End);
+	}
+
+private:
+	// One byte at a time.
+	const char* ScanBytes(const char* From, const char* To)
 	{
 		for (const char* C = From; C < To; ++C)
 		{
 			if (bInString)
-			{
-				if (bEscape)
-					bEscape = false;
-				else if (*C == '\\')
-					bEscape = true;
-				else if (*C == '"')
-					bInString = false;
-			}
+				StepInString(*C);
 			else if (*C == '"')
 				bInString = true;
 			else if (*C == '{' || *C == '[')
@@ -70,22 +71,28 @@ const char* FindContainerEnd(const char* P, const char* End)
 				return C + 1;
 		}
 		return nullptr;
-	};
-	const char* Block = P;
+	}
+
+	void StepInString(char C)
+	{
+		if (bEscape)
+			bEscape = false;
+		else if (C == '\\')
+			bEscape = true;
+		else if (C == '"')
+			bInString = false;
+	}
+
 #if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
-	while (End - Block >= 64)
+	// The 64 bytes at Block: past the container's end when it lies in
+	// them, else null. Blocks with a backslash go byte by byte.
+	const char* ScanBlock(const char* Block)
 	{
 		__m128i Chunks[4];
 		for (int32 I = 0; I < 4; ++I)
 			Chunks[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * I));
-		const uint64 Backslashes = Mask64(Chunks, '\\');
-		if (Backslashes != 0 || bEscape)
-		{
-			if (const char* Found = Scalar(Block, Block + 64))
-				return Found;
-			Block += 64;
-			continue;
-		}
+		if (Mask64(Chunks, '\\') != 0 || bEscape)
+			return ScanBytes(Block, Block + 64);
 		const uint64 InString = PrefixXor(Mask64(Chunks, '"')) ^ (bInString ? ~uint64(0) : 0);
 		bInString = (InString >> 63) != 0;
 		// '[' and '{' (and ']' and '}') differ only in bit 0x20.
@@ -98,8 +105,7 @@ const char* FindContainerEnd(const char* P, const char* End)
 		if (Depth - NumCloses > 0)
 		{
 			Depth += CountBits(Opens) - NumCloses;
-			Block += 64;
-			continue;
+			return nullptr;
 		}
 		for (uint64 All = Opens | Closes; All != 0; All &= All - 1)
 		{
@@ -109,10 +115,22 @@ const char* FindContainerEnd(const char* P, const char* End)
 			else if (--Depth == 0)
 				return Block + Bit + 1;
 		}
-		Block += 64;
+		return nullptr;
 	}
 #endif
-	return Scalar(Block, End);
+
+	int64 Depth = 0;
+	bool bInString = false;
+	bool bEscape = false;
+};
+} // namespace
+
+// Past the end of the array or object that starts at P, or null when the
+// text ends first. Brackets of both kinds count alike; the pieces' parse
+// catches mismatches.
+const char* FindContainerEnd(const char* P, const char* End)
+{
+	return FContainerScan().Scan(P, End);
 }
 
 // Past the end of the value that starts at P (not blank), or null.
