@@ -8,6 +8,8 @@ namespace KelMotion::Detail
 {
 namespace
 {
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+// Bit I set when an odd number of bits at or below I are set in X.
 inline uint64 PrefixXor(uint64 X)
 {
 	X ^= X << 1;
@@ -28,7 +30,6 @@ inline int64 CountBits(uint64 X)
 	return int64((X * 0x0101010101010101ull) >> 56);
 }
 
-#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 inline uint64 Mask64(const __m128i (&Chunks)[4], char C)
 {
 	const __m128i Needle = _mm_set1_epi8(C);
