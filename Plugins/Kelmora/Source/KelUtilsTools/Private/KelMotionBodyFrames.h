@@ -71,9 +71,9 @@ class FBodyStream
 public:
 	// Empties the accumulation and starts a new generation.
 	void Begin() { A.Reset(); }
-	// Reads one frame document for Bones and adds it; a text that does not
-	// parse adds nothing. False when it did not parse.
-	bool Add(FParserState& S, const FPaddedText& Text, const TArray<FString>& Bones);
+	// Reads one frame document for BoneList and adds it; a text that does
+	// not parse adds nothing. False when it did not parse.
+	bool Add(FParserState& S, const FPaddedText& Text, const TArray<FString>& BoneList);
 	// Adds a frame read apart (ReadBodyFrameDocument); answers the total
 	// time afterwards.
 	float Apply(const FKelBodyV2Frame& Frame);
@@ -100,6 +100,6 @@ bool BodyV2Response(FParserState& S, const FPaddedText& Text, const TArray<FStri
 
 // One frame document read apart from any stream, into Frame (its bone list
 // and what it holds for each). False when it did not parse.
-bool ReadBodyFrameDocument(FParserState& S, const FPaddedText& Text, const TArray<FString>& Bones,
+bool ReadBodyFrameDocument(FParserState& S, const FPaddedText& Text, const TArray<FString>& BoneList,
                            FKelBodyV2Frame& Frame);
 } // namespace KelMotion::Detail
