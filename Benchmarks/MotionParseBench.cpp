@@ -15,7 +15,12 @@
 //
 // After the table, one line per form:
 //     summary <form>: utf8/simdjson=<r> fstring/simdjson=<r> fast/reference=<r> peak/(text+record)=<r>
-// (throughput ratios; fast/reference takes the slower of the two entries).
+// (throughput ratios; fast/reference takes the slower of the two entries),
+// then one line per whole form and spelling of the same motion (the
+// generator's spelling options: indented with LF or CR LF, numbers in
+// shortest exponent form or with few digits, members in reverse order),
+// against simdjson's On-Demand walk:
+//     summary <form>/<spelling>: utf8/simdjson=<r> fstring/simdjson=<r> peak/(text+record)=<r>
 #include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelFaceData.h"
@@ -30,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -172,6 +178,41 @@ struct FDocuments
 	TArray<FString> Bones;
 	size_t BodyFrameBytes = 0, FaceFrameBytes = 0;
 };
+
+// The whole forms' documents in another spelling.
+struct FSpelled
+{
+	std::string Utf8;
+	FString Text;
+	simdjson::padded_string Padded;
+};
+
+constexpr KelMotionGen::ESpelling Spellings[] = {
+    KelMotionGen::ESpelling::Indented, KelMotionGen::ESpelling::IndentedCrlf, KelMotionGen::ESpelling::Exponent,
+    KelMotionGen::ESpelling::FewDigits, KelMotionGen::ESpelling::Reordered};
+constexpr int32_t NumSpellings = int32_t(std::size(Spellings));
+
+// [0][spelling]: body whole, [1][spelling]: face whole.
+const FSpelled& SpelledDocument(bool bFace, int32_t Spelling)
+{
+	static const std::vector<FSpelled>* Docs = []
+	{
+		auto* D = new std::vector<FSpelled>(2 * NumSpellings);
+		for (int32_t Face = 0; Face < 2; ++Face)
+			for (int32_t I = 0; I < NumSpellings; ++I)
+			{
+				KelMotionGen::FOptions O;
+				O.Seed = 60;
+				O.Spelling = Spellings[I];
+				FSpelled& Out = (*D)[size_t(Face * NumSpellings + I)];
+				Out.Utf8 = Face ? KelMotionGen::FaceWhole(O) : KelMotionGen::BodyWhole(O);
+				Out.Text = FString::FromUtf8(Out.Utf8);
+				Out.Padded = simdjson::padded_string(Out.Utf8);
+			}
+		return D;
+	}();
+	return (*Docs)[size_t((bFace ? 1 : 0) * NumSpellings + Spelling)];
+}
 
 const FDocuments& Documents()
 {
@@ -426,6 +467,33 @@ void BM_Parse(benchmark::State& State, EForm Form, EWay Way)
 	State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(FormBytes(Form)));
 }
 
+void BM_Spelled(benchmark::State& State, bool bFace, int32_t Spelling, EWay Way)
+{
+	const FSpelled& D = SpelledDocument(bFace, Spelling);
+	thread_local simdjson::ondemand::parser OnDemand;
+	for (auto _ : State)
+	{
+		FKelBodyData Body;
+		FKelFaceData Face;
+		if (Way == EWay::OnDemand)
+			benchmark::DoNotOptimize(OnDemandOnce(OnDemand, D.Padded));
+		else if (bFace)
+		{
+			if (Way == EWay::FString)
+				UKelDM_BpFuncLib::ParseJsonToFacedata(D.Text, Face);
+			else
+				KelMotion::ParseJsonToFacedata(std::string_view(D.Utf8), Face);
+		}
+		else if (Way == EWay::FString)
+			UKelDM_BpFuncLib::ParseJsonToBodydata(D.Text, Body);
+		else
+			KelMotion::ParseJsonToBodydata(std::string_view(D.Utf8), Body);
+		benchmark::DoNotOptimize(Body.curves.GetData());
+		benchmark::DoNotOptimize(Face.curves.GetData());
+	}
+	State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(D.Utf8.size()));
+}
+
 // ---- Peak memory ----
 
 struct FPeak
@@ -464,6 +532,26 @@ template <typename FMakeText, typename FParse> FPeak MeasurePeak(FMakeText&& Mak
 	Out.TextMB = double(TextBytes) / 1e6;
 	Out.RecordMB = double(RecordBytes) / 1e6;
 	return Out;
+}
+
+FPeak SpelledPeakOf(bool bFace, int32_t Spelling)
+{
+	const FSpelled& D = SpelledDocument(bFace, Spelling);
+	if (bFace)
+		return MeasurePeak([&] { return FString::FromUtf8(D.Utf8); },
+		                   [](const FString& Text)
+		                   {
+			                   FKelFaceData R;
+			                   UKelDM_BpFuncLib::ParseJsonToFacedata(Text, R);
+			                   return R;
+		                   });
+	return MeasurePeak([&] { return FString::FromUtf8(D.Utf8); },
+	                   [](const FString& Text)
+	                   {
+		                   FKelBodyData R;
+		                   UKelDM_BpFuncLib::ParseJsonToBodydata(Text, R);
+		                   return R;
+	                   });
 }
 
 FPeak PeakOf(EForm Form)
@@ -556,6 +644,11 @@ std::string BenchName(int32_t Form, int32_t Way)
 {
 	return std::string(FormNames[Form]) + "/" + WayNames[Way];
 }
+
+std::string SpelledName(bool bFace, int32_t Spelling)
+{
+	return std::string(bFace ? "face-whole" : "body-whole") + "/" + KelMotionGen::SpellingName(Spellings[Spelling]);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -570,6 +663,13 @@ int main(int argc, char** argv)
 			benchmark::RegisterBenchmark(BenchName(Form, Way).c_str(), BM_Parse, EForm(Form), EWay(Way))
 			    ->Unit(benchmark::kMillisecond)
 			    ->MinTime(Way == int32_t(EWay::Reference) ? 0.5 : 1.0);
+	for (int32_t Face = 0; Face < 2; ++Face)
+		for (int32_t Spelling = 0; Spelling < NumSpellings; ++Spelling)
+			for (const EWay Way : {EWay::FString, EWay::Utf8, EWay::OnDemand})
+				benchmark::RegisterBenchmark((SpelledName(Face, Spelling) + "/" + WayNames[int32_t(Way)]).c_str(),
+				                             BM_Spelled, Face == 1, Spelling, Way)
+				    ->Unit(benchmark::kMillisecond)
+				    ->MinTime(1.0);
 	FRateReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
@@ -591,5 +691,17 @@ int main(int argc, char** argv)
 		    "summary %s: utf8/simdjson=%.3f fstring/simdjson=%.3f fast/reference=%.3f peak/(text+record)=%.3f\n",
 		    FormNames[Form], Utf8 / Floor, Text / Floor, std::min(Utf8, Text) / Reference, Peak.Ratio);
 	}
+	for (int32_t Face = 0; Face < 2; ++Face)
+		for (int32_t Spelling = 0; Spelling < NumSpellings; ++Spelling)
+		{
+			const std::string Name = SpelledName(Face, Spelling);
+			auto Rate = [&](EWay Way) { return Reporter.BytesPerSecond[Name + "/" + WayNames[int32_t(Way)]]; };
+			const double Floor = Rate(EWay::OnDemand), Utf8 = Rate(EWay::Utf8), Text = Rate(EWay::FString);
+			if (Floor <= 0 || Utf8 <= 0 || Text <= 0)
+				continue; // filtered out
+			const FPeak Peak = SpelledPeakOf(Face == 1, Spelling);
+			std::printf("summary %s: utf8/simdjson=%.3f fstring/simdjson=%.3f peak/(text+record)=%.3f\n", Name.c_str(),
+			            Utf8 / Floor, Text / Floor, Peak.Ratio);
+		}
 	return 0;
 }

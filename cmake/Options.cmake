@@ -5,6 +5,7 @@ option(KEL_BUILD_BENCHMARKS "Build the benchmarks" OFF)
 option(KEL_BUILD_FUZZ "Build the fuzz targets (libFuzzer with clang, corpus replay otherwise)" OFF)
 option(KEL_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KEL_SANITIZE_THREAD "Build everything with ThreadSanitizer" OFF)
+option(KEL_PORTABLE_KERNELS "Build the motion parser's vectorised kernels in their portable form" OFF)
 
 if(KEL_SANITIZE AND KEL_SANITIZE_THREAD)
   message(FATAL_ERROR "KEL_SANITIZE and KEL_SANITIZE_THREAD exclude each other: use two build trees")

@@ -11,17 +11,22 @@
 #
 # New inputs that libFuzzer finds stay in build/fuzz/work/<name>; crashing
 # inputs are written there as crash-* and make the script fail.
+#
+# Then the whole-body and whole-face targets run once more, built with the
+# motion parser's portable kernels (build/fuzz-portable), so both forms of
+# the vectorised code are fuzzed; FUZZ_PORTABLE=0 leaves that run out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${FUZZ_SECONDS:-5}"
-BUILD=build/fuzz
+BUILD="${BUILD_DIR:-build/fuzz}"
 JOBS="${JOBS:-4}"
 
 cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DKEL_BUILD_FUZZ=ON -DKEL_SANITIZE=ON -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCHMARKS=OFF >/dev/null
+  -DKEL_BUILD_FUZZ=ON -DKEL_SANITIZE=ON -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCHMARKS=OFF \
+  -DKEL_PORTABLE_KERNELS="${KEL_PORTABLE_KERNELS:-OFF}" >/dev/null
 
 # name and the largest input worth trying (the targets pass over larger ones).
 declare -A MAX_LEN=(
@@ -63,4 +68,8 @@ for name in "${NAMES[@]}"; do
     tail -1 "$BUILD/work/$name.log"
   fi
 done
+if [ "${KEL_PORTABLE_KERNELS:-OFF}" = OFF ] && [ -z "${FUZZ_TARGETS:-}" ] && [ "${FUZZ_PORTABLE:-1}" != 0 ]; then
+  echo "== the motion parser's portable kernels"
+  KEL_PORTABLE_KERNELS=ON BUILD_DIR=build/fuzz-portable FUZZ_TARGETS="body-whole face-whole" "$0" || status=1
+fi
 exit $status

@@ -87,14 +87,69 @@ public:
 	int32_t Below(int32_t N) { return N <= 0 ? 0 : int32_t(Next() % uint64_t(N)); }
 	bool Odd() { return Options.Irregularity > 0.0 && Uniform() < Options.Irregularity; }
 
+	bool Indented() const
+	{
+		return Options.Spelling == ESpelling::Indented || Options.Spelling == ESpelling::IndentedCrlf;
+	}
+	void LineBreak()
+	{
+		Out += Options.Spelling == ESpelling::IndentedCrlf ? "\r\n" : "\n";
+		Out.append(size_t(Depth), '\t');
+	}
 	void Blank()
 	{
-		if (Options.bPretty)
+		if (Indented())
+			LineBreak();
+		else if (Options.bPretty)
 			Out += (Next() & 1) ? "\n  " : " ";
 	}
-	void Raw(const char* Text) { Out += Text; }
+	void Raw(const char* Text)
+	{
+		if (Options.Spelling == ESpelling::Generator || Text[0] == '\0' || Text[1] != '\0')
+		{
+			Out += Text;
+			return;
+		}
+		const char C = Text[0];
+		if (C == '{' || C == '[')
+		{
+			Out += C;
+			++Depth;
+			if (C == '{' && Options.Spelling == ESpelling::Reordered)
+				Objects.emplace_back();
+			return;
+		}
+		if (C == '}' || C == ']')
+		{
+			--Depth;
+			if (C == '}' && Options.Spelling == ESpelling::Reordered)
+				FlushReversed();
+			if (Indented() && Out.back() != '{' && Out.back() != '[')
+				LineBreak();
+		}
+		Out += C;
+	}
 	void Number(double V)
 	{
+		if (Options.Spelling == ESpelling::Exponent)
+		{
+			const int32_t Span = std::max(0, Options.MaxDigits - Options.MinDigits);
+			const int32_t Digits = std::max(1, Options.MinDigits + Below(Span + 1));
+			char Buffer[48];
+			std::snprintf(Buffer, sizeof(Buffer), "%.*e", Digits - 1, V);
+			Out += Buffer;
+			return;
+		}
+		if (Options.Spelling == ESpelling::FewDigits)
+		{
+			char Buffer[400];
+			std::snprintf(Buffer, sizeof(Buffer), "%.4f", V);
+			std::string Text(Buffer);
+			while (Text.size() > 2 && Text.back() == '0' && Text[Text.size() - 2] != '.')
+				Text.pop_back();
+			Out += Text;
+			return;
+		}
 		const int32_t Span = std::max(0, Options.MaxDigits - Options.MinDigits);
 		const int32_t Digits = Options.MinDigits + Below(Span + 1);
 		char Buffer[40];
@@ -173,13 +228,28 @@ public:
 
 	void WriteMember(bool& bFirst, const std::string& Key, const std::function<void()>& Value)
 	{
+		if (Options.Spelling == ESpelling::Reordered && !Objects.empty())
+		{
+			// The member is written apart and placed when its object closes.
+			std::string Outside;
+			std::swap(Out, Outside);
+			String(Key);
+			Out += ':';
+			Value();
+			std::swap(Out, Outside);
+			Objects.back().push_back(std::move(Outside));
+			return;
+		}
 		if (!bFirst)
 			Out += ',';
 		bFirst = false;
 		Blank();
 		String(Odd() ? Variant(Key) : Key);
 		Out += ':';
-		Blank();
+		if (Indented())
+			Out += ' ';
+		else
+			Blank();
 		Value();
 	}
 
@@ -192,7 +262,22 @@ public:
 	}
 
 private:
+	void FlushReversed()
+	{
+		std::vector<std::string> Members = std::move(Objects.back());
+		Objects.pop_back();
+		for (size_t I = Members.size(); I-- > 0;)
+		{
+			if (I + 1 < Members.size())
+				Out += ',';
+			Out += Members[I];
+		}
+	}
+
 	uint64_t State;
+	int32_t Depth = 0;
+	// Reordered: per open object, its members as written.
+	std::vector<std::vector<std::string>> Objects;
 };
 
 // Smooth motion of one bone: four components, each a sum of a base and a
@@ -396,7 +481,9 @@ std::string JoinArray(FWriter& W, const std::vector<std::string>& Items)
 	{
 		if (I > 0)
 			Out += ',';
-		if (W.Options.bPretty)
+		if (W.Indented())
+			Out += W.Options.Spelling == ESpelling::IndentedCrlf ? "\r\n" : "\n";
+		else if (W.Options.bPretty)
 			Out += "\n";
 		if (W.Odd() && W.Below(4) == 0)
 		{
@@ -411,6 +498,38 @@ std::string JoinArray(FWriter& W, const std::vector<std::string>& Items)
 	return Out;
 }
 } // namespace
+
+const char* SpellingName(ESpelling Spelling)
+{
+	switch (Spelling)
+	{
+	case ESpelling::Generator:
+		return "generator";
+	case ESpelling::Indented:
+		return "indented";
+	case ESpelling::IndentedCrlf:
+		return "crlf";
+	case ESpelling::Exponent:
+		return "exponent";
+	case ESpelling::FewDigits:
+		return "few-digits";
+	case ESpelling::Reordered:
+		return "reordered";
+	}
+	return "?";
+}
+
+bool SpellingOf(const std::string& Name, ESpelling& Out)
+{
+	for (ESpelling S : {ESpelling::Generator, ESpelling::Indented, ESpelling::IndentedCrlf, ESpelling::Exponent,
+	                    ESpelling::FewDigits, ESpelling::Reordered})
+		if (Name == SpellingName(S))
+		{
+			Out = S;
+			return true;
+		}
+	return false;
+}
 
 const std::vector<std::string>& BoneNames()
 {

@@ -16,6 +16,19 @@
 //  - FaceFrames / FaceFrameArray: {"frameIndex", "bs": [52 values]};
 //  - FaceControlRig: {"curve_names": [...], "curve_data": [[...], ...]}.
 //
+// Spelling chooses how the same motion is written, as other services and
+// serializers write it; the default is the generator's own (compact, or
+// bPretty's random blanks), which the other options leave byte for byte:
+//  - Indented / IndentedCrlf: a line break (LF, or CR LF) and a tab per
+//    level before every member and element and before each closing
+//    bracket, a blank after each colon;
+//  - Exponent: compact, every number in exponent notation with the same
+//    digits (-3.87800825e-01, 1.2345e-05), as printf-style serializers
+//    write them;
+//  - FewDigits: compact, numbers with at most 4 decimals (37.2845, 0.0,
+//    100.0);
+//  - Reordered: compact, the members of every object in reverse order.
+//
 // With Irregularity above 0 the documents stay well-formed JSON but break
 // the expected shape at random places with that probability each: members
 // missing, of another kind, in another letter case or given twice; frames
@@ -30,6 +43,22 @@
 
 namespace KelMotionGen
 {
+enum class ESpelling
+{
+	Generator,
+	Indented,
+	IndentedCrlf,
+	Exponent,
+	FewDigits,
+	Reordered
+};
+
+// The spellings' names ("generator", "indented", "crlf", "exponent",
+// "few-digits", "reordered"), and the spelling of a name (false when it
+// names none).
+const char* SpellingName(ESpelling Spelling);
+bool SpellingOf(const std::string& Name, ESpelling& Out);
+
 struct FOptions
 {
 	uint64_t Seed = 1;
@@ -44,6 +73,7 @@ struct FOptions
 	double Irregularity = 0.0;
 	// Blanks and line breaks between tokens.
 	bool bPretty = false;
+	ESpelling Spelling = ESpelling::Generator;
 };
 
 // The 52 service bone names: the 22 body bones, then the 30 finger joints.

@@ -201,7 +201,9 @@ struct FCase
 {
 	uint64 Seed;
 	double Irregularity;
-	// Whole-body documents from this size on are read piece by piece.
+	// The test thread's parser reads whole-body documents from this size on
+	// piece by piece; the workers' parsers keep their default, so a low
+	// threshold compares the piecewise reading with the whole one.
 	size_t PieceThreshold = size_t(1) << 20;
 };
 

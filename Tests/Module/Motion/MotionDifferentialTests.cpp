@@ -110,6 +110,37 @@ TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 	EXPECT_GT(Accepted, Runs * 9 / 10);
 }
 
+// The same motions in every spelling the generator has (indented with LF
+// and CR LF, exponent notation, few digits, members reversed), whole and in
+// pieces: the straight-from-text readers take blanks and any member order
+// and must still read exactly what the reference reads.
+TEST_F(MotionDifferential, EverySpellingGivesTheSameRecords)
+{
+	const KelMotionGen::ESpelling Spellings[] = {
+	    KelMotionGen::ESpelling::Generator, KelMotionGen::ESpelling::Indented,  KelMotionGen::ESpelling::IndentedCrlf,
+	    KelMotionGen::ESpelling::Exponent,  KelMotionGen::ESpelling::FewDigits, KelMotionGen::ESpelling::Reordered};
+	for (const KelMotionGen::ESpelling Spelling : Spellings)
+		for (uint64 Seed = 1; Seed <= 6; ++Seed)
+		{
+			KelMotionGen::FOptions O;
+			O.Seed = Seed + 900;
+			O.Frames = int32(Seed * 5);
+			O.Bones = int32(Seed * 4);
+			O.Irregularity = Seed % 3 == 0 ? 0.05 : 0.0;
+			O.MinDigits = 1 + int32(Seed % 9);
+			O.Spelling = Spelling;
+			const TArray<FString> Bones = BonesFor(Seed);
+			for (const size_t Threshold : {size_t(1) << 20, size_t(0)})
+			{
+				KelMotion::SetPieceThreshold(Threshold);
+				for (EForm Form : AllForms)
+					ASSERT_TRUE(AllEntriesAgree(Form, Generate(Form, O), Bones))
+					    << KelMotionGen::SpellingName(Spelling) << ", seed " << Seed << ", threshold " << Threshold;
+			}
+			KelMotion::SetPieceThreshold(size_t(1) << 20);
+		}
+}
+
 // Large whole-body documents are read bone by bone; with the threshold at 0
 // every document takes that path.
 TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)

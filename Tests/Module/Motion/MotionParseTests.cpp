@@ -445,3 +445,39 @@ TEST_F(MotionParse, ControlRigValuesAreUnscaledAndNamed)
 	EXPECT_EQ(Odd.Face.frameValues, (TArray<TArray<float>>{{0.0f}, {0.0f}}));
 	EXPECT_EQ(Odd.Face.totalTime, float(2 * Frame));
 }
+
+// Arrays and objects nest 1024 deep whatever the innermost holds; 1025 is
+// refused, at the root of every document kind and below a member.
+TEST_F(MotionParse, NestingOf1024IsReadAnd1025Refused)
+{
+	// N containers of one kind, the innermost holding Inner (or being the
+	// empty container itself when Inner is empty).
+	auto Nest = [](size_t N, bool bObjects, const std::string& Inner)
+	{
+		const std::string Open = bObjects ? "{\"k\":" : "[";
+		const std::string Close = bObjects ? "}" : "]";
+		const size_t Around = Inner.empty() ? N - 1 : N;
+		std::string Text;
+		for (size_t I = 0; I < Around; ++I)
+			Text += Open;
+		Text += Inner.empty() ? (bObjects ? "{}" : "[]") : Inner;
+		for (size_t I = 0; I < Around; ++I)
+			Text += Close;
+		return Text;
+	};
+	for (const bool bObjects : {false, true})
+		for (const std::string Inner : {"1", "", "\"s\""})
+			for (const size_t Depth : {size_t(1024), size_t(1025)})
+			{
+				const std::string Text = Nest(Depth, bObjects, Inner);
+				const EForm Form = bObjects ? EForm::FaceControlRig : EForm::FaceWhole;
+				const bool bExpected = Depth == 1024;
+				for (EEntry Entry : {EEntry::Text, EEntry::Utf8, EEntry::Engine})
+					EXPECT_EQ(RunForm(Form, Entry, Text, {}).Changed(), bExpected)
+					    << (bObjects ? "objects" : "arrays") << " around '" << Inner << "', depth " << Depth;
+				// One level lower, below a member of a body document.
+				const std::string Body = "{\"curves\":" + Nest(Depth - 1, bObjects, Inner) + "}";
+				EXPECT_EQ(RunForm(EForm::BodyWhole, EEntry::Utf8, Body, {}).Changed(), bExpected)
+				    << "in a body, depth " << Depth;
+			}
+}

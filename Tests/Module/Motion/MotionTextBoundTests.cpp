@@ -83,3 +83,24 @@ TEST_F(HugeText, EveryFormRefusesItWithoutReadingIt)
 	KelMotion::EndParseJsonToFacedataV2(Face, Total);
 	EXPECT_TRUE(Face.frameValues[0].IsEmpty());
 }
+
+// A parser's own bound counts the text's UTF-8 bytes, engine text included:
+// a document with a two-byte character inside a string is refused one byte
+// below its UTF-8 size and read at it.
+TEST(MotionParserBound, CountsUtf8BytesOfEitherKindOfText)
+{
+	const std::string Utf8 = "{\"curve_names\":[\"\xC3\xA9\"]}";
+	const FString Text = FString::FromUtf8(Utf8);
+	for (const KelMotion::FKelMotionText& Input : {KelMotion::FKelMotionText(Text), KelMotion::FKelMotionText(Utf8)})
+	{
+		KelMotion::FKelMotionParser Parser;
+		FKelFaceData Face;
+		FString Error;
+		Parser.MaxTextBytes = Utf8.size() - 1;
+		EXPECT_FALSE(KelMotion::TryParseJsonToFaceControlRigData(Input, Face, Error, Parser));
+		EXPECT_TRUE(Error.Contains(TEXT("longer than")));
+		Parser.MaxTextBytes = Utf8.size();
+		EXPECT_TRUE(KelMotion::TryParseJsonToFaceControlRigData(Input, Face, Error, Parser)) << Error.ToUtf8();
+		ASSERT_EQ(Face.names.Num(), 1);
+	}
+}

@@ -96,6 +96,35 @@ bool WidenLongIntegers(const char* Text, size_t Length, std::string& Out)
 	return bChanged;
 }
 
+// Arrays and objects nest at most this deep, whatever the innermost holds.
+constexpr int32 MaxNesting = 1024;
+
+// True when no array or object in Element lies deeper than MaxNesting
+// (Element itself at Depth). The vectorised parser counts only containers
+// that hold something, so an empty innermost one is checked here.
+bool WithinNesting(simdjson::dom::element Element, int32 Depth)
+{
+	simdjson::dom::array Array;
+	simdjson::dom::object Object;
+	if (Element.get_array().get(Array) == simdjson::SUCCESS)
+	{
+		if (Depth > MaxNesting)
+			return false;
+		for (simdjson::dom::element Child : Array)
+			if (!WithinNesting(Child, Depth + 1))
+				return false;
+	}
+	else if (Element.get_object().get(Object) == simdjson::SUCCESS)
+	{
+		if (Depth > MaxNesting)
+			return false;
+		for (simdjson::dom::key_value_pair Member : Object)
+			if (!WithinNesting(Member.value, Depth + 1))
+				return false;
+	}
+	return true;
+}
+
 TSharedPtr<FJsonValue> Convert(simdjson::dom::element Element)
 {
 	using simdjson::dom::element_type;
@@ -163,7 +192,11 @@ bool FJsonSerializer::Parse(FJsonReaderBase& Reader, EJson RootKind, TSharedPtr<
 {
 	// One parser per thread: its buffers grow to the largest document seen
 	// and are reused. The tree is copied out before the next parse.
+	// Its own depth bound lies one level beyond ours, which is checked on
+	// the tree.
 	thread_local simdjson::dom::parser Parser;
+	thread_local const bool bReady = Parser.allocate(4096, MaxNesting + 1) == simdjson::SUCCESS;
+	(void)bReady;
 
 	simdjson::dom::element Root;
 	simdjson::error_code Error = Parser.parse(Reader.Padded.data(), Reader.TextLength, false).get(Root);
@@ -177,6 +210,8 @@ bool FJsonSerializer::Parse(FJsonReaderBase& Reader, EJson RootKind, TSharedPtr<
 			Error = Parser.parse(Widened.data(), Length, false).get(Root);
 		}
 	}
+	if (Error == simdjson::SUCCESS && !WithinNesting(Root, 1))
+		Error = simdjson::DEPTH_ERROR;
 	if (Error != simdjson::SUCCESS)
 	{
 		Reader.ErrorMessage = FString(simdjson::error_message(Error));

@@ -1,9 +1,10 @@
 #include "KelMotionAsync.h"
 
 #include "Async/Async.h"
+#include "KelMotionBodyFrames.h"
+#include "KelMotionFace.h"
 #include "UObject/WeakObjectPtr.h"
 
-#include <deque>
 #include <memory>
 #include <utility>
 
@@ -65,87 +66,30 @@ void StartParse(const UObject* Owner, FMotionDocument&& Document, TParse&& Parse
 }
 
 // ---------------------------------------------------------------------------
-// Frame forms: per stream, the frames in call order, each waiting for its
-// read and for every frame before it.
+// Frame forms: each frame joins its stream's pending frames; Read(Text,
+// Frame, Error) runs on a worker, the stream applies in call order.
 
-template <typename TFrame> struct TPendingFrame
+template <typename TStream, typename TRead>
+void StartFrame(TStream& Stream, const UObject* Owner, FMotionDocument&& Document, TRead&& Read,
+                FOnFrameApplied&& OnApplied)
 {
-	FWeakObjectPtr Owner;
-	// The stream (Begin count) the frame was called for.
-	uint64 Stream = 0;
-	FOnFrameApplied OnApplied;
-	// Written by the worker; read on the game thread only once bRead is set
-	// there, by the task the worker posts after writing.
-	bool bParsed = false;
-	TFrame Frame;
-	FString Error;
-	// Game thread.
-	bool bRead = false;
-};
-
-template <typename TFrame> struct TFrameStream
-{
-	using FApply = float (*)(const TFrame&);
-	using FStreamOf = uint64 (*)();
-
-	FApply Apply;
-	FStreamOf CurrentStream;
-	// Game thread.
-	std::deque<std::shared_ptr<TPendingFrame<TFrame>>> Pending;
-
-	// Applies and reports the frames at the head whose reads are done.
-	void Drain()
-	{
-		while (!Pending.empty() && Pending.front()->bRead)
-		{
-			const std::shared_ptr<TPendingFrame<TFrame>> Entry = std::move(Pending.front());
-			Pending.pop_front();
-			if (!Entry->Owner.Get())
-				continue;
-			FFrameResult Result;
-			if (!Entry->bParsed)
-				Result.Error = Entry->Error;
-			else if (Entry->Stream != CurrentStream())
-				Result.Error = TEXT("the stream was restarted (Begin) before the frame was applied");
-			else
-			{
-				Result.TotalTime = Apply(Entry->Frame);
-				Result.bApplied = true;
-			}
-			if (Entry->OnApplied)
-				Entry->OnApplied(Result);
-		}
-	}
-
-	// Read(Text, Frame, Error) runs on a worker.
-	template <typename TRead>
-	void Start(const UObject* Owner, FMotionDocument&& Document, TRead&& Read, FOnFrameApplied&& OnApplied)
-	{
-		checkf(Owner, TEXT("an asynchronous parse needs an owner object"));
-		auto Entry = std::make_shared<TPendingFrame<TFrame>>();
-		Entry->Owner = Owner;
-		Entry->Stream = CurrentStream();
-		Entry->OnApplied = std::move(OnApplied);
-		Pending.push_back(Entry);
-		Async(EAsyncExecution::ThreadPool,
-		      [this, Entry, Document = std::move(Document), Read = std::forward<TRead>(Read)]() mutable
+	checkf(Owner, TEXT("an asynchronous parse needs an owner object"));
+	auto Entry = Stream.Pending.Push(Owner, Stream.Generation(), std::move(OnApplied));
+	Async(EAsyncExecution::ThreadPool,
+	      [&Stream, Entry, Document = std::move(Document), Read = std::forward<TRead>(Read)]() mutable
+	      {
 		      {
-			      {
-				      const FMotionDocument Text = std::move(Document);
-				      Entry->bParsed = Read(Text.View(), Entry->Frame, Entry->Error);
-			      }
-			      AsyncTask(ENamedThreads::GameThread,
-			                [this, Entry]
-			                {
-				                Entry->bRead = true;
-				                Drain();
-			                });
-		      });
-	}
-};
-
-TFrameStream<FKelBodyV2Frame> GBodyFrames{&ApplyBodydataV2Frame, &GetBodydataV2Stream, {}};
-TFrameStream<FKelFaceV2Frame> GFaceFrames{&ApplyFacedataV2Frame, &GetFacedataV2Stream, {}};
+			      const FMotionDocument Text = std::move(Document);
+			      Entry->bParsed = Read(Text.View(), Entry->Frame, Entry->Error);
+		      }
+		      AsyncTask(ENamedThreads::GameThread,
+		                [&Stream, Entry]
+		                {
+			                Entry->bRead = true;
+			                Stream.Pending.Drain(Stream);
+		                });
+	      });
+}
 } // namespace
 
 namespace KelMotion
@@ -187,8 +131,8 @@ void ParseJsonToBodydataV2ResponseAsync(const UObject* Owner, FMotionDocument Do
 void ParseJsonToBodydataV2Async(const UObject* Owner, FMotionDocument Document, TArray<FString> SkeletonNoHand,
                                 FOnFrameApplied OnApplied)
 {
-	GBodyFrames.Start(
-	    Owner, std::move(Document),
+	StartFrame(
+	    Detail::ModuleBodyStream(), Owner, std::move(Document),
 	    [Bones = std::move(SkeletonNoHand)](const FKelMotionText& Text, FKelBodyV2Frame& Frame, FString& Error)
 	    { return ReadBodydataV2Frame(Text, Bones, Frame, Error); },
 	    std::move(OnApplied));
@@ -242,6 +186,10 @@ void ParseJsonToFaceControlRigDataAsync(const UObject* Owner, FMotionDocument Do
 
 void ParseJsonToFacedataV2Async(const UObject* Owner, FMotionDocument Document, FOnFrameApplied OnApplied)
 {
-	GFaceFrames.Start(Owner, std::move(Document), &ReadFacedataV2Frame, std::move(OnApplied));
+	StartFrame(
+	    Detail::ModuleFaceStream(), Owner, std::move(Document),
+	    [](const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error)
+	    { return ReadFacedataV2Frame(Text, Frame, Error); },
+	    std::move(OnApplied));
 }
 } // namespace KelMotion

@@ -38,17 +38,22 @@
 //       float is the identity; a position component or a control-rig value
 //       that is not finite is 0.
 //
-// Speed and memory. Keys in ascending time take the curves' constant-time
-// append; record arrays are reserved from the document's sizes. The parser
-// and the text buffer are kept per thread and grow to the largest piece
-// and text seen; nothing else outlives a call. Whole-body documents of at
-// least the piece threshold (1 MiB) are read one bone at a time, so the
-// parser's buffers (about 5.7 bytes per byte of what it parses) stay small;
-// the result is the same as reading the whole document at once.
+// Speed and memory. Documents in the usual spellings (compact or indented
+// with blanks and line breaks, members in any order, numbers of at most 19
+// significant digits in plain or exponent notation) are read straight from
+// the text; anything else through simdjson On-Demand. Keys in ascending
+// time take the curves' constant-time append; record arrays are reserved
+// from the document's sizes. The buffers live in a parser object
+// (FKelMotionParser: the caller's, or the calling thread's default one) and
+// grow to the largest piece and text seen. Whole-body documents of at least
+// the parser's piece threshold (1 MiB) are read one bone at a time, so the
+// On-Demand buffers (about 5.7 bytes per byte of what they index) stay
+// small; the result is the same as reading the whole document at once.
 //
 // Threads: the whole-document and array forms may run on several threads at
-// once with different outputs. The streamed forms (Begin, V2, End) share the
-// module-wide accumulation, which is not synchronised: game thread only.
+// once with different outputs and parsers. The streamed forms (Begin, V2,
+// End) share the module's two streams, which are not synchronised: game
+// thread only.
 #pragma once
 
 #include "Containers/Array.h"
@@ -59,6 +64,8 @@
 #include "Math/Quat.h"
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 
 struct FKelBodyData;
@@ -66,8 +73,42 @@ struct FKelFaceData;
 
 namespace KelMotion
 {
-// Whole-body documents of at least Bytes are read piece by piece. Tests
-// lower it to run small documents through that path.
+namespace Detail
+{
+struct FParserState;
+}
+
+// A parser: the buffers the readers work in (the padded text, the
+// On-Demand parser's index, piece copies) and the settings below. Owned by
+// its caller and used by one thread at a time; its buffers grow to the
+// largest text and piece read and are kept for the next call (only as
+// storage: no result depends on an earlier call). The functions without a
+// parser argument use the calling thread's default parser (ForThisThread).
+class KELUTILSTOOLS_API FKelMotionParser
+{
+public:
+	FKelMotionParser();
+	~FKelMotionParser();
+	FKelMotionParser(const FKelMotionParser&) = delete;
+	FKelMotionParser& operator=(const FKelMotionParser&) = delete;
+
+	// Whole-body documents of at least this many bytes are read piece by
+	// piece (the result is the same; peak memory stays that of a piece).
+	size_t PieceThreshold = size_t(1) << 20;
+	// Longest text taken, in UTF-8 bytes; longer ones are refused. Values
+	// above KelDM_Text::MaxUtf8Bytes count as that.
+	size_t MaxTextBytes = KelDM_Text::MaxUtf8Bytes;
+
+	// The calling thread's default parser.
+	static FKelMotionParser& ForThisThread();
+
+	Detail::FParserState& State() { return *Impl; }
+
+private:
+	std::unique_ptr<Detail::FParserState> Impl;
+};
+
+// Sets the calling thread's default parser's PieceThreshold.
 KELUTILSTOOLS_API void SetPieceThreshold(size_t Bytes);
 
 // A document's text, engine text or UTF-8 bytes. A view: the text must
@@ -78,6 +119,8 @@ struct FKelMotionText
 {
 	FKelMotionText(const FString& InText) : Text(&InText) {}
 	FKelMotionText(std::string_view InUtf8) : Utf8(InUtf8) {}
+	FKelMotionText(const std::string& InUtf8) : Utf8(InUtf8) {}
+	FKelMotionText(const char* InUtf8) : Utf8(InUtf8) {}
 
 	const FString* Text = nullptr;
 	std::string_view Utf8;
@@ -116,19 +159,26 @@ KELUTILSTOOLS_API void ParseJsonToFaceControlRigData(const FKelMotionText& Text,
 // outputs are then left or written exactly as that function leaves or
 // writes them (the frame-array forms write their empty record for any
 // refused text but an empty one).
-KELUTILSTOOLS_API bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error);
+KELUTILSTOOLS_API bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, FString& Error,
+                                              FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
 KELUTILSTOOLS_API bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData,
-                                                       float& totalTime, FString& Error);
+                                                       float& totalTime, FString& Error,
+                                                       FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
 KELUTILSTOOLS_API bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text,
                                                         const TArray<FString>& SkeletonNoHand,
-                                                        FKelBodyData& outBodyData, float& outTotalTime, FString& Error);
-KELUTILSTOOLS_API bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error);
+                                                        FKelBodyData& outBodyData, float& outTotalTime, FString& Error,
+                                                        FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
+KELUTILSTOOLS_API bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, FString& Error,
+                                              FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
 KELUTILSTOOLS_API bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData,
-                                                       float& totalTime, FString& Error);
+                                                       float& totalTime, FString& Error,
+                                                       FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
 KELUTILSTOOLS_API bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData,
-                                                        float& outTotalTime, FString& Error);
+                                                        float& outTotalTime, FString& Error,
+                                                        FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
 KELUTILSTOOLS_API bool TryParseJsonToFaceControlRigData(const FKelMotionText& Text, FKelFaceData& faceData,
-                                                        FString& Error);
+                                                        FString& Error,
+                                                        FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
 
 // ---- Frame documents of the streams, read apart from the accumulation ----
 // Read (any thread) and then Apply (game thread) has the effect of the V2
@@ -137,7 +187,8 @@ KELUTILSTOOLS_API bool TryParseJsonToFaceControlRigData(const FKelMotionText& Te
 // change nothing because the text is empty or does not parse; a frame that
 // parses but has no usable "frameIndex" reads true and applies as nothing.
 
-// One body frame document as read, for the bone list it was read with.
+// One body frame document as read, for the bone list it was read with (the
+// streams read into the same type and keep rotations in their lookup).
 struct FKelBodyV2Frame
 {
 	bool bHasIndex = false;
@@ -161,8 +212,10 @@ struct FKelFaceV2Frame
 };
 
 KELUTILSTOOLS_API bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
-                                           FKelBodyV2Frame& Frame, FString& Error);
-KELUTILSTOOLS_API bool ReadFacedataV2Frame(const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error);
+                                           FKelBodyV2Frame& Frame, FString& Error,
+                                           FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
+KELUTILSTOOLS_API bool ReadFacedataV2Frame(const FKelMotionText& Text, FKelFaceV2Frame& Frame, FString& Error,
+                                           FKelMotionParser& Parser = FKelMotionParser::ForThisThread());
 // Game thread. Each returns the accumulation's total time afterwards.
 KELUTILSTOOLS_API float ApplyBodydataV2Frame(const FKelBodyV2Frame& Frame);
 KELUTILSTOOLS_API float ApplyFacedataV2Frame(const FKelFaceV2Frame& Frame);

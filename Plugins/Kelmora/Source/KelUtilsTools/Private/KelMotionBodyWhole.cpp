@@ -1,0 +1,519 @@
+#include "KelMotionBodyWhole.h"
+
+#include "KelMotionParserState.h"
+#include "KelMotionScan.h"
+#include "KelMotionValues.h"
+
+#include <cstring>
+#include <vector>
+
+namespace KelMotion::Detail
+{
+namespace
+{
+// The common spelling of a "rotas" array, read straight from the text: an
+// array of compact letter objects (see ReadCompactLetters) without blanks.
+// True when the text is exactly that; the array is then left to the
+// enclosing iteration to step over. The first bone's count sizes the
+// arrays of the bones after it.
+// With EndOut, where the array ends goes there; with Limit, an array that
+// reaches it is not the common spelling.
+bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint,
+                      const char** EndOut = nullptr, const char* Limit = nullptr)
+{
+	if (*P++ != '[')
+		return false;
+	if (ReserveHint >= 0)
+	{
+		Rotations.Reserve(ReserveHint);
+		Curve.Keys.Reserve(ReserveHint);
+	}
+	int32 Frame = 0;
+	P = SkipSpace(P, Limit);
+	if (*P != ']')
+		for (;;)
+		{
+			if (Limit && P >= Limit)
+				return false;
+			double Q[4] = {0.0, 0.0, 0.0, 0.0};
+			if (!ReadCompactLetters(P, Q, &P, Limit))
+				return false;
+			const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+			Rotations.Add(Rotation);
+			Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
+			P = SkipSpace(P, Limit);
+			if (*P == ',')
+				P = SkipSpace(P + 1, Limit);
+			else if (*P == ']')
+				break;
+			else
+				return false;
+		}
+	if (ReserveHint < 0)
+	{
+		ReserveHint = Frame;
+		Rotations.Shrink();
+		Curve.Keys.Shrink();
+	}
+	if (EndOut)
+		*EndOut = P + 1;
+	return true;
+}
+
+// A byte that stands for itself inside a string: printable ASCII other
+// than the quote and the backslash.
+inline bool IsPlainStringByte(char C)
+{
+	return uint8(C) >= 0x20 && uint8(C) <= 0x7E && C != '"' && C != '\\';
+}
+
+// Past the closing quote of the plain string that starts at P (a quote),
+// or null when it is not one before End.
+inline const char* PlainStringEnd(const char* P, const char* End)
+{
+	if (P >= End || *P != '"')
+		return nullptr;
+	for (++P; P < End && IsPlainStringByte(*P); ++P)
+	{
+	}
+	return P < End && *P == '"' ? P + 1 : nullptr;
+}
+
+// The common spelling of a bone, read straight from the text at P: an
+// object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
+// other members with plain strings, in any order and number, blanks
+// allowed between tokens. Such text is well-formed and plain ASCII, so the
+// parser's checks
+// have nothing to add. True when the text is exactly that, ending before
+// Limit (reads stay below Limit + 128); the bone is then added to R as the
+// general path adds it and BoneEnd is past its closing brace. False adds
+// nothing and leaves the bone to the parser.
+// A bone read straight from the text.
+struct FCompactBone
+{
+	FString Name;
+	TArray<TQuat<double>> Rotations;
+	FKelQuatCurve Curve;
+};
+
+// "key" : at P, a plain string; P ends at the value.
+bool ReadCompactKey(const char*& P, const char* Limit, std::string_view& Key)
+{
+	const char* KeyEnd = PlainStringEnd(P, Limit);
+	if (!KeyEnd)
+		return false;
+	Key = std::string_view(P + 1, size_t(KeyEnd - P - 2));
+	KeyEnd = SkipSpace(KeyEnd, Limit);
+	if (KeyEnd >= Limit || *KeyEnd != ':')
+		return false;
+	P = SkipSpace(KeyEnd + 1, Limit);
+	return true;
+}
+
+// The value of member Key at P: the name, the rotations, or a plain string
+// passed over.
+bool ReadCompactBoneMember(std::string_view Key, const char*& P, const char* Limit, FCompactBone& Bone,
+                           int32& ReserveHint)
+{
+	if (KeyIs(Key, "name"))
+	{
+		const char* const NameEnd = PlainStringEnd(P, Limit);
+		if (!NameEnd)
+			return false;
+		Bone.Name = FString(int32(NameEnd - P - 2), reinterpret_cast<const UTF8CHAR*>(P + 1));
+		P = NameEnd;
+		return true;
+	}
+	if (KeyIs(Key, "rotas"))
+	{
+		Bone.Rotations.Reset();
+		Bone.Curve.Keys.Reset();
+		return ReadCompactRotas(P, Bone.Rotations, Bone.Curve, ReserveHint, &P, Limit);
+	}
+	const char* const ValueEnd = PlainStringEnd(P, Limit);
+	P = ValueEnd ? ValueEnd : P;
+	return ValueEnd != nullptr;
+}
+
+bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& ReserveHint, const char*& BoneEnd)
+{
+	if (P >= Limit || *P++ != '{')
+		return false;
+	FCompactBone Bone;
+	P = SkipSpace(P, Limit);
+	if (P < Limit && *P != '}')
+		for (;;)
+		{
+			std::string_view Key;
+			if (!ReadCompactKey(P, Limit, Key) || !ReadCompactBoneMember(Key, P, Limit, Bone, ReserveHint))
+				return false;
+			P = SkipSpace(P, Limit);
+			if (P >= Limit)
+				return false;
+			if (*P == '}')
+				break;
+			if (*P++ != ',')
+				return false;
+			P = SkipSpace(P, Limit);
+		}
+	if (P >= Limit)
+		return false;
+	BoneEnd = P + 1;
+	R.names.Add(std::move(Bone.Name));
+	R.frameRotations.Add(std::move(Bone.Rotations));
+	R.curves.Add(std::move(Bone.Curve));
+	return true;
+}
+
+// "rotas" of one bone into its rotation list and curve.
+bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve,
+               int32& ReserveHint)
+{
+	Rotations.Reset();
+	Curve.Keys.Reset();
+	if (Depth + 1 < MaxDepth && ReadCompactRotas(Value.raw_json_token().data(), Rotations, Curve, ReserveHint))
+		return true;
+	Rotations.Reset();
+	Curve.Keys.Reset();
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Value, Depth);
+	if (ReserveHint < 0)
+	{
+		// The first bone's frame count sizes every bone's arrays.
+		size_t Count = 0;
+		if (Value.count_elements().get(Count) != simdjson::SUCCESS)
+			return false;
+		ReserveHint = int32(Count);
+	}
+	Rotations.Reserve(ReserveHint);
+	Curve.Keys.Reserve(ReserveHint);
+	int32 Frame = 0;
+	return ForEachElement(Value, Depth,
+	                      [&](od::value& Element)
+	                      {
+		                      double Q[4];
+		                      if (!ReadLetters(Element, Depth + 1, Q))
+			                      return false;
+		                      const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+		                      Rotations.Add(Rotation);
+		                      Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
+		                      return true;
+	                      });
+}
+
+bool ReadBone(od::value& Value, int32 Depth, FKelBodyData& R, int32& ReserveHint)
+{
+	FString& Name = R.names.Emplace_GetRef();
+	TArray<TQuat<double>>& Rotations = R.frameRotations.Emplace_GetRef();
+	FKelQuatCurve& Curve = R.curves.Emplace_GetRef();
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::object)
+		return SkipValue(Value, Depth);
+	return ForEachMember(Value, Depth,
+	                     [&](std::string_view Key, od::value& Member)
+	                     {
+		                     if (KeyIs(Key, "name"))
+			                     return ReadString(Member, Depth + 1, Name);
+		                     if (KeyIs(Key, "rotas"))
+			                     return ReadRotas(Member, Depth + 1, Rotations, Curve, ReserveHint);
+		                     return SkipValue(Member, Depth + 1);
+	                     });
+}
+
+bool ReadHipsPositions(od::value& Value, int32 Depth, FKelBodyData& R, bool bInitPos)
+{
+	R.hipsPosCurve = FVectorCurve();
+	R.hipsInitPos = FVector(0.0, 0.0, 0.0);
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Value, Depth);
+	int32 Frame = 0;
+	return ForEachElement(Value, Depth,
+	                      [&](od::value& Element)
+	                      {
+		                      double P[3];
+		                      if (!ReadLetters(Element, Depth + 1, P))
+			                      return false;
+		                      const FVector Position = PositionOf(P[0], P[1], P[2]);
+		                      if (bInitPos && Frame == 0)
+			                      R.hipsInitPos = Position;
+		                      R.hipsPosCurve.UpdateOrAddKey(Position, FrameTime(Frame++));
+		                      return true;
+	                      });
+}
+
+// One member of the root object (Depth 1).
+bool ReadBodyMember(std::string_view Key, od::value& Member, FKelBodyData& R, bool bInitPos, int32& ReserveHint)
+{
+	if (KeyIs(Key, "totaltime"))
+	{
+		double Total = 0.0;
+		if (!ReadNumber(Member, 1, Total))
+			return false;
+		R.totalTime = float(Total);
+		return true;
+	}
+	if (KeyIs(Key, "curves"))
+	{
+		R.names.Reset();
+		R.frameRotations.Reset();
+		R.curves.Reset();
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Member, 1);
+		return ForEachElement(Member, 1, [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); });
+	}
+	if (KeyIs(Key, "hips"))
+	{
+		R.hipsPosCurve = FVectorCurve();
+		R.hipsInitPos = FVector(0.0, 0.0, 0.0);
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::object)
+			return SkipValue(Member, 1);
+		return ForEachMember(Member, 1,
+		                     [&](std::string_view HipsKey, od::value& HipsMember)
+		                     {
+			                     if (KeyIs(HipsKey, "pos"))
+				                     return ReadHipsPositions(HipsMember, 2, R, bInitPos);
+			                     return SkipValue(HipsMember, 2);
+		                     });
+	}
+	return SkipValue(Member, 1);
+}
+
+bool ReadBodyWhole(od::parser& Parser, const FPaddedText& Text, FKelBodyData& R, bool bInitPos)
+{
+	int32 ReserveHint = -1;
+	return WalkDocument(Parser, Text, ERoot::Object,
+	                    [&](od::value& Root)
+	                    {
+		                    return ForEachMember(Root, 0,
+		                                         [&](std::string_view Key, od::value& Member)
+		                                         { return ReadBodyMember(Key, Member, R, bInitPos, ReserveHint); });
+	                    });
+}
+
+// ---------------------------------------------------------------------------
+// Large whole-body documents piece by piece: the parser's buffers grow to
+// about five and a half times the text it is given, so a megabytes-long
+// document is read one bone at a time. A scan finds where each value of the
+// root object and each element of "curves" ends; each piece is read as a
+// document of its own, which (JSON being context-free, and depth counted
+// from the piece's place) accepts and reads exactly what the whole document
+// would. The text between the pieces is checked here. Anything unusual
+// there (escapes in a root key, a "curves" element that is not an object,
+// a piece that fails) hands the document to the whole-document path, which
+// then decides.
+
+template <typename FWalk>
+bool WalkPiece(FParserState& S, const FPaddedText& Text, const char* Begin, const char* End, ERoot Root, FWalk&& Walk)
+{
+	const size_t Length = size_t(End - Begin);
+	if (size_t(End - Text.Data) + Padding <= Text.Readable)
+		return WalkDocument(S.OnDemand, FPaddedText{Begin, Length, Length + Padding}, Root, Walk);
+	std::vector<char>& Copy = S.Piece;
+	Copy.resize(Length + Padding);
+	std::memcpy(Copy.data(), Begin, Length);
+	std::memset(Copy.data() + Length, 0, Padding);
+	return WalkDocument(S.OnDemand, FPaddedText{Copy.data(), Length, Length + Padding}, Root, Walk);
+}
+
+// Reads a whole-body document piece by piece: each bone of "curves" in
+// place (compact spelling) or as a piece of its own, every other root
+// member from a copy wrapped in an array (which keeps its depth). Each
+// step answers false when the whole-document path must decide (malformed
+// text included).
+class FPieceReader
+{
+public:
+	FPieceReader(FParserState& InS, const FPaddedText& InText, FKelBodyData& InR, bool bInInitPos)
+	    : S(InS), Text(InText), R(InR), bInitPos(bInInitPos), End(InText.Data + InText.Length),
+	      // Bones in the common spelling are read in place while they end
+	      // well before the last readable byte.
+	      CompactLimit(InText.Data + (InText.Readable > 128 ? InText.Readable - 128 : 0))
+	{
+	}
+
+	bool Read()
+	{
+		const char* P = SkipBlanks(Text.Data, End);
+		if (P >= End || *P != '{')
+			return false;
+		P = SkipBlanks(P + 1, End);
+		if (P < End && *P == '}')
+			return SkipBlanks(P + 1, End) == End;
+		for (;;)
+		{
+			std::string_view Key;
+			if (!ReadRootKey(P, Key))
+				return false;
+			if (!(KeyIs(Key, "curves") && P < End && *P == '[' ? ReadBones(P) : ReadOtherMember(Key, P)))
+				return false;
+			P = SkipBlanks(P, End);
+			if (P < End && *P == ',')
+			{
+				P = SkipBlanks(P + 1, End);
+				continue;
+			}
+			return P < End && *P == '}' && SkipBlanks(P + 1, End) == End;
+		}
+	}
+
+private:
+	// "key" : with a key of plain ASCII; P ends at the value.
+	bool ReadRootKey(const char*& P, std::string_view& Key) const
+	{
+		if (P >= End || *P != '"')
+			return false;
+		const char* const KeyBegin = ++P;
+		while (P < End && *P != '"')
+		{
+			if (*P == '\\' || uint8(*P) < 0x20 || uint8(*P) > 0x7E)
+				return false;
+			++P;
+		}
+		if (P >= End)
+			return false;
+		Key = std::string_view(KeyBegin, size_t(P - KeyBegin));
+		P = SkipBlanks(P + 1, End);
+		if (P >= End || *P != ':')
+			return false;
+		P = SkipBlanks(P + 1, End);
+		return true;
+	}
+
+	// The "curves" array at P, one bone at a time.
+	bool ReadBones(const char*& P)
+	{
+		R.names.Reset();
+		R.frameRotations.Reset();
+		R.curves.Reset();
+		P = SkipBlanks(P + 1, End);
+		if (P < End && *P == ']')
+		{
+			++P;
+			return true;
+		}
+		for (;;)
+		{
+			if (P >= End || *P != '{' || !ReadOneBone(P))
+				return false;
+			P = SkipBlanks(P, End);
+			if (P < End && *P == ',')
+				P = SkipBlanks(P + 1, End);
+			else
+				return P < End && *P++ == ']';
+		}
+	}
+
+	bool ReadOneBone(const char*& P)
+	{
+		const char* BoneEnd = nullptr;
+		if (!ReadCompactBone(P, CompactLimit, R, ReserveHint, BoneEnd))
+		{
+			BoneEnd = FindContainerEnd(P, End);
+			if (!BoneEnd || !WalkPiece(S, Text, P, BoneEnd, ERoot::Object,
+			                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
+				return false;
+		}
+		P = BoneEnd;
+		return true;
+	}
+
+	// Any other root member, read from a copy wrapped in an array.
+	bool ReadOtherMember(std::string_view Key, const char*& P)
+	{
+		const char* const ValueEnd = FindValueEnd(P, End);
+		if (!ValueEnd || ValueEnd == P)
+			return false;
+		const size_t ValueLength = size_t(ValueEnd - P);
+		std::vector<char>& Wrapped = S.Piece;
+		Wrapped.resize(ValueLength + 2 + Padding);
+		Wrapped[0] = '[';
+		std::memcpy(Wrapped.data() + 1, P, ValueLength);
+		Wrapped[ValueLength + 1] = ']';
+		std::memset(Wrapped.data() + ValueLength + 2, 0, Padding);
+		const FPaddedText Copy{Wrapped.data(), ValueLength + 2, ValueLength + 2 + Padding};
+		P = ValueEnd;
+		return WalkDocument(S.OnDemand, Copy, ERoot::Array, [&](od::value& Root) { return ReadWrapped(Key, Root); });
+	}
+
+	// The one element of a wrapped member.
+	bool ReadWrapped(std::string_view Key, od::value& Root)
+	{
+		int32 Count = 0;
+		auto One = [&](od::value& Member)
+		{ return ++Count == 1 && ReadBodyMember(Key, Member, R, bInitPos, ReserveHint); };
+		return ForEachElement(Root, 0, One) && Count == 1;
+	}
+
+	FParserState& S;
+	const FPaddedText& Text;
+	FKelBodyData& R;
+	const bool bInitPos;
+	const char* const End;
+	const char* const CompactLimit;
+	int32 ReserveHint = -1;
+};
+
+// 1 when the document was read; -1 when the whole-document path must
+// decide (malformed text included).
+int32 ReadBodyWholeInPieces(FParserState& S, const FPaddedText& Text, FKelBodyData& R, bool bInitPos)
+{
+	return FPieceReader(S, Text, R, bInitPos).Read() ? 1 : -1;
+}
+
+} // namespace
+
+// The UTF-8 entry: a large document is read in pieces straight from the
+// caller's bytes; only when that path declines is the whole text copied.
+// Both answer whether the text parsed (the outputs are written only then).
+bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData& bodyData, float* totalTime,
+                   bool bInitPos)
+{
+	std::string_view Text = Utf8;
+	if (Text.starts_with("\xEF\xBB\xBF"))
+		Text.remove_prefix(3);
+	FParserState& S = Parser.State();
+	if (Text.size() >= Parser.PieceThreshold)
+	{
+		FKelBodyData R;
+		if (ReadBodyWholeInPieces(S, FPaddedText{Text.data(), Text.size(), Text.size()}, R, bInitPos) == 1)
+		{
+			return Deliver(R, bodyData, totalTime);
+		}
+	}
+	FKelBodyData R;
+	const FPaddedText Padded = PadUtf8(S.Text, Utf8);
+	if (!ReadBodyWhole(S.OnDemand, Padded, R, bInitPos))
+		return false;
+	return Deliver(R, bodyData, totalTime);
+}
+
+bool BodyWholeUtf16(FKelMotionParser& Parser, const FString& Utf16, FKelBodyData& bodyData, float* totalTime,
+                    bool bInitPos)
+{
+	FParserState& S = Parser.State();
+	const FPaddedText Text = PadUtf16(S.Text, Utf16);
+	FKelBodyData R;
+	if (Text.Length < Parser.PieceThreshold || ReadBodyWholeInPieces(S, Text, R, bInitPos) != 1)
+	{
+		R = FKelBodyData();
+		if (!ReadBodyWhole(S.OnDemand, Text, R, bInitPos))
+			return false;
+	}
+	return Deliver(R, bodyData, totalTime);
+}
+
+} // namespace KelMotion::Detail

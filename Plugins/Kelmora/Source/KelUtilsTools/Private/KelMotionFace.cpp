@@ -1,0 +1,453 @@
+#include "KelMotionFace.h"
+
+#include "KelHuman_Skeleton.h"
+#include "KelMotionParserState.h"
+#include "KelMotionScan.h"
+#include "KelMotionValues.h"
+#include "KelMotionWalk.h"
+
+#include <cmath>
+#include <utility>
+
+namespace KelMotion::Detail
+{
+void MakeFaceSlots(FKelFaceData& R, int32 Slots, int32 ReserveHint)
+{
+	R.frameValues.SetNum(Slots);
+	R.curves.SetNum(Slots);
+	for (int32 I = 0; I < Slots; ++I)
+	{
+		R.frameValues[I].Reserve(ReserveHint);
+		R.curves[I].FloatCurve.Keys.Reserve(ReserveHint);
+	}
+}
+
+namespace
+{
+const TArray<FString>& FaceCurveNames()
+{
+	static const TArray<FString> Names = KelHuman_Skeleton().faceCurveNames;
+	return Names;
+}
+
+// Whole-motion weight: the percent value narrowed, times 0.01 in single
+// precision, clamped to [0, 1] (NaN gives 0).
+inline float WholeWeight(double V)
+{
+	float W = float(V) * 0.01f;
+	if (!(W >= 0.0f))
+		W = 0.0f;
+	else if (W >= 1.0f)
+		W = 1.0f;
+	return W;
+}
+
+// Frame-document weight: scaled and clamped in double, then narrowed.
+inline float FrameWeight(double V)
+{
+	const double D = V * 0.01;
+	const double W = D >= 0.0 ? (D < 1.0 ? D : 1.0) : 0.0;
+	return float(W);
+}
+
+// The first Num percent values of one whole-motion frame at time T.
+inline void AddWholeFrame(FKelFaceData& R, const double* Values, int32 Num, float T)
+{
+	for (int32 Slot = 0; Slot < Num; ++Slot)
+	{
+		const float W = WholeWeight(Values[Slot]);
+		R.frameValues[Slot].Add(W);
+		R.curves[Slot].UpdateOrAddKey(W, T);
+	}
+}
+
+// The common spelling of a whole face document, read straight from the
+// text: an array of compact number arrays (see ReadCompactNumbers) without
+// blanks inside, blanks around it allowed. Such text is well-formed and
+// plain ASCII, so the parser's checks have nothing to add. True when the
+// text is exactly that and R then holds what ReadFaceWhole gives; false
+// leaves the document to ReadFaceWhole.
+bool ReadCompactFaceWhole(const FPaddedText& Text, FKelFaceData& R, bool bNames)
+{
+	if (Text.Readable < Text.Length + Padding)
+		return false;
+	const char* const End = Text.Data + Text.Length;
+	const char* P = SkipBlanks(Text.Data, End);
+	if (P >= End || *P++ != '[')
+		return false;
+	// Every other opening bracket opens a frame.
+	int32 Count = 0;
+	for (const char* C = P; C < End; ++C)
+		Count += *C == '[';
+	if (bNames)
+		R.names = FaceCurveNames();
+	MakeFaceSlots(R, FaceSlots, Count);
+	int32 Frame = 0;
+	P = SkipSpace(P, End);
+	if (P < End && *P == ']')
+		++P;
+	else
+		for (;;)
+		{
+			const float T = FrameTime(Frame++);
+			double Values[FaceSlots];
+			int32 Num = 0;
+			if (P >= End || !ReadCompactNumbers(P, Values, FaceSlots, Num, nullptr, &P, End))
+				return false;
+			AddWholeFrame(R, Values, Num, T);
+			P = SkipSpace(P, End);
+			if (P >= End)
+				return false;
+			if (*P == ',')
+				P = SkipSpace(P + 1, End);
+			else if (*P == ']')
+			{
+				++P;
+				break;
+			}
+			else
+				return false;
+		}
+	if (SkipBlanks(P, End) != End)
+		return false;
+	R.totalTime = float(double(Frame) * FrameSeconds);
+	return true;
+}
+
+// One frame of a whole-motion document at time T: its first 51 numbers
+// (another kind reads 0); a frame that is not an array counts as empty.
+bool ReadWholeFrame(od::value& Values, float T, FKelFaceData& R)
+{
+	double Compact[FaceSlots];
+	int32 NumCompact = 0;
+	if (ReadCompactNumbers(Values.raw_json_token().data(), Compact, FaceSlots, NumCompact))
+	{
+		AddWholeFrame(R, Compact, NumCompact, T);
+		return true;
+	}
+	od::json_type Type;
+	if (!KindOf(Values, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Values, 1);
+	int32 Slot = 0;
+	return ForEachElement(Values, 1,
+	                      [&](od::value& Element)
+	                      {
+		                      if (Slot >= FaceSlots)
+			                      return SkipValue(Element, 2);
+		                      double V = 0.0;
+		                      if (!ReadNumber(Element, 2, V))
+			                      return false;
+		                      const float W = WholeWeight(V);
+		                      R.frameValues[Slot].Add(W);
+		                      R.curves[Slot++].UpdateOrAddKey(W, T);
+		                      return true;
+	                      });
+}
+
+bool ReadFaceWhole(FParserState& S, const FPaddedText& Text, FKelFaceData& R, bool bNames)
+{
+	auto ReadFrames = [&](od::value& Root)
+	{
+		size_t Count = 0;
+		if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+			return false;
+		if (bNames)
+			R.names = FaceCurveNames();
+		MakeFaceSlots(R, FaceSlots, int32(Count));
+		int32 Frame = 0;
+		const bool bOk =
+		    ForEachElement(Root, 0, [&](od::value& Values) { return ReadWholeFrame(Values, FrameTime(Frame++), R); });
+		R.totalTime = float(double(Frame) * FrameSeconds);
+		return bOk;
+	};
+	return WalkDocument(S.OnDemand, Text, ERoot::Array, ReadFrames);
+}
+
+bool ReadFaceFrame(od::value& Value, int32 Depth, int32 MaxSlots, FKelFaceV2Frame& Frame)
+{
+	Frame.bHasIndex = false;
+	Frame.NumValues = 0;
+	return ForEachMember(
+	    Value, Depth,
+	    [&](std::string_view Key, od::value& Member)
+	    {
+		    if (KeyIs(Key, "frameindex"))
+			    return ReadFrameIndex(Member, Depth + 1, Frame.bHasIndex, Frame.Index);
+		    if (KeyIs(Key, "bs"))
+		    {
+			    if (Depth + 1 < MaxDepth &&
+			        ReadCompactNumbers(Member.raw_json_token().data(), Frame.Values, MaxSlots, Frame.NumValues))
+				    return true;
+			    Frame.NumValues = 0;
+			    od::json_type Type;
+			    if (!KindOf(Member, Type))
+				    return false;
+			    if (Type != od::json_type::array)
+				    return SkipValue(Member, Depth + 1);
+			    return ForEachElement(Member, Depth + 1,
+			                          [&](od::value& Element)
+			                          {
+				                          if (Frame.NumValues >= MaxSlots)
+					                          return SkipValue(Element, Depth + 2);
+				                          return ReadNumber(Element, Depth + 2, Frame.Values[Frame.NumValues++]);
+			                          });
+		    }
+		    return SkipValue(Member, Depth + 1);
+	    });
+}
+
+// Adds a frame to slots; returns false when the frame is ignored.
+bool ApplyFaceFrame(const FKelFaceV2Frame& Frame, TArray<TArray<float>>& Values, TArray<FFloatCurve>& Curves, double& T)
+{
+	if (!Frame.bHasIndex || Frame.Index == 0)
+		return false;
+	T = double(Frame.Index - 1) * FrameSeconds;
+	const float Tf = float(T);
+	const int32 Num = FMath::Min(Frame.NumValues, Values.Num());
+	for (int32 I = 0; I < Num; ++I)
+	{
+		const float W = FrameWeight(Frame.Values[I]);
+		Values[I].Add(W);
+		Curves[I].UpdateOrAddKey(W, Tf);
+	}
+	return true;
+}
+
+// The control-rig document. "curve_data" is read against the names of the
+// last "curve_names"; when a "curve_names" follows a "curve_data", a
+// second pass reads the data again.
+class FControlRigReader
+{
+public:
+	explicit FControlRigReader(FKelFaceData& InR) : R(InR) {}
+
+	bool Read(FParserState& S, const FPaddedText& Text)
+	{
+		od::document Document;
+		od::json_type Type;
+		if (S.OnDemand.iterate(Text.Data, Text.Length, Text.Length + Padding).get(Document) != simdjson::SUCCESS ||
+		    Document.type().get(Type) != simdjson::SUCCESS || Type != od::json_type::object)
+			return false;
+		if (!Walk(Document, false))
+			return false;
+		const char* Location = nullptr;
+		if (Document.current_location().get(Location) != simdjson::OUT_OF_BOUNDS)
+			return false;
+		if (bNamesAfterData)
+		{
+			Document.rewind();
+			if (!Walk(Document, true))
+				return false;
+		}
+		R.totalTime = float(double(NumFrames) * FrameSeconds);
+		return true;
+	}
+
+private:
+	bool Walk(od::document& Document, bool bSecondPass)
+	{
+		od::value Root;
+		if (Document.get_value().get(Root) != simdjson::SUCCESS)
+			return false;
+		return ForEachMember(Root, 0,
+		                     [&](std::string_view Key, od::value& Member)
+		                     {
+			                     if (KeyIs(Key, "curve_names") && !bSecondPass)
+				                     return ReadNames(Member);
+			                     if (KeyIs(Key, "curve_data"))
+				                     return ReadData(Member);
+			                     return SkipValue(Member, 1);
+		                     });
+	}
+
+	bool ReadNames(od::value& Member)
+	{
+		bNamesAfterData = bSeenData;
+		R.names.Reset();
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		const bool bOk =
+		    Type != od::json_type::array
+		        ? SkipValue(Member, 1)
+		        : ForEachElement(Member, 1,
+		                         [&](od::value& Name) { return ReadString(Name, 2, R.names.Emplace_GetRef()); });
+		R.frameValues.SetNum(R.names.Num());
+		R.curves.SetNum(R.names.Num());
+		return bOk;
+	}
+
+	bool ReadData(od::value& Member)
+	{
+		bSeenData = true;
+		NumFrames = 0;
+		for (TArray<float>& Values : R.frameValues)
+			Values.Reset();
+		for (FFloatCurve& Curve : R.curves)
+			Curve.FloatCurve.Keys.Reset();
+		od::json_type Type;
+		if (!KindOf(Member, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Member, 1);
+		return ForEachElement(Member, 1, [&](od::value& Values) { return ReadFrame(Values); });
+	}
+
+	bool ReadFrame(od::value& Values)
+	{
+		const float T = FrameTime(NumFrames++);
+		od::json_type Type;
+		if (!KindOf(Values, Type))
+			return false;
+		if (Type != od::json_type::array)
+			return SkipValue(Values, 2);
+		int32 Slot = 0;
+		return ForEachElement(Values, 2, [&](od::value& Element) { return ReadValue(Element, Slot++, T); });
+	}
+
+	bool ReadValue(od::value& Element, int32 Slot, float T)
+	{
+		if (Slot >= R.names.Num())
+			return SkipValue(Element, 3);
+		double V = 0.0;
+		if (!ReadNumber(Element, 3, V))
+			return false;
+		const float F = float(V);
+		const float Value = std::isfinite(F) ? F : 0.0f;
+		R.frameValues[Slot].Add(Value);
+		R.curves[Slot].UpdateOrAddKey(Value, T);
+		return true;
+	}
+
+	FKelFaceData& R;
+	bool bNamesAfterData = false;
+	bool bSeenData = false;
+	int32 NumFrames = 0;
+};
+
+bool ReadFaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& R)
+{
+	return FControlRigReader(R).Read(S, Text);
+}
+
+} // namespace
+
+bool FaceWhole(FParserState& S, const FPaddedText& Text, FKelFaceData& faceData, float* totalTime, bool bNames)
+{
+	FKelFaceData R;
+	if (!ReadCompactFaceWhole(Text, R, bNames))
+	{
+		R = FKelFaceData();
+		if (!ReadFaceWhole(S, Text, R, bNames))
+			return false;
+	}
+	return Deliver(R, faceData, totalTime);
+}
+
+bool FaceV2Response(FParserState& S, const FPaddedText& Text, FKelFaceData& outBodyData, float& outTotalTime)
+{
+	FKelFaceData R;
+	float F = 0.0f;
+	FKelFaceV2Frame Frame;
+	// One element: an object is a frame, anything else is checked and passed
+	// over.
+	auto ReadElement = [&](od::value& Element)
+	{
+		od::json_type Type;
+		if (!KindOf(Element, Type))
+			return false;
+		if (Type != od::json_type::object)
+			return SkipValue(Element, 1);
+		if (!ReadFaceFrame(Element, 1, FaceSlots, Frame))
+			return false;
+		double T = 0.0;
+		if (ApplyFaceFrame(Frame, R.frameValues, R.curves, T))
+			F = float(FMath::Max(double(F), T));
+		return true;
+	};
+	auto ReadFrames = [&](od::value& Root)
+	{
+		size_t Count = 0;
+		if (Root.count_elements().get(Count) != simdjson::SUCCESS)
+			return false;
+		MakeFaceSlots(R, FaceSlots, int32(Count));
+		return ForEachElement(Root, 0, ReadElement);
+	};
+	const bool bOk = WalkDocument(S.OnDemand, Text, ERoot::Array, ReadFrames);
+	if (!bOk)
+	{
+		R = FKelFaceData();
+		MakeFaceSlots(R, FaceSlots, 0);
+		F = 0.0f;
+	}
+	R.totalTime = F;
+	outTotalTime = F;
+	outBodyData = std::move(R);
+	return bOk;
+}
+
+bool FaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& faceData)
+{
+	FKelFaceData R;
+	if (!ReadFaceControlRig(S, Text, R))
+		return false;
+	faceData = std::move(R);
+	return true;
+}
+
+bool ReadFaceFrameDocument(FParserState& S, const FPaddedText& Text, FKelFaceV2Frame& Frame)
+{
+	return WalkDocument(S.OnDemand, Text, ERoot::Object,
+	                    [&](od::value& Root) { return ReadFaceFrame(Root, 0, FaceStreamSlots, Frame); });
+}
+
+void FFaceStream::Begin()
+{
+	FrameValues.Empty();
+	Curves.Empty();
+	FrameValues.SetNum(FaceStreamSlots);
+	Curves.SetNum(FaceStreamSlots);
+	TotalTime = 0.0;
+	++Stream;
+}
+
+bool FFaceStream::Add(FParserState& S, const FPaddedText& Text)
+{
+	FKelFaceV2Frame Frame;
+	if (!ReadFaceFrameDocument(S, Text, Frame))
+		return false;
+	Apply(Frame);
+	return true;
+}
+
+float FFaceStream::Apply(const FKelFaceV2Frame& Frame)
+{
+	double T = 0.0;
+	if (ApplyFaceFrame(Frame, FrameValues, Curves, T) && T > TotalTime)
+		TotalTime = T;
+	return float(TotalTime);
+}
+
+void FFaceStream::End(FKelFaceData& outBodyData, float& outTotalTime) const
+{
+	FKelFaceData R;
+	R.curves = Curves;
+	R.frameValues = FrameValues;
+	R.totalTime = float(TotalTime);
+	outTotalTime = R.totalTime;
+	outBodyData = std::move(R);
+}
+
+FFaceStream& ModuleFaceStream()
+{
+	// Made empty (no slots) when the library loads, destroyed when it
+	// unloads.
+	static FFaceStream Stream;
+	return Stream;
+}
+
+static_assert(FaceStreamSlots == int32(std::size(FKelFaceV2Frame{}.Values)),
+              "a face frame holds the values of every stream slot");
+} // namespace KelMotion::Detail

@@ -1,0 +1,113 @@
+#include "KelMotionText.h"
+
+#include "Containers/StringConv.h"
+
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+#include <emmintrin.h>
+#endif
+
+namespace KelMotion::Detail
+{
+namespace
+{
+// Narrows the run of code units below 0x80 at the start of Chars into Out,
+// in one pass; answers its length.
+size_t NarrowAsciiRun16(char* Out, const char16_t* Chars, size_t Num)
+{
+	size_t I = 0;
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+	const __m128i High = _mm_set1_epi16(short(0xFF80));
+	for (; I + 16 <= Num; I += 16)
+	{
+		const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I));
+		const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I + 8));
+		const __m128i Any = _mm_and_si128(_mm_or_si128(A, B), High);
+		if (_mm_movemask_epi8(_mm_cmpeq_epi16(Any, _mm_setzero_si128())) != 0xFFFF)
+			break;
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I), _mm_packus_epi16(A, B));
+	}
+#endif
+	for (; I < Num && Chars[I] < 0x80; ++I)
+		Out[I] = char(Chars[I]);
+	return I;
+}
+
+} // namespace
+
+FPaddedText PadUtf8(FTextBuffer& Buffer, std::string_view Utf8)
+{
+	if (Utf8.starts_with("\xEF\xBB\xBF"))
+		Utf8.remove_prefix(3);
+	char* Out = Buffer.Reserve(Utf8.size());
+	if (!Utf8.empty())
+		std::memcpy(Out, Utf8.data(), Utf8.size());
+	std::memset(Out + Utf8.size(), 0, Padding);
+	return FPaddedText{Out, Utf8.size(), Utf8.size() + Padding};
+}
+
+// The engine text as UTF-8 (as the engine's reader encodes it: a lone
+// surrogate becomes U+FFFD), without a leading byte order mark. The buffer
+// is sized for ASCII first and grown once, to the exact length, at the
+// first other character.
+FPaddedText PadUtf16(FTextBuffer& Buffer, const FString& Text)
+{
+	const char16_t* Chars = *Text;
+	size_t Num = size_t(Text.Len());
+	if (Num > 0 && Chars[0] == 0xFEFF)
+	{
+		++Chars;
+		--Num;
+	}
+	char* Out = Buffer.Reserve(Num);
+	size_t Length = 0;
+	bool bExact = false;
+	size_t I = 0;
+	while (I < Num)
+	{
+		const size_t Run = NarrowAsciiRun16(Out + Length, Chars + I, Num - I);
+		Length += Run;
+		I += Run;
+		if (I >= Num)
+			break;
+		if (!bExact)
+		{
+			Out =
+			    Buffer.Grow(Length, Length + size_t(FTCHARToUTF8_Convert::ConvertedLength(Chars + I, int32(Num - I))));
+			bExact = true;
+		}
+		uint32 C = Chars[I++];
+		if (C >= 0xD800 && C <= 0xDFFF)
+		{
+			if (C <= 0xDBFF && I < Num && Chars[I] >= 0xDC00 && Chars[I] <= 0xDFFF)
+				C = 0x10000 + ((C - 0xD800) << 10) + (uint32(Chars[I++]) - 0xDC00);
+			else
+				C = 0xFFFD;
+		}
+		char* D = Out + Length;
+		if (C < 0x800)
+		{
+			D[0] = char(0xC0 | (C >> 6));
+			D[1] = char(0x80 | (C & 0x3F));
+			Length += 2;
+		}
+		else if (C < 0x10000)
+		{
+			D[0] = char(0xE0 | (C >> 12));
+			D[1] = char(0x80 | ((C >> 6) & 0x3F));
+			D[2] = char(0x80 | (C & 0x3F));
+			Length += 3;
+		}
+		else
+		{
+			D[0] = char(0xF0 | (C >> 18));
+			D[1] = char(0x80 | ((C >> 12) & 0x3F));
+			D[2] = char(0x80 | ((C >> 6) & 0x3F));
+			D[3] = char(0x80 | (C & 0x3F));
+			Length += 4;
+		}
+	}
+	std::memset(Out + Length, 0, Padding);
+	return FPaddedText{Out, Length, Length + Padding};
+}
+
+} // namespace KelMotion::Detail
