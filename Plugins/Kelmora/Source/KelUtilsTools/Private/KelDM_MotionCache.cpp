@@ -276,7 +276,7 @@ void FKelMotionCache::Trim(const FString& Keep)
 		uint64 OldestUse = 0;
 		for (const auto& Pair : Entries)
 		{
-			const uint64 Use = Pair.Key == Keep ? ~uint64(0) : Pair.Value.Use;
+			const uint64 Use = Pair.Key.Equals(Keep, ESearchCase::CaseSensitive) ? ~uint64(0) : Pair.Value.Use;
 			if (!Oldest || Use < OldestUse)
 			{
 				Oldest = &Pair.Key;

@@ -164,7 +164,8 @@ void UKelDM_MotionSession::CancelTokenWait(UKelDM_SpeakAction* Waiter)
 
 void UKelDM_MotionSession::TokenRefused(const FString& Token)
 {
-	if (mToken == Token)
+	// Tokens are compared exactly (the engine's operator== ignores case).
+	if (mToken.Equals(Token, ESearchCase::CaseSensitive))
 		ForgetToken();
 }
 
