@@ -125,6 +125,86 @@ inline bool IsSeparator(char C)
 	return C == ',' || C == ']' || C == '}' || C == ' ' || C == '\n' || C == '\r' || C == '\t';
 }
 
+// Whether a fraction of FractionLength digits after IntLength integer
+// digits (of value IntDigits) holds at most 19 significant digits: zeros
+// before the first significant digit ("0.00...") do not count, so the
+// digits then still fit in 64 bits.
+inline bool FitsNineteenDigits(uint64 IntDigits, uint32 IntLength, const char* Fraction, uint32 FractionLength)
+{
+	if (IntLength + FractionLength <= 19)
+		return true;
+	if (IntDigits != 0)
+		return false;
+	uint32 Zeros = 0;
+	while (Zeros < FractionLength && Fraction[Zeros] == '0')
+		++Zeros;
+	return FractionLength - Zeros <= 19;
+}
+
+// How a short exponent read at an 'e' or 'E' ended.
+enum class EShortExponent : uint8
+{
+	Read,   // read; Exponent and End moved past it
+	Long,   // well-formed digits but more than three: FastNumberChunked decides
+	Refused // no digits: not a number the fast forms take
+};
+
+// The exponent at End (which holds 'e' or 'E') when it has one to three
+// digits: added to Exponent, with End moved past it.
+FORCEINLINE EShortExponent ReadShortExponent(const char*& End, int64& Exponent)
+{
+	const char* E = End + 1;
+	const bool bNegativeExponent = *E == '-';
+	E += (*E == '-' || *E == '+');
+	const uint32 ExponentDigits = DigitRun(Load8(E));
+	if (ExponentDigits == 0)
+		return EShortExponent::Refused;
+	if (ExponentDigits > 3)
+		return EShortExponent::Long;
+	const int64 Power = int64(ParseDigits(Load8(E), ExponentDigits));
+	Exponent += bNegativeExponent ? -Power : Power;
+	End = E + ExponentDigits;
+	return EShortExponent::Read;
+}
+
+// IntDigits followed by the FractionLength (at most 19) digits at
+// Fraction, as one integer.
+FORCEINLINE uint64 AppendFraction(uint64 IntDigits, const char* Fraction, uint32 FractionLength)
+{
+	uint64 Digits = IntDigits;
+	for (uint32 Done = 0; Done < FractionLength; Done += 8)
+	{
+		const uint32 Run = FractionLength - Done < 8 ? FractionLength - Done : 8;
+		Digits = Digits * PowersOfTen[Run] + ParseDigits(Load8(Fraction + Done), Run);
+	}
+	return Digits;
+}
+
+// FastNumber's fraction step: the number whose IntLength integer digits
+// (value IntDigits) end at the '.' at P + IntLength, Digit being the digit
+// mask of P. Token is the number's first byte.
+FORCEINLINE bool FastFraction(const char* Token, const char* P, uint32 Digit, uint32 IntLength, uint64 IntDigits,
+                              bool bNegative, double& Out, const char** EndOut)
+{
+	const char* const Fraction = P + IntLength + 1;
+	const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
+	if (FractionLength == 0 || !FitsNineteenDigits(IntDigits, IntLength, Fraction, FractionLength))
+		return false;
+	const char* End = Fraction + FractionLength;
+	int64 Exponent = -int64(FractionLength);
+	if (*End == 'e' || *End == 'E')
+	{
+		const EShortExponent Read = ReadShortExponent(End, Exponent);
+		if (Read != EShortExponent::Read)
+			return Read == EShortExponent::Long && FastNumberChunked(Token, Out, EndOut);
+	}
+	if (!IsSeparator(*End))
+		return false;
+	if (EndOut)
+		*EndOut = End;
+	return DigitsToDouble(AppendFraction(IntDigits, Fraction, FractionLength), Exponent, bNegative, Token, End, Out);
+}
+
 // FastNumberChunked for the spelling of almost every number in a motion
 // document: up to seven integer digits and an optional fraction (at most 19
 // digits from the first that is not zero) with an optional exponent of up
@@ -148,48 +228,7 @@ FORCEINLINE bool FastNumber(const char* P, double& Out, const char** EndOut = nu
 	const uint64 IntDigits = ParseDigits(Load8(P), IntLength);
 	const char After = P[IntLength];
 	if (After == '.')
-	{
-		const char* const Fraction = P + IntLength + 1;
-		const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
-		if (FractionLength == 0)
-			return false;
-		if (IntLength + FractionLength > 19)
-		{
-			// Zeros before the first significant digit ("0.00...") do not
-			// count: the digits then still fit in 64 bits.
-			uint32 Zeros = 0;
-			while (IntDigits == 0 && Zeros < FractionLength && Fraction[Zeros] == '0')
-				++Zeros;
-			if ((IntDigits == 0 ? 0 : IntLength) + FractionLength - Zeros > 19)
-				return false;
-		}
-		const char* End = Fraction + FractionLength;
-		int64 Exponent = -int64(FractionLength);
-		if (*End == 'e' || *End == 'E')
-		{
-			// A short exponent (up to three digits) is read here.
-			const char* E = End + 1;
-			const bool bNegativeExponent = *E == '-';
-			E += (*E == '-' || *E == '+');
-			const uint32 ExponentDigits = DigitRun(Load8(E));
-			if (ExponentDigits == 0 || ExponentDigits > 3)
-				return ExponentDigits != 0 && FastNumberChunked(Token, Out, EndOut);
-			const int64 Power = int64(ParseDigits(Load8(E), ExponentDigits));
-			Exponent += bNegativeExponent ? -Power : Power;
-			End = E + ExponentDigits;
-		}
-		if (!IsSeparator(*End))
-			return false;
-		uint64 Digits = IntDigits;
-		for (uint32 Done = 0; Done < FractionLength; Done += 8)
-		{
-			const uint32 Run = FractionLength - Done < 8 ? FractionLength - Done : 8;
-			Digits = Digits * PowersOfTen[Run] + ParseDigits(Load8(Fraction + Done), Run);
-		}
-		if (EndOut)
-			*EndOut = End;
-		return DigitsToDouble(Digits, Exponent, bNegative, Token, End, Out);
-	}
+		return FastFraction(Token, P, Digit, IntLength, IntDigits, bNegative, Out, EndOut);
 	if (!IsSeparator(After))
 		return (After == 'e' || After == 'E') && FastNumberChunked(Token, Out, EndOut);
 	if (EndOut)
