@@ -50,6 +50,17 @@ inline float FrameWeight(double V)
 	return float(W);
 }
 
+// UpdateOrAddKey for frames that arrive in time order: a key later than the
+// last by more than the tolerance is appended here, in line; any other
+// goes through the curve.
+inline void AddLaterKey(FRichCurve& Curve, float T, float W)
+{
+	if (!Curve.Keys.IsEmpty() && T - Curve.Keys.Last().Time > KINDA_SMALL_NUMBER)
+		Curve.Keys.Emplace(T, W);
+	else
+		Curve.UpdateOrAddKey(T, W);
+}
+
 // The first Num percent values of one whole-motion frame at time T.
 inline void AddWholeFrame(FKelFaceData& R, const double* Values, int32 Num, float T)
 {
@@ -57,7 +68,7 @@ inline void AddWholeFrame(FKelFaceData& R, const double* Values, int32 Num, floa
 	{
 		const float W = WholeWeight(Values[Slot]);
 		R.frameValues[Slot].Add(W);
-		R.curves[Slot].UpdateOrAddKey(W, T);
+		AddLaterKey(R.curves[Slot].FloatCurve, T, W);
 	}
 }
 

@@ -81,8 +81,9 @@ inline bool DigitsToDouble(uint64 Digits, int64 Exponent, bool bNegative, const 
 {
 	if (Digits <= (uint64(1) << 53) && Exponent >= -22 && Exponent <= 22)
 	{
-		const double V =
-		    Exponent < 0 ? double(Digits) / ExactPowersOfTen[-Exponent] : double(Digits) * ExactPowersOfTen[Exponent];
+		// Digits fits a signed conversion, which is one instruction.
+		const double D = double(int64(Digits));
+		const double V = Exponent < 0 ? D / ExactPowersOfTen[-Exponent] : D * ExactPowersOfTen[Exponent];
 		Out = bNegative ? -V : V;
 		return true;
 	}
@@ -120,9 +121,15 @@ inline uint32 DigitMask32(const char* P)
 #endif
 }
 
+// What may follow a number: ',', ']', '}' or a blank, tested as one bit of
+// a mask per 64 byte values.
 inline bool IsSeparator(char C)
 {
-	return C == ',' || C == ']' || C == '}' || C == ' ' || C == '\n' || C == '\r' || C == '\t';
+	constexpr uint64 Low = (1ull << ',') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
+	constexpr uint64 High = (1ull << (']' - 64)) | (1ull << ('}' - 64));
+	const uint8 B = uint8(C);
+	const uint64 Mask = B < 64 ? Low : High;
+	return B < 128 && ((Mask >> (B & 63)) & 1) != 0;
 }
 
 // Whether a fraction of FractionLength digits after IntLength integer
@@ -180,15 +187,30 @@ FORCEINLINE uint64 AppendFraction(uint64 IntDigits, const char* Fraction, uint32
 	return Digits;
 }
 
+// The digits of a short number whose IntLength integer digits, the point
+// and its FractionLength digits all lie in the eight bytes of Head (the
+// first in the lowest byte): the point is taken out and the digits read
+// as one run.
+inline uint64 ShortFractionDigits(uint64 Head, uint32 IntLength, uint32 FractionLength)
+{
+	const uint64 Low = Head & ((uint64(1) << (8 * IntLength)) - 1);
+	const uint64 High = (Head >> (8 * (IntLength + 1))) << (8 * IntLength);
+	return ParseDigits(Low | High, IntLength + FractionLength);
+}
+
 // FastNumber's fraction step: the number whose IntLength integer digits
-// (value IntDigits) end at the '.' at P + IntLength, Digit being the digit
-// mask of P. Token is the number's first byte.
-FORCEINLINE bool FastFraction(const char* Token, const char* P, uint32 Digit, uint32 IntLength, uint64 IntDigits,
+// end at the '.' at P + IntLength, Digit being the digit mask of P and
+// Head its first eight bytes. Token is the number's first byte.
+FORCEINLINE bool FastFraction(const char* Token, const char* P, uint32 Digit, uint64 Head, uint32 IntLength,
                               bool bNegative, double& Out, const char** EndOut)
 {
 	const char* const Fraction = P + IntLength + 1;
 	const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
-	if (FractionLength == 0 || !FitsNineteenDigits(IntDigits, IntLength, Fraction, FractionLength))
+	if (FractionLength == 0)
+		return false;
+	const bool bShort = IntLength + 1 + FractionLength <= 8;
+	const uint64 IntDigits = bShort ? 0 : ParseDigits(Head, IntLength);
+	if (!bShort && !FitsNineteenDigits(IntDigits, IntLength, Fraction, FractionLength))
 		return false;
 	const char* End = Fraction + FractionLength;
 	int64 Exponent = -int64(FractionLength);
@@ -202,7 +224,9 @@ FORCEINLINE bool FastFraction(const char* Token, const char* P, uint32 Digit, ui
 		return false;
 	if (EndOut)
 		*EndOut = End;
-	return DigitsToDouble(AppendFraction(IntDigits, Fraction, FractionLength), Exponent, bNegative, Token, End, Out);
+	const uint64 Digits = bShort ? ShortFractionDigits(Head, IntLength, FractionLength)
+	                             : AppendFraction(IntDigits, Fraction, FractionLength);
+	return DigitsToDouble(Digits, Exponent, bNegative, Token, End, Out);
 }
 
 // FastNumberChunked for the spelling of almost every number in a motion
@@ -225,14 +249,15 @@ FORCEINLINE bool FastNumber(const char* P, double& Out, const char** EndOut = nu
 		return IntLength != 0 && FastNumberChunked(Token, Out, EndOut);
 	if (P[0] == '0' && IntLength > 1)
 		return false;
-	const uint64 IntDigits = ParseDigits(Load8(P), IntLength);
+	const uint64 Head = Load8(P);
 	const char After = P[IntLength];
 	if (After == '.')
-		return FastFraction(Token, P, Digit, IntLength, IntDigits, bNegative, Out, EndOut);
+		return FastFraction(Token, P, Digit, Head, IntLength, bNegative, Out, EndOut);
 	if (!IsSeparator(After))
 		return (After == 'e' || After == 'E') && FastNumberChunked(Token, Out, EndOut);
 	if (EndOut)
 		*EndOut = P + IntLength;
+	const uint64 IntDigits = ParseDigits(Head, IntLength);
 	Out = double(bNegative ? -int64(IntDigits) : int64(IntDigits));
 	return true;
 }
