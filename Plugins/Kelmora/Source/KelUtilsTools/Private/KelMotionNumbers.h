@@ -37,7 +37,7 @@ inline uint64 Load8(const char* P)
 	return V;
 }
 
-inline uint32 ParseEightDigits(uint64 V)
+FORCEINLINE uint32 ParseEightDigits(uint64 V)
 {
 	V = (V & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
 	V = (V & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
@@ -56,7 +56,7 @@ inline uint32 DigitRun(uint64 V)
 
 // The value of the first Num (1 to 8) digits of V: the others are shifted
 // out, and the zero bytes shifted in read as leading zeros.
-inline uint32 ParseDigits(uint64 V, uint32 Num)
+FORCEINLINE uint32 ParseDigits(uint64 V, uint32 Num)
 {
 	return ParseEightDigits(V << (64 - 8 * Num));
 }
@@ -76,8 +76,8 @@ bool TokenToDouble(const char* Token, const char* End, double& Out);
 // and the power of ten (|Exponent| <= 22) are exact doubles, one product
 // or quotient rounds once and so is exact to the last bit; otherwise the
 // text is converted. False when the value is out of a double's range.
-inline bool DigitsToDouble(uint64 Digits, int64 Exponent, bool bNegative, const char* Token, const char* End,
-                           double& Out)
+FORCEINLINE bool DigitsToDouble(uint64 Digits, int64 Exponent, bool bNegative, const char* Token, const char* End,
+                                double& Out)
 {
 	if (Digits <= (uint64(1) << 53) && Exponent >= -22 && Exponent <= 22)
 	{
@@ -97,7 +97,7 @@ inline bool DigitsToDouble(uint64 Digits, int64 Exponent, bool bNegative, const 
 bool FastNumberChunked(const char* P, double& Out, const char** EndOut);
 
 // Bit I set when byte I of P[0, 32) is a digit.
-inline uint32 DigitMask32(const char* P)
+FORCEINLINE uint32 DigitMask32(const char* P)
 {
 #if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 	// Adding 0x50 maps '0'..'9' to the sixteen lowest signed bytes -128..-119.
@@ -123,7 +123,7 @@ inline uint32 DigitMask32(const char* P)
 
 // What may follow a number: ',', ']', '}' or a blank, tested as one bit of
 // a mask per 64 byte values.
-inline bool IsSeparator(char C)
+FORCEINLINE bool IsSeparator(char C)
 {
 	constexpr uint64 Low = (1ull << ',') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
 	constexpr uint64 High = (1ull << (']' - 64)) | (1ull << ('}' - 64));
@@ -191,7 +191,7 @@ FORCEINLINE uint64 AppendFraction(uint64 IntDigits, const char* Fraction, uint32
 // and its FractionLength digits all lie in the eight bytes of Head (the
 // first in the lowest byte): the point is taken out and the digits read
 // as one run.
-inline uint64 ShortFractionDigits(uint64 Head, uint32 IntLength, uint32 FractionLength)
+FORCEINLINE uint64 ShortFractionDigits(uint64 Head, uint32 IntLength, uint32 FractionLength)
 {
 	const uint64 Low = Head & ((uint64(1) << (8 * IntLength)) - 1);
 	const uint64 High = (Head >> (8 * (IntLength + 1))) << (8 * IntLength);
