@@ -61,14 +61,18 @@ inline void AddLaterKey(FRichCurve& Curve, float T, float W)
 		Curve.UpdateOrAddKey(T, W);
 }
 
-// The first Num percent values of one whole-motion frame at time T.
+// The first Num percent values of one whole-motion frame at time T; R has
+// at least Num slots (MakeFaceSlots).
 inline void AddWholeFrame(FKelFaceData& R, const double* Values, int32 Num, float T)
 {
+	check(Num <= R.frameValues.Num() && Num <= R.curves.Num());
+	TArray<float>* const Weights = R.frameValues.GetData();
+	FFloatCurve* const Curves = R.curves.GetData();
 	for (int32 Slot = 0; Slot < Num; ++Slot)
 	{
 		const float W = WholeWeight(Values[Slot]);
-		R.frameValues[Slot].Add(W);
-		AddLaterKey(R.curves[Slot].FloatCurve, T, W);
+		Weights[Slot].Add(W);
+		AddLaterKey(Curves[Slot].FloatCurve, T, W);
 	}
 }
 
