@@ -11,6 +11,18 @@ namespace KelMotion::Detail
 {
 namespace
 {
+// UpdateOrAddKey for rotations that arrive in time order: a key later than
+// the last by more than the tolerance is appended here, in line (the keys
+// being in time order, it is then after the first too); any other goes
+// through the curve.
+inline void AddLaterKey(FKelQuatCurve& Curve, float T, const TQuat<double>& Rotation)
+{
+	if (!Curve.Keys.IsEmpty() && T - Curve.Keys.Last().Time > KeyTolerance)
+		Curve.Keys.Emplace(T, Rotation);
+	else
+		Curve.UpdateOrAddKey(T, Rotation, KeyTolerance);
+}
+
 // The common spelling of a "rotas" array, read straight from the text: an
 // array of compact letter objects (see ReadCompactLetters) without blanks.
 // True when the text is exactly that; the array is then left to the
@@ -40,7 +52,7 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 				return false;
 			const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
 			Rotations.Add(Rotation);
-			Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
+			AddLaterKey(Curve, FrameTime(Frame++), Rotation);
 			P = SkipSpace(P, Limit);
 			if (*P == ',')
 				P = SkipSpace(P + 1, Limit);

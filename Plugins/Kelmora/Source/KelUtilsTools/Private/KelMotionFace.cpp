@@ -50,14 +50,29 @@ inline float FrameWeight(double V)
 	return float(W);
 }
 
-// The first Num percent values of one whole-motion frame at time T.
+// UpdateOrAddKey for frames that arrive in time order: a key later than the
+// last by more than the tolerance is appended here, in line; any other
+// goes through the curve.
+inline void AddLaterKey(FRichCurve& Curve, float T, float W)
+{
+	if (!Curve.Keys.IsEmpty() && T - Curve.Keys.Last().Time > KINDA_SMALL_NUMBER)
+		Curve.Keys.Emplace(T, W);
+	else
+		Curve.UpdateOrAddKey(T, W);
+}
+
+// The first Num percent values of one whole-motion frame at time T; R has
+// at least Num slots (MakeFaceSlots).
 inline void AddWholeFrame(FKelFaceData& R, const double* Values, int32 Num, float T)
 {
+	check(Num <= R.frameValues.Num() && Num <= R.curves.Num());
+	TArray<float>* const Weights = R.frameValues.GetData();
+	FFloatCurve* const Curves = R.curves.GetData();
 	for (int32 Slot = 0; Slot < Num; ++Slot)
 	{
 		const float W = WholeWeight(Values[Slot]);
-		R.frameValues[Slot].Add(W);
-		R.curves[Slot].UpdateOrAddKey(W, T);
+		Weights[Slot].Add(W);
+		AddLaterKey(Curves[Slot].FloatCurve, T, W);
 	}
 }
 

@@ -37,7 +37,7 @@ inline uint64 Load8(const char* P)
 	return V;
 }
 
-inline uint32 ParseEightDigits(uint64 V)
+FORCEINLINE uint32 ParseEightDigits(uint64 V)
 {
 	V = (V & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
 	V = (V & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
@@ -56,7 +56,7 @@ inline uint32 DigitRun(uint64 V)
 
 // The value of the first Num (1 to 8) digits of V: the others are shifted
 // out, and the zero bytes shifted in read as leading zeros.
-inline uint32 ParseDigits(uint64 V, uint32 Num)
+FORCEINLINE uint32 ParseDigits(uint64 V, uint32 Num)
 {
 	return ParseEightDigits(V << (64 - 8 * Num));
 }
@@ -76,13 +76,14 @@ bool TokenToDouble(const char* Token, const char* End, double& Out);
 // and the power of ten (|Exponent| <= 22) are exact doubles, one product
 // or quotient rounds once and so is exact to the last bit; otherwise the
 // text is converted. False when the value is out of a double's range.
-inline bool DigitsToDouble(uint64 Digits, int64 Exponent, bool bNegative, const char* Token, const char* End,
-                           double& Out)
+FORCEINLINE bool DigitsToDouble(uint64 Digits, int64 Exponent, bool bNegative, const char* Token, const char* End,
+                                double& Out)
 {
 	if (Digits <= (uint64(1) << 53) && Exponent >= -22 && Exponent <= 22)
 	{
-		const double V =
-		    Exponent < 0 ? double(Digits) / ExactPowersOfTen[-Exponent] : double(Digits) * ExactPowersOfTen[Exponent];
+		// Digits fits a signed conversion, which is one instruction.
+		const double D = double(int64(Digits));
+		const double V = Exponent < 0 ? D / ExactPowersOfTen[-Exponent] : D * ExactPowersOfTen[Exponent];
 		Out = bNegative ? -V : V;
 		return true;
 	}
@@ -96,7 +97,7 @@ inline bool DigitsToDouble(uint64 Digits, int64 Exponent, bool bNegative, const 
 bool FastNumberChunked(const char* P, double& Out, const char** EndOut);
 
 // Bit I set when byte I of P[0, 32) is a digit.
-inline uint32 DigitMask32(const char* P)
+FORCEINLINE uint32 DigitMask32(const char* P)
 {
 #if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 	// Adding 0x50 maps '0'..'9' to the sixteen lowest signed bytes -128..-119.
@@ -120,9 +121,112 @@ inline uint32 DigitMask32(const char* P)
 #endif
 }
 
-inline bool IsSeparator(char C)
+// What may follow a number: ',', ']', '}' or a blank, tested as one bit of
+// a mask per 64 byte values.
+FORCEINLINE bool IsSeparator(char C)
 {
-	return C == ',' || C == ']' || C == '}' || C == ' ' || C == '\n' || C == '\r' || C == '\t';
+	constexpr uint64 Low = (1ull << ',') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
+	constexpr uint64 High = (1ull << (']' - 64)) | (1ull << ('}' - 64));
+	const uint8 B = uint8(C);
+	const uint64 Mask = B < 64 ? Low : High;
+	return B < 128 && ((Mask >> (B & 63)) & 1) != 0;
+}
+
+// Whether a fraction of FractionLength digits after IntLength integer
+// digits (of value IntDigits) holds at most 19 significant digits: zeros
+// before the first significant digit ("0.00...") do not count, so the
+// digits then still fit in 64 bits.
+inline bool FitsNineteenDigits(uint64 IntDigits, uint32 IntLength, const char* Fraction, uint32 FractionLength)
+{
+	if (IntLength + FractionLength <= 19)
+		return true;
+	if (IntDigits != 0)
+		return false;
+	uint32 Zeros = 0;
+	while (Zeros < FractionLength && Fraction[Zeros] == '0')
+		++Zeros;
+	return FractionLength - Zeros <= 19;
+}
+
+// How a short exponent read at an 'e' or 'E' ended.
+enum class EShortExponent : uint8
+{
+	Read,   // read; Exponent and End moved past it
+	Long,   // well-formed digits but more than three: FastNumberChunked decides
+	Refused // no digits: not a number the fast forms take
+};
+
+// The exponent at End (which holds 'e' or 'E') when it has one to three
+// digits: added to Exponent, with End moved past it.
+FORCEINLINE EShortExponent ReadShortExponent(const char*& End, int64& Exponent)
+{
+	const char* E = End + 1;
+	const bool bNegativeExponent = *E == '-';
+	E += (*E == '-' || *E == '+');
+	const uint32 ExponentDigits = DigitRun(Load8(E));
+	if (ExponentDigits == 0)
+		return EShortExponent::Refused;
+	if (ExponentDigits > 3)
+		return EShortExponent::Long;
+	const int64 Power = int64(ParseDigits(Load8(E), ExponentDigits));
+	Exponent += bNegativeExponent ? -Power : Power;
+	End = E + ExponentDigits;
+	return EShortExponent::Read;
+}
+
+// IntDigits followed by the FractionLength (at most 19) digits at
+// Fraction, as one integer.
+FORCEINLINE uint64 AppendFraction(uint64 IntDigits, const char* Fraction, uint32 FractionLength)
+{
+	uint64 Digits = IntDigits;
+	for (uint32 Done = 0; Done < FractionLength; Done += 8)
+	{
+		const uint32 Run = FractionLength - Done < 8 ? FractionLength - Done : 8;
+		Digits = Digits * PowersOfTen[Run] + ParseDigits(Load8(Fraction + Done), Run);
+	}
+	return Digits;
+}
+
+// The digits of a short number whose IntLength integer digits, the point
+// and its FractionLength digits all lie in the eight bytes of Head (the
+// first in the lowest byte): the point is taken out and the digits read
+// as one run.
+FORCEINLINE uint64 ShortFractionDigits(uint64 Head, uint32 IntLength, uint32 FractionLength)
+{
+	const uint64 Low = Head & ((uint64(1) << (8 * IntLength)) - 1);
+	const uint64 High = (Head >> (8 * (IntLength + 1))) << (8 * IntLength);
+	return ParseDigits(Low | High, IntLength + FractionLength);
+}
+
+// FastNumber's fraction step: the number whose IntLength integer digits
+// end at the '.' at P + IntLength, Digit being the digit mask of P and
+// Head its first eight bytes. Token is the number's first byte.
+FORCEINLINE bool FastFraction(const char* Token, const char* P, uint32 Digit, uint64 Head, uint32 IntLength,
+                              bool bNegative, double& Out, const char** EndOut)
+{
+	const char* const Fraction = P + IntLength + 1;
+	const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
+	if (FractionLength == 0)
+		return false;
+	const bool bShort = IntLength + 1 + FractionLength <= 8;
+	const uint64 IntDigits = bShort ? 0 : ParseDigits(Head, IntLength);
+	if (!bShort && !FitsNineteenDigits(IntDigits, IntLength, Fraction, FractionLength))
+		return false;
+	const char* End = Fraction + FractionLength;
+	int64 Exponent = -int64(FractionLength);
+	if (*End == 'e' || *End == 'E')
+	{
+		const EShortExponent Read = ReadShortExponent(End, Exponent);
+		if (Read != EShortExponent::Read)
+			return Read == EShortExponent::Long && FastNumberChunked(Token, Out, EndOut);
+	}
+	if (!IsSeparator(*End))
+		return false;
+	if (EndOut)
+		*EndOut = End;
+	const uint64 Digits = bShort ? ShortFractionDigits(Head, IntLength, FractionLength)
+	                             : AppendFraction(IntDigits, Fraction, FractionLength);
+	return DigitsToDouble(Digits, Exponent, bNegative, Token, End, Out);
 }
 
 // FastNumberChunked for the spelling of almost every number in a motion
@@ -145,55 +249,15 @@ FORCEINLINE bool FastNumber(const char* P, double& Out, const char** EndOut = nu
 		return IntLength != 0 && FastNumberChunked(Token, Out, EndOut);
 	if (P[0] == '0' && IntLength > 1)
 		return false;
-	const uint64 IntDigits = ParseDigits(Load8(P), IntLength);
+	const uint64 Head = Load8(P);
 	const char After = P[IntLength];
 	if (After == '.')
-	{
-		const char* const Fraction = P + IntLength + 1;
-		const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
-		if (FractionLength == 0)
-			return false;
-		if (IntLength + FractionLength > 19)
-		{
-			// Zeros before the first significant digit ("0.00...") do not
-			// count: the digits then still fit in 64 bits.
-			uint32 Zeros = 0;
-			while (IntDigits == 0 && Zeros < FractionLength && Fraction[Zeros] == '0')
-				++Zeros;
-			if ((IntDigits == 0 ? 0 : IntLength) + FractionLength - Zeros > 19)
-				return false;
-		}
-		const char* End = Fraction + FractionLength;
-		int64 Exponent = -int64(FractionLength);
-		if (*End == 'e' || *End == 'E')
-		{
-			// A short exponent (up to three digits) is read here.
-			const char* E = End + 1;
-			const bool bNegativeExponent = *E == '-';
-			E += (*E == '-' || *E == '+');
-			const uint32 ExponentDigits = DigitRun(Load8(E));
-			if (ExponentDigits == 0 || ExponentDigits > 3)
-				return ExponentDigits != 0 && FastNumberChunked(Token, Out, EndOut);
-			const int64 Power = int64(ParseDigits(Load8(E), ExponentDigits));
-			Exponent += bNegativeExponent ? -Power : Power;
-			End = E + ExponentDigits;
-		}
-		if (!IsSeparator(*End))
-			return false;
-		uint64 Digits = IntDigits;
-		for (uint32 Done = 0; Done < FractionLength; Done += 8)
-		{
-			const uint32 Run = FractionLength - Done < 8 ? FractionLength - Done : 8;
-			Digits = Digits * PowersOfTen[Run] + ParseDigits(Load8(Fraction + Done), Run);
-		}
-		if (EndOut)
-			*EndOut = End;
-		return DigitsToDouble(Digits, Exponent, bNegative, Token, End, Out);
-	}
+		return FastFraction(Token, P, Digit, Head, IntLength, bNegative, Out, EndOut);
 	if (!IsSeparator(After))
 		return (After == 'e' || After == 'E') && FastNumberChunked(Token, Out, EndOut);
 	if (EndOut)
 		*EndOut = P + IntLength;
+	const uint64 IntDigits = ParseDigits(Head, IntLength);
 	Out = double(bNegative ? -int64(IntDigits) : int64(IntDigits));
 	return true;
 }

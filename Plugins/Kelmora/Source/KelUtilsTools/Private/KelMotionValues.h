@@ -73,6 +73,38 @@ inline const char* SkipSpace(const char* P, const char* Limit)
 	return P;
 }
 
+// The slot of a letter member's name: x, y, z, w (either case) give 0 to 3,
+// anything else -1.
+inline int32 LetterSlot(char Letter)
+{
+	const char C = FoldAscii(Letter);
+	return C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
+}
+
+// One member of a compact letter object at P: "<letter>" : <number>, blanks
+// allowed between its tokens. Its slot and value go to Slot and V; the
+// answer is the first byte after the blanks that follow it, or nullptr when
+// the member is not that spelling.
+FORCEINLINE const char* ReadCompactLetterMember(const char* P, const char* Limit, int32& Slot, double& V)
+{
+	if ((Limit && P >= Limit) || P[0] != '"' || P[2] != '"')
+		return nullptr;
+	Slot = LetterSlot(P[1]);
+	if (Slot < 0)
+		return nullptr;
+	P += 3;
+	if (*P != ':')
+	{
+		P = SkipSpace(P, Limit);
+		if (*P != ':')
+			return nullptr;
+	}
+	P = SkipSpace(P + 1, Limit);
+	if ((Limit && P >= Limit) || !FastNumber(P, V, &P))
+		return nullptr;
+	return SkipSpace(P, Limit);
+}
+
 // The common spelling of a letter object, read straight from the text:
 // {"x":<number>,...} without escapes, every member a single letter x, y, z
 // or w with a number the fast reader takes, blanks allowed between tokens.
@@ -85,45 +117,35 @@ bool ReadCompactLetters(const char* P, double (&Out)[Count], const char** EndOut
 	if (*P++ != '{')
 		return false;
 	P = SkipSpace(P, Limit);
-	if (*P == '}')
-	{
-		if (EndOut)
-			*EndOut = P + 1;
-		return true;
-	}
-	for (;;)
-	{
-		if ((Limit && P >= Limit) || P[0] != '"' || P[2] != '"')
-			return false;
-		const char C = FoldAscii(P[1]);
-		const int32 Slot = C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
-		if (Slot < 0)
-			return false;
-		P += 3;
-		if (*P != ':')
+	if (*P != '}')
+		for (;;)
 		{
-			P = SkipSpace(P, Limit);
-			if (*P != ':')
+			int32 Slot = -1;
+			double V = 0.0;
+			P = ReadCompactLetterMember(P, Limit, Slot, V);
+			if (!P)
 				return false;
-		}
-		P = SkipSpace(P + 1, Limit);
-		double V = 0.0;
-		if ((Limit && P >= Limit) || !FastNumber(P, V, &P))
-			return false;
-		if (Slot < Count)
-			Out[Slot] = V;
-		P = SkipSpace(P, Limit);
-		if (*P == ',')
+			if (Slot < Count)
+				Out[Slot] = V;
+			if (*P == '}')
+				break;
+			if (*P != ',')
+				return false;
 			P = SkipSpace(P + 1, Limit);
-		else if (*P == '}')
-		{
-			if (EndOut)
-				*EndOut = P + 1;
-			return true;
 		}
-		else
-			return false;
-	}
+	if (EndOut)
+		*EndOut = P + 1;
+	return true;
+}
+
+// One member of a letter object read through On-Demand: a letter's number
+// into its slot of Out, anything else stepped over.
+template <int32 Count> bool ReadLetterMember(std::string_view Key, od::value& Member, int32 Depth, double (&Out)[Count])
+{
+	const int32 Slot = Key.size() == 1 ? LetterSlot(Key[0]) : -1;
+	if (Slot >= 0 && Slot < Count)
+		return ReadNumber(Member, Depth, Out[Slot]);
+	return SkipValue(Member, Depth);
 }
 
 // Reads an object of numbers named by single letters ("x", "y", "z", "w")
@@ -143,16 +165,7 @@ template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&
 		return SkipValue(Value, Depth);
 	return ForEachMember(Value, Depth,
 	                     [&](std::string_view Key, od::value& Member)
-	                     {
-		                     if (Key.size() == 1)
-		                     {
-			                     const char C = FoldAscii(Key[0]);
-			                     const int32 Slot = C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
-			                     if (Slot >= 0 && Slot < Count)
-				                     return ReadNumber(Member, Depth + 1, Out[Slot]);
-		                     }
-		                     return SkipValue(Member, Depth + 1);
-	                     });
+	                     { return ReadLetterMember(Key, Member, Depth + 1, Out); });
 }
 
 // The common spelling of an array of numbers, read straight from the text:
