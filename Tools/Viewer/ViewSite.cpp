@@ -1,6 +1,7 @@
 #include "ViewSite.h"
 
 #include "HumanRig.h"
+#include "JsonScan.h"
 #include "MotionDocument.h"
 #include "MotionExport.h"
 #include "MotionFiles.h"
@@ -14,44 +15,10 @@ namespace KelViewer
 {
 using namespace KelMotionView;
 
+using JsonScan::AppendQuoted;
+
 namespace
 {
-void AppendJsonString(std::string& Out, std::string_view Text)
-{
-	Out += '"';
-	for (const char C : Text)
-	{
-		switch (C)
-		{
-		case '"':
-			Out += "\\\"";
-			break;
-		case '\\':
-			Out += "\\\\";
-			break;
-		case '\n':
-			Out += "\\n";
-			break;
-		case '\r':
-			Out += "\\r";
-			break;
-		case '\t':
-			Out += "\\t";
-			break;
-		default:
-			if (static_cast<unsigned char>(C) < 0x20)
-			{
-				char Escape[8];
-				std::snprintf(Escape, sizeof Escape, "\\u%04x", unsigned(static_cast<unsigned char>(C)));
-				Out += Escape;
-			}
-			else
-				Out += C;
-		}
-	}
-	Out += '"';
-}
-
 void AppendFindings(std::string& Out, const char* Document, const FInspectReport& Report, bool& bFirst)
 {
 	for (const FFinding& Finding : Report.Findings)
@@ -59,13 +26,13 @@ void AppendFindings(std::string& Out, const char* Document, const FInspectReport
 		Out += bFirst ? "\n  " : ",\n  ";
 		bFirst = false;
 		Out += "{\"document\":";
-		AppendJsonString(Out, Document);
+		AppendQuoted(Out, Document);
 		Out += ",\"severity\":";
-		AppendJsonString(Out, SeverityToken(Finding.Severity));
+		AppendQuoted(Out, SeverityToken(Finding.Severity));
 		Out += ",\"check\":";
-		AppendJsonString(Out, Finding.Check);
+		AppendQuoted(Out, Finding.Check);
 		Out += ",\"message\":";
-		AppendJsonString(Out, Finding.Message);
+		AppendQuoted(Out, Finding.Message);
 		Out += ",\"frame\":" + std::to_string(FindingFrame(Finding)) + "}";
 	}
 }
@@ -110,9 +77,9 @@ std::string MotionJson(const FKelBodyData& Body, const FKelFaceData* Face, bool 
 	for (size_t I = 0; I < Dm.Joints.size(); ++I)
 	{
 		Out += I == 0 ? "\n  {\"dm\":" : ",\n  {\"dm\":";
-		AppendJsonString(Out, Dm.Joints[I].Name);
+		AppendQuoted(Out, Dm.Joints[I].Name);
 		Out += ",\"ue\":";
-		AppendJsonString(Out, Ue.Joints[I].Name);
+		AppendQuoted(Out, Ue.Joints[I].Name);
 		Out += ",\"parent\":" + std::to_string(Dm.Joints[I].Parent) + "}";
 	}
 	Out += "],\n\"face\":";
