@@ -10,6 +10,7 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "Support/TestSupport.h"
+#include "Tools/KelUtils/KelUtilsProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,39 +28,8 @@
 
 namespace
 {
-std::string Quote(const std::string& Arg)
-{
-	std::string Quoted = "'";
-	for (const char C : Arg)
-		Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
-	return Quoted + "'";
-}
-
-struct FToolResult
-{
-	int Code = -1;
-	std::string Out;
-	std::string Err;
-};
-
-// Runs kelutils to its end; Env holds NAME=value assignments for its environment.
-FToolResult RunKelUtils(const std::vector<std::string>& Args, const std::vector<std::string>& Env = {})
-{
-	KelTest::FScopedTempDir Dir;
-	std::string Command = "env";
-	for (const std::string& Assignment : Env)
-		Command += " " + Quote(Assignment);
-	Command += " " + Quote(KEL_BIN_DIR "/kelutils");
-	for (const std::string& Arg : Args)
-		Command += " " + Quote(Arg);
-	Command += " >" + Quote(Dir / "out") + " 2>" + Quote(Dir / "err");
-	const int Status = std::system(Command.c_str());
-	FToolResult Result;
-	Result.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-	Result.Out = KelTest::ReadFileBytes(Dir / "out");
-	Result.Err = KelTest::ReadFileBytes(Dir / "err");
-	return Result;
-}
+using KelUtilsTest::FToolResult;
+using KelUtilsTest::RunKelUtils;
 
 // kelutils serve as a child process whose stdout the test reads (and whose
 // stderr goes to ErrPath when given).
@@ -398,9 +368,9 @@ TEST(KelUtilsDemoTest, AGivenServiceIsReachedThroughTheConfigPathsOfItsRegion)
 
 	// Options from the environment, with a trailing slash on the base URL.
 	KelTest::FScopedTempDir Views;
-	FToolResult Result =
-	    RunKelUtils({"demo", "--out", Views.Path()}, {"KEL_DEMO_SERVICE=" + Base + "/", "KEL_DEMO_REGION=ZH_CN",
-	                                                  "KEL_DEMO_APPID=real-app", "KEL_DEMO_SECRET=real-secret"});
+	FToolResult Result = RunKelUtils({"demo", "--out", Views.Path()}, {},
+	                                 {"KEL_DEMO_SERVICE=" + Base + "/", "KEL_DEMO_REGION=ZH_CN",
+	                                  "KEL_DEMO_APPID=real-app", "KEL_DEMO_SECRET=real-secret"});
 	EXPECT_EQ(Result.Code, 0) << Result.Out << Result.Err;
 	EXPECT_EQ(Result.Out.find("Embedded"), std::string::npos) << Result.Out;
 	ASSERT_EQ(Service.GetRequestCount(FDevService::TokenPath), 1u);

@@ -3,6 +3,7 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "Support/TestSupport.h"
+#include "Tools/KelUtils/KelUtilsProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +15,8 @@
 
 namespace
 {
-struct FToolResult
-{
-	int Code = -1;
-	std::string Out;
-	std::string Err;
-};
-
-std::string Quote(const std::string& Arg)
-{
-	std::string Quoted = "'";
-	for (const char C : Arg)
-		Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
-	return Quoted + "'";
-}
-
-FToolResult RunKelUtils(const std::vector<std::string>& Args)
-{
-	KelTest::FScopedTempDir Dir;
-	std::string Command = Quote(KEL_BIN_DIR "/kelutils");
-	for (const std::string& Arg : Args)
-		Command += " " + Quote(Arg);
-	Command += " >" + Quote(Dir / "out") + " 2>" + Quote(Dir / "err");
-	const int Status = std::system(Command.c_str());
-	FToolResult Result;
-	Result.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-	Result.Out = KelTest::ReadFileBytes(Dir / "out");
-	Result.Err = KelTest::ReadFileBytes(Dir / "err");
-	return Result;
-}
+using KelUtilsTest::FToolResult;
+using KelUtilsTest::RunKelUtils;
 
 TSharedPtr<FJsonObject> ParseObject(const std::string& Text)
 {
