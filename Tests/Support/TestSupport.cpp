@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include <csignal>
+#include <cstring>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +33,28 @@ FScopedFileSizeLimit::~FScopedFileSizeLimit()
 	Limit.rlim_max = rlim_t(PreviousMax);
 	::setrlimit(RLIMIT_FSIZE, &Limit);
 	std::signal(SIGXFSZ, PreviousHandler);
+}
+
+FGuardedBytes::FGuardedBytes(std::string_view Bytes) : Length(Bytes.size())
+{
+	const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
+	const size_t DataPages = (Length + Page - 1) / Page;
+	MapBytes = (DataPages + 1) * Page;
+	Map = ::mmap(nullptr, MapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (Map == MAP_FAILED)
+		throw std::runtime_error("mmap failed");
+	char* const Guard = static_cast<char*>(Map) + DataPages * Page;
+	if (::mprotect(Guard, Page, PROT_NONE) != 0)
+		throw std::runtime_error("mprotect failed");
+	char* const Start = Guard - Length;
+	if (Length)
+		std::memcpy(Start, Bytes.data(), Length);
+	Data = Start;
+}
+
+FGuardedBytes::~FGuardedBytes()
+{
+	::munmap(Map, MapBytes);
 }
 
 FScopedTempDir::FScopedTempDir(bool bEnter)

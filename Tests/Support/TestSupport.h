@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace KelTest
 {
@@ -30,7 +31,6 @@ private:
 	std::string PreviousWorkingDir;
 };
 
-// Whole file as bytes; empty when it cannot be read.
 // While it lives, writes that would make a file larger than Bytes fail
 // (RLIMIT_FSIZE, with SIGXFSZ ignored), for root as well: a full disk as a
 // test can have it. Process-wide; the previous limit and handler come back
@@ -49,6 +49,27 @@ private:
 	uint64 PreviousMax = 0;
 };
 
+// A copy of some bytes that ends where an inaccessible page begins: a read
+// past their end faults at once, with or without a sanitizer. For readers
+// that take a caller's bytes in place.
+class FGuardedBytes
+{
+public:
+	explicit FGuardedBytes(std::string_view Bytes);
+	~FGuardedBytes();
+	FGuardedBytes(const FGuardedBytes&) = delete;
+	FGuardedBytes& operator=(const FGuardedBytes&) = delete;
+
+	std::string_view View() const { return std::string_view(Data, Length); }
+
+private:
+	void* Map = nullptr;
+	size_t MapBytes = 0;
+	const char* Data = nullptr;
+	size_t Length = 0;
+};
+
+// Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Path);
 void WriteFileBytes(const std::string& Path, const std::string& Bytes);
 bool PathExists(const std::string& Path);

@@ -205,13 +205,28 @@ TEST_F(MotionDifferential, WholeFaceDocumentsNearTheCommonSpellingGiveTheSameRec
 	                             "[[1,2],[3]",
 	                             "[[1e2,2E-1],[1e400]]",
 	                             "[[01]]"};
-	for (const char* Text : Texts)
+	// UTF-8 bytes are read in place until shortly before their end and the
+	// rest from a padded copy: longer texts, whose every prefix puts that
+	// switch at another byte, and the same with a break between two frames
+	// before that byte and after it.
+	std::string Long = "[";
+	for (int32 Frame = 0; Frame < 6; ++Frame)
 	{
-		const std::string Whole = Text;
+		Long += Frame ? ",[" : "[";
+		for (int32 Value = 0; Value < 9; ++Value)
+			Long += (Value ? "," : "") + std::to_string(Frame * 9 + Value) + ".125";
+		Long += "]";
+	}
+	Long += "]";
+	std::string BrokenEarly = Long, BrokenLate = Long;
+	BrokenEarly.erase(BrokenEarly.find(",["), 1);
+	BrokenLate.erase(BrokenLate.rfind(",["), 1);
+	std::vector<std::string> All(std::begin(Texts), std::end(Texts));
+	All.insert(All.end(), {Long, BrokenEarly, BrokenLate});
+	for (const std::string& Whole : All)
 		for (size_t Length = 0; Length <= Whole.size(); ++Length)
 			for (EForm Form : {EForm::FaceWhole, EForm::FaceWholeRecommend})
-				EXPECT_TRUE(AllEntriesAgree(Form, Whole.substr(0, Length), {})) << Text << " at " << Length;
-	}
+				EXPECT_TRUE(AllEntriesAgree(Form, Whole.substr(0, Length), {})) << Whole << " at " << Length;
 }
 
 TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)

@@ -10,6 +10,7 @@
 #include "KelMotionParse.h"
 #include "MotionGen.h"
 #include "Support/MotionReference.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,10 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 {
 	FOutcome Out;
 	const FString Text = FString::FromUtf8(Utf8);
+	// The UTF-8 entries read the bytes in place: a read past their end
+	// faults.
+	const KelTest::FGuardedBytes Guarded(Utf8);
+	const std::string_view Bytes = Guarded.View();
 	namespace Ref = KelMotionReference;
 	switch (Form)
 	{
@@ -134,7 +139,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 		if (Entry == EEntry::Text)
 			UKelDM_BpFuncLib::ParseJsonToBodydata(Text, Out.Body);
 		else if (Entry == EEntry::Utf8)
-			KelMotion::ParseJsonToBodydata(std::string_view(Utf8), Out.Body);
+			KelMotion::ParseJsonToBodydata(Bytes, Out.Body);
 		else
 			Ref::ParseJsonToBodydata(Text, Out.Body);
 		break;
@@ -142,7 +147,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 		if (Entry == EEntry::Text)
 			UKelDM_BpFuncLib::ParseJsonToBodydataRecommend(Text, Out.Body, Out.TotalTime);
 		else if (Entry == EEntry::Utf8)
-			KelMotion::ParseJsonToBodydataRecommend(std::string_view(Utf8), Out.Body, Out.TotalTime);
+			KelMotion::ParseJsonToBodydataRecommend(Bytes, Out.Body, Out.TotalTime);
 		else
 			Ref::ParseJsonToBodydataRecommend(Text, Out.Body, Out.TotalTime);
 		break;
@@ -160,7 +165,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 			if (Entry == EEntry::Text)
 				UKelDM_BpFuncLib::ParseJsonToBodydataV2(Text, Bones);
 			else
-				KelMotion::ParseJsonToBodydataV2(std::string_view(Utf8), Bones);
+				KelMotion::ParseJsonToBodydataV2(Bytes, Bones);
 			UKelDM_BpFuncLib::EndParseJsonToBodydataV2(Out.Body, Out.TotalTime);
 		}
 		break;
@@ -168,7 +173,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 		if (Entry == EEntry::Text)
 			UKelDM_BpFuncLib::ParseJsonToBodydataV2Response(Text, Bones, Out.Body, Out.TotalTime);
 		else if (Entry == EEntry::Utf8)
-			KelMotion::ParseJsonToBodydataV2Response(std::string_view(Utf8), Bones, Out.Body, Out.TotalTime);
+			KelMotion::ParseJsonToBodydataV2Response(Bytes, Bones, Out.Body, Out.TotalTime);
 		else
 			Ref::ParseJsonToBodydataV2Response(Text, Bones, Out.Body, Out.TotalTime);
 		break;
@@ -177,7 +182,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 		if (Entry == EEntry::Text)
 			UKelDM_BpFuncLib::ParseJsonToFacedata(Text, Out.Face);
 		else if (Entry == EEntry::Utf8)
-			KelMotion::ParseJsonToFacedata(std::string_view(Utf8), Out.Face);
+			KelMotion::ParseJsonToFacedata(Bytes, Out.Face);
 		else
 			Ref::ParseJsonToFacedata(Text, Out.Face);
 		break;
@@ -186,7 +191,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 		if (Entry == EEntry::Text)
 			UKelDM_BpFuncLib::ParseJsonToFacedataRecommend(Text, Out.Face, Out.TotalTime);
 		else if (Entry == EEntry::Utf8)
-			KelMotion::ParseJsonToFacedataRecommend(std::string_view(Utf8), Out.Face, Out.TotalTime);
+			KelMotion::ParseJsonToFacedataRecommend(Bytes, Out.Face, Out.TotalTime);
 		else
 			Ref::ParseJsonToFacedataRecommend(Text, Out.Face, Out.TotalTime);
 		break;
@@ -205,7 +210,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 			if (Entry == EEntry::Text)
 				UKelDM_BpFuncLib::ParseJsonToFacedataV2(Text);
 			else
-				KelMotion::ParseJsonToFacedataV2(std::string_view(Utf8));
+				KelMotion::ParseJsonToFacedataV2(Bytes);
 			UKelDM_BpFuncLib::EndParseJsonToFacedataV2(Out.Face, Out.TotalTime);
 		}
 		break;
@@ -214,7 +219,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 		if (Entry == EEntry::Text)
 			UKelDM_BpFuncLib::ParseJsonToFacedataV2Response(Text, Out.Face, Out.TotalTime);
 		else if (Entry == EEntry::Utf8)
-			KelMotion::ParseJsonToFacedataV2Response(std::string_view(Utf8), Out.Face, Out.TotalTime);
+			KelMotion::ParseJsonToFacedataV2Response(Bytes, Out.Face, Out.TotalTime);
 		else
 			Ref::ParseJsonToFacedataV2Response(Text, Out.Face, Out.TotalTime);
 		break;
@@ -223,7 +228,7 @@ inline FOutcome RunForm(EForm Form, EEntry Entry, const std::string& Utf8, const
 		if (Entry == EEntry::Text)
 			UKelDM_BpFuncLib::ParseJsonToFaceControlRigData(Text, Out.Face);
 		else if (Entry == EEntry::Utf8)
-			KelMotion::ParseJsonToFaceControlRigData(std::string_view(Utf8), Out.Face);
+			KelMotion::ParseJsonToFaceControlRigData(Bytes, Out.Face);
 		else
 			Ref::ParseJsonToFaceControlRigData(Text, Out.Face);
 		break;

@@ -186,18 +186,21 @@ public:
 		if (Count > 0)
 			Items.reserve(size_t(Count));
 	}
-	void SetNum(int32 Count)
+	// bAllowShrinking lets the engine give slack back when the array
+	// shrinks; the host keeps the capacity either way.
+	void SetNum(int32 Count, bool bAllowShrinking = true)
 	{
 		check(Count >= 0);
+		(void)bAllowShrinking;
 		Items.resize(size_t(Count));
 	}
-	void SetNumZeroed(int32 Count)
+	void SetNumZeroed(int32 Count, bool bAllowShrinking = true)
 	{
-		SetNum(Count);
+		SetNum(Count, bAllowShrinking);
 	}
-	void SetNumUninitialized(int32 Count)
+	void SetNumUninitialized(int32 Count, bool bAllowShrinking = true)
 	{
-		SetNum(Count);
+		SetNum(Count, bAllowShrinking);
 	}
 	void Shrink()
 	{

@@ -7,7 +7,9 @@
 #include "KelMotionWalk.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace KelMotion::Detail
 {
@@ -76,17 +78,122 @@ inline void AddWholeFrame(FKelFaceData& R, const double* Values, int32 Num, floa
 	}
 }
 
-// The common spelling of a whole face document, read straight from the
-// text: an array of compact number arrays (see ReadCompactNumbers) without
-// blanks inside, blanks around it allowed. Such text is well-formed and
-// plain ASCII, so the parser's checks have nothing to add. True when the
-// text is exactly that and R then holds what ReadFaceWhole gives; false
-// leaves the document to ReadFaceWhole.
-bool ReadCompactFaceWhole(const FPaddedText& Text, FKelFaceData& R, bool bNames)
+// Frames of a whole face document up to which one frame's time is later
+// than the one before by more than the key tolerance in single precision:
+// below 2^19 s a float's spacing is under a frame's 1/30 s less the
+// tolerance, so each frame's keys land after the last ones.
+constexpr int32 MaxInPlaceFrames = 1 << 22;
+
+// The record of a compact whole face document, filled in place in frame
+// order: every slot's weights and keys are sized for all the frames up
+// front and written through pointers, with a count per slot (a frame of
+// fewer values leaves the later slots short). Keys are appended, which
+// is what UpdateOrAddKey does with frame times that grow by more than the
+// tolerance (see MaxInPlaceFrames). Close trims each slot to its count.
+class FFaceColumns
 {
-	if (Text.Readable < Text.Length + Padding)
-		return false;
+public:
+	FFaceColumns(FKelFaceData& R, int32 Frames)
+	{
+		check(Frames <= MaxInPlaceFrames);
+		MakeFaceSlots(R, FaceSlots, 0);
+		for (int32 Slot = 0; Slot < FaceSlots; ++Slot)
+		{
+			R.frameValues[Slot].SetNumUninitialized(Frames);
+			R.curves[Slot].FloatCurve.Keys.SetNumUninitialized(Frames);
+			Weights[Slot] = R.frameValues[Slot].GetData();
+			Keys[Slot] = R.curves[Slot].FloatCurve.Keys.GetData();
+		}
+		Capacity = Frames;
+	}
+
+	// The first Num percent values of the next frame, at time T; false when
+	// there are more frames than the columns were sized for.
+	FORCEINLINE bool Add(const double* Values, int32 Num, float T)
+	{
+		if (Num > 0 && Counts[0] >= Capacity)
+			return false;
+		for (int32 Slot = 0; Slot < Num; ++Slot)
+		{
+			const float W = WholeWeight(Values[Slot]);
+			const int32 At = Counts[Slot]++;
+			Weights[Slot][At] = W;
+			Keys[Slot][At] = FRichCurveKey(T, W);
+		}
+		return true;
+	}
+
+	void Close(FKelFaceData& R) const
+	{
+		for (int32 Slot = 0; Slot < FaceSlots; ++Slot)
+		{
+			R.frameValues[Slot].SetNum(Counts[Slot], false);
+			R.curves[Slot].FloatCurve.Keys.SetNum(Counts[Slot], false);
+		}
+	}
+
+private:
+	float* Weights[FaceSlots] = {};
+	FRichCurveKey* Keys[FaceSlots] = {};
+	// Slot 0 has the most values: every frame with any value fills it.
+	int32 Counts[FaceSlots] = {};
+	int32 Capacity = 0;
+};
+
+// How ReadCompactFrames ended.
+enum class EFrames : uint8
+{
+	Done,     // past the frame array's closing bracket
+	Stopped,  // at the start of a frame it did not read (or at the end)
+	Malformed // not the compact spelling between two frames
+};
+
+// The frames of a compact whole face document from P (past the opening
+// bracket of the frame array) to its closing bracket, into Columns. A
+// frame is read only where it starts below Limit (at most End), and its
+// numbers only where they do (reads stay below Limit + 64).
+EFrames ReadCompactFrames(const char*& P, const char* End, const char* Limit, FFaceColumns& Columns, int32& Frame)
+{
+	P = SkipSpace(P, End);
+	if (P < End && *P == ']')
+	{
+		++P;
+		return EFrames::Done;
+	}
+	for (;;)
+	{
+		double Values[FaceSlots];
+		int32 Num = 0;
+		const char* After = nullptr;
+		if (P >= Limit || !ReadCompactNumbers(P, Values, FaceSlots, Num, nullptr, &After, Limit) ||
+		    !Columns.Add(Values, Num, FrameTime(Frame)))
+			return EFrames::Stopped;
+		++Frame;
+		P = SkipSpace(After, End);
+		if (P < End && *P == ']')
+		{
+			++P;
+			return EFrames::Done;
+		}
+		if (P >= End || *P != ',')
+			return EFrames::Malformed;
+		P = SkipSpace(P + 1, End);
+	}
+}
+
+// The common spelling of a whole face document, read straight from the
+// text: an array of compact number arrays (see ReadCompactNumbers), blanks
+// between tokens allowed. Such text is well-formed and plain ASCII, so the
+// parser's checks have nothing to add. A padded text is read in place; a
+// caller's bytes (Readable = Length) are read in place up to 128 bytes
+// before their end, and the frames from there on from a padded copy in
+// Tail. True when the text is exactly that and R then holds what
+// ReadFaceWhole gives; false leaves the document to ReadFaceWhole.
+bool ReadCompactFaceWhole(const FPaddedText& Text, std::vector<char>& Tail, FKelFaceData& R, bool bNames)
+{
 	const char* const End = Text.Data + Text.Length;
+	const bool bPadded = Text.Readable >= Text.Length + Padding;
+	const char* const Limit = bPadded ? End : Text.Data + (Text.Readable > 128 ? Text.Readable - 128 : 0);
 	const char* P = SkipBlanks(Text.Data, End);
 	if (P >= End || *P++ != '[')
 		return false;
@@ -94,37 +201,28 @@ bool ReadCompactFaceWhole(const FPaddedText& Text, FKelFaceData& R, bool bNames)
 	int32 Count = 0;
 	for (const char* C = P; C < End; ++C)
 		Count += *C == '[';
+	if (Count > MaxInPlaceFrames)
+		return false;
 	if (bNames)
 		R.names = FaceCurveNames();
-	MakeFaceSlots(R, FaceSlots, Count);
+	FFaceColumns Columns(R, Count);
 	int32 Frame = 0;
-	P = SkipSpace(P, End);
-	if (P < End && *P == ']')
-		++P;
-	else
-		for (;;)
-		{
-			const float T = FrameTime(Frame++);
-			double Values[FaceSlots];
-			int32 Num = 0;
-			if (P >= End || !ReadCompactNumbers(P, Values, FaceSlots, Num, nullptr, &P, End))
-				return false;
-			AddWholeFrame(R, Values, Num, T);
-			P = SkipSpace(P, End);
-			if (P >= End)
-				return false;
-			if (*P == ',')
-				P = SkipSpace(P + 1, End);
-			else if (*P == ']')
-			{
-				++P;
-				break;
-			}
-			else
-				return false;
-		}
-	if (SkipBlanks(P, End) != End)
+	EFrames Read = ReadCompactFrames(P, End, Limit, Columns, Frame);
+	const char* TailEnd = End;
+	if (Read == EFrames::Stopped && !bPadded && P < End)
+	{
+		// The rest, from the frame that stopped, padded.
+		const size_t Rest = size_t(End - P);
+		Tail.resize(Rest + Padding);
+		std::memcpy(Tail.data(), P, Rest);
+		std::memset(Tail.data() + Rest, 0, Padding);
+		P = Tail.data();
+		TailEnd = P + Rest;
+		Read = ReadCompactFrames(P, TailEnd, TailEnd, Columns, Frame);
+	}
+	if (Read != EFrames::Done || SkipBlanks(P, TailEnd) != TailEnd)
 		return false;
+	Columns.Close(R);
 	R.totalTime = float(double(Frame) * FrameSeconds);
 	return true;
 }
@@ -352,10 +450,25 @@ bool ReadFaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& 
 bool FaceWhole(FParserState& S, const FPaddedText& Text, FKelFaceData& faceData, float* totalTime, bool bNames)
 {
 	FKelFaceData R;
-	if (!ReadCompactFaceWhole(Text, R, bNames))
+	if (!ReadCompactFaceWhole(Text, S.Piece, R, bNames))
 	{
 		R = FKelFaceData();
 		if (!ReadFaceWhole(S, Text, R, bNames))
+			return false;
+	}
+	return Deliver(R, faceData, totalTime);
+}
+
+bool FaceWholeUtf8(FParserState& S, std::string_view Utf8, FKelFaceData& faceData, float* totalTime, bool bNames)
+{
+	std::string_view InPlace = Utf8;
+	if (InPlace.starts_with("\xEF\xBB\xBF"))
+		InPlace.remove_prefix(3);
+	FKelFaceData R;
+	if (!ReadCompactFaceWhole(FPaddedText{InPlace.data(), InPlace.size(), InPlace.size()}, S.Piece, R, bNames))
+	{
+		R = FKelFaceData();
+		if (!ReadFaceWhole(S, PadUtf8(S.Text, Utf8), R, bNames))
 			return false;
 	}
 	return Deliver(R, faceData, totalTime);

@@ -40,6 +40,13 @@ FPaddedText Pad(FParserState& S, const KelMotion::FKelMotionText& Text)
 	return Text.Text ? PadUtf16(S.Text, *Text.Text) : PadUtf8(S.Text, Text.Utf8);
 }
 
+bool FaceWholeOf(FParserState& S, const KelMotion::FKelMotionText& Text, FKelFaceData& faceData, float* totalTime,
+                 bool bNames)
+{
+	return Text.Text ? FaceWhole(S, PadUtf16(S.Text, *Text.Text), faceData, totalTime, bNames)
+	                 : FaceWholeUtf8(S, Text.Utf8, faceData, totalTime, bNames);
+}
+
 // False with the reason an empty or too long text is refused; nothing
 // else is checked. Answers true for a text to read.
 bool Admit(const KelMotion::FKelMotionParser& Parser, const KelMotion::FKelMotionText& Text, FString& Error)
@@ -142,15 +149,14 @@ bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, 
 {
 	if (!Admit(Parser, Text, Error))
 		return false;
-	return Refused(FaceWhole(Parser.State(), Pad(Parser.State(), Text), faceData, nullptr, true), ERoot::Array, Error);
+	return Refused(FaceWholeOf(Parser.State(), Text, faceData, nullptr, true), ERoot::Array, Error);
 }
 bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData, float& totalTime,
                                      FString& Error, FKelMotionParser& Parser)
 {
 	if (!Admit(Parser, Text, Error))
 		return false;
-	return Refused(FaceWhole(Parser.State(), Pad(Parser.State(), Text), faceData, &totalTime, false), ERoot::Array,
-	               Error);
+	return Refused(FaceWholeOf(Parser.State(), Text, faceData, &totalTime, false), ERoot::Array, Error);
 }
 bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData, float& outTotalTime,
                                       FString& Error, FKelMotionParser& Parser)

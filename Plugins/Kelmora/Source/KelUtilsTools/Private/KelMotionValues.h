@@ -15,6 +15,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+#include <emmintrin.h>
+#endif
+
 namespace KelMotion::Detail
 {
 // Motion documents run at 30 frames per second.
@@ -23,6 +27,17 @@ constexpr double FrameSeconds = 0.03333333333333333;
 constexpr float KeyTolerance = 0.0001f;
 // Squared sizes below this (1e-8 as a float) normalise to the identity.
 constexpr double MinSquaredSize = double(1e-8f);
+
+// The correctly rounded square root of V >= 0, in line: with errno to set
+// for negative input, std::sqrt can compile to a library call.
+FORCEINLINE double SquareRoot(double V)
+{
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+	return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(V)));
+#else
+	return std::sqrt(V);
+#endif
+}
 
 inline TQuat<double> RotationOf(double X, double Y, double Z, double W)
 {
@@ -33,7 +48,7 @@ inline TQuat<double> RotationOf(double X, double Y, double Z, double W)
 	const double S = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
 	if (S >= MinSquaredSize)
 	{
-		const double Root = std::sqrt(S);
+		const double Root = SquareRoot(S);
 		return TQuat<double>(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
 	}
 	return TQuat<double>::Identity;
