@@ -23,6 +23,29 @@ inline void AddLaterKey(FKelQuatCurve& Curve, float T, const TQuat<double>& Rota
 		Curve.UpdateOrAddKey(T, Rotation, KeyTolerance);
 }
 
+// Rotations read from the text and not yet added: a batch is read first
+// and then converted and added, so that one rotation's conversion (a
+// chain of divisions and a square root) overlaps the next ones' instead of
+// waiting for the reading in between.
+struct FRotationBatch
+{
+	static constexpr int32 Size = 32;
+	double Q[Size][4];
+	int32 Num = 0;
+
+	// Converts and adds the batch's rotations, for frames from Frame on.
+	void Flush(TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& Frame)
+	{
+		for (int32 I = 0; I < Num; ++I)
+		{
+			const TQuat<double> Rotation = RotationOf(Q[I][0], Q[I][1], Q[I][2], Q[I][3]);
+			Rotations.Add(Rotation);
+			AddLaterKey(Curve, FrameTime(Frame++), Rotation);
+		}
+		Num = 0;
+	}
+};
+
 // The common spelling of a "rotas" array, read straight from the text: an
 // array of compact letter objects (see ReadCompactLetters) without blanks.
 // True when the text is exactly that; the array is then left to the
@@ -41,18 +64,19 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 		Curve.Keys.Reserve(ReserveHint);
 	}
 	int32 Frame = 0;
+	FRotationBatch Batch;
 	P = SkipSpace(P, Limit);
 	if (*P != ']')
 		for (;;)
 		{
 			if (Limit && P >= Limit)
 				return false;
-			double Q[4] = {0.0, 0.0, 0.0, 0.0};
+			double(&Q)[4] = Batch.Q[Batch.Num];
+			Q[0] = Q[1] = Q[2] = Q[3] = 0.0;
 			if (!ReadCompactLetters(P, Q, &P, Limit))
 				return false;
-			const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
-			Rotations.Add(Rotation);
-			AddLaterKey(Curve, FrameTime(Frame++), Rotation);
+			if (++Batch.Num == FRotationBatch::Size)
+				Batch.Flush(Rotations, Curve, Frame);
 			P = SkipSpace(P, Limit);
 			if (*P == ',')
 				P = SkipSpace(P + 1, Limit);
@@ -61,6 +85,7 @@ bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatC
 			else
 				return false;
 		}
+	Batch.Flush(Rotations, Curve, Frame);
 	if (ReserveHint < 0)
 	{
 		ReserveHint = Frame;
