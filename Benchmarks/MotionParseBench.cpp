@@ -15,7 +15,8 @@
 //
 // After the table, one line per form:
 //     summary <form>: utf8/simdjson=<r> fstring/simdjson=<r> fast/reference=<r> peak/(text+record)=<r>
-// (throughput ratios; fast/reference takes the slower of the two entries),
+// (throughput ratios, each entry's best repetition; fast/reference takes
+// the slower of the two entries),
 // then one line per whole form and spelling of the same motion (the
 // generator's spelling options: indented with LF or CR LF, numbers in
 // shortest exponent form or with few digits, members in reverse order),
@@ -32,6 +33,7 @@
 #include <malloc.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -649,27 +652,50 @@ std::string SpelledName(bool bFace, int32_t Spelling)
 {
 	return std::string(bFace ? "face-whole" : "body-whole") + "/" + KelMotionGen::SpellingName(Spellings[Spelling]);
 }
+
+// The command line with, unless it says otherwise, five repetitions of
+// each entry taken in random turns with the others: a few seconds of load
+// from elsewhere on a shared machine then slow one repetition of one entry
+// rather than all of them, and the summaries take each entry's best.
+std::vector<char*> WithRepetitions(int argc, char** argv)
+{
+	static char Repetitions[] = "--benchmark_repetitions=5";
+	static char Interleaving[] = "--benchmark_enable_random_interleaving=true";
+	std::vector<char*> Args(argv, argv + argc);
+	auto Given = [&](std::string_view Flag) {
+		return std::any_of(Args.begin(), Args.end(),
+		                   [&](const char* A) { return std::string_view(A).starts_with(Flag); });
+	};
+	if (!Given("--benchmark_repetitions"))
+		Args.push_back(Repetitions);
+	if (!Given("--benchmark_enable_random_interleaving"))
+		Args.push_back(Interleaving);
+	Args.push_back(nullptr);
+	return Args;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
 	LogJson.SetVerbosity(ELogVerbosity::NoLogging);
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+	std::vector<char*> Args = WithRepetitions(argc, argv);
+	int ArgCount = int(Args.size()) - 1;
+	benchmark::Initialize(&ArgCount, Args.data());
+	if (benchmark::ReportUnrecognizedArguments(ArgCount, Args.data()))
 		return 1;
 	Documents();
 	for (int32_t Form = 0; Form < 4; ++Form)
 		for (int32_t Way = 0; Way < 5; ++Way)
 			benchmark::RegisterBenchmark(BenchName(Form, Way).c_str(), BM_Parse, EForm(Form), EWay(Way))
 			    ->Unit(benchmark::kMillisecond)
-			    ->MinTime(Way == int32_t(EWay::Reference) ? 0.5 : 1.0);
+			    ->MinTime(Way == int32_t(EWay::Reference) ? 0.2 : 0.3);
 	for (int32_t Face = 0; Face < 2; ++Face)
 		for (int32_t Spelling = 0; Spelling < NumSpellings; ++Spelling)
 			for (const EWay Way : {EWay::FString, EWay::Utf8, EWay::OnDemand})
 				benchmark::RegisterBenchmark((SpelledName(Face, Spelling) + "/" + WayNames[int32_t(Way)]).c_str(),
 				                             BM_Spelled, Face == 1, Spelling, Way)
 				    ->Unit(benchmark::kMillisecond)
-				    ->MinTime(1.0);
+				    ->MinTime(0.3);
 	FRateReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
