@@ -141,11 +141,12 @@ TEST_F(MotionDifferential, EverySpellingGivesTheSameRecords)
 		}
 }
 
-// Large whole-body documents are read bone by bone; with the threshold at 0
-// every document takes that path.
-TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
+namespace
 {
-	KelMotion::SetPieceThreshold(0);
+// Whole-body documents and texts near the spelling read in place, with all
+// their prefixes, through every entry.
+void ExpectPiecesAgree()
+{
 	for (uint64 Seed = 1; Seed <= 60; ++Seed)
 	{
 		KelMotionGen::FOptions O;
@@ -169,6 +170,7 @@ TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
 	    "{\"curves\":[{\"name\":\"\\u0041\",\"rotas\":[{\"x\":1}]}]}",
 	    "{\"curves\":[{\"n\\u0061me\":\"a\",\"rotas\":[{\"x\":1}]}]}",
 	    "{\"curves\":[{\"name\":\"\xC3\xA9\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xF0\x9F\x98\x80\",\"rotas\":[{\"x\":1}]}],\"x\":\"\xF0\x9F\x98\x80\"}",
 	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1e400}]}]}",
 	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1.5e-3,\"y\":2}]}]}",
 	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1} ]}]}",
@@ -182,6 +184,21 @@ TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
 		std::string Prefixes = Text;
 		for (size_t Length = 0; Length < Prefixes.size(); ++Length)
 			EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Prefixes.substr(0, Length), {})) << Text;
+	}
+}
+} // namespace
+
+// Large whole-body documents are read bone by bone; with the threshold at 0
+// every document takes that path. Engine text is then transcoded a window
+// at a time: windows of a few characters put a window's end everywhere.
+TEST_F(MotionDifferential, WholeBodyDocumentsReadInPiecesGiveTheSameRecords)
+{
+	KelMotion::SetPieceThreshold(0);
+	for (const size_t Window : {size_t(1), size_t(7), size_t(1) << 20})
+	{
+		KelMotion::FKelMotionParser::ForThisThread().WindowUnits = Window;
+		SCOPED_TRACE(testing::Message() << "window " << Window);
+		ExpectPiecesAgree();
 	}
 	KelMotion::SetPieceThreshold(size_t(1) << 20);
 }

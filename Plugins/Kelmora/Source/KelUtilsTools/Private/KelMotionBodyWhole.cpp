@@ -5,6 +5,7 @@
 #include "KelMotionValues.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace KelMotion::Detail
@@ -366,68 +367,145 @@ bool WalkPiece(FParserState& S, const FPaddedText& Text, const char* Begin, cons
 	return WalkDocument(S.OnDemand, FPaddedText{Copy.data(), Length, Length + Padding}, Root, Walk);
 }
 
+// How one step of FPieceReader ended.
+enum class EStep : uint8
+{
+	Done,
+	More,  // the value runs past the window, which does not reach the end
+	Failed // the whole-document path must decide
+};
+
 // Reads a whole-body document piece by piece: each bone of "curves" in
 // place (compact spelling) or as a piece of its own, every other root
 // member from a copy wrapped in an array (which keeps its depth). Each
 // step answers false when the whole-document path must decide (malformed
-// text included).
+// text included). With a window (engine text transcoded a window at a
+// time), a step that runs past the window's end is run again after a
+// refill that keeps the text from where the step began.
 class FPieceReader
 {
 public:
-	FPieceReader(FParserState& InS, const FPaddedText& InText, FKelBodyData& InR, bool bInInitPos)
-	    : S(InS), Text(InText), R(InR), bInitPos(bInInitPos), End(InText.Data + InText.Length),
-	      // Bones in the common spelling are read in place while they end
-	      // well before the last readable byte.
-	      CompactLimit(InText.Data + (InText.Readable > 128 ? InText.Readable - 128 : 0))
+	FPieceReader(FParserState& InS, const FPaddedText& InText, FKelBodyData& InR, bool bInInitPos,
+	             FUtf16Window* InWindow = nullptr)
+	    : S(InS), R(InR), bInitPos(bInInitPos), Window(InWindow)
 	{
+		Adopt(InText);
 	}
 
 	bool Read()
 	{
-		const char* P = SkipBlanks(Text.Data, End);
-		if (P >= End || *P != '{')
+		const char* P = Text.Data;
+		if (!NextToken(P) || *P != '{')
 			return false;
-		P = SkipBlanks(P + 1, End);
-		if (P < End && *P == '}')
-			return SkipBlanks(P + 1, End) == End;
+		++P;
+		if (!NextToken(P))
+			return false;
+		if (*P == '}')
+			return OnlyBlanksFollow(P + 1);
 		for (;;)
 		{
-			std::string_view Key;
-			if (!ReadRootKey(P, Key))
+			std::string Key;
+			if (!Run(P, [&](const char*& Q) { return ReadRootKey(Q, Key); }) || !NextToken(P))
 				return false;
-			if (!(KeyIs(Key, "curves") && P < End && *P == '[' ? ReadBones(P) : ReadOtherMember(Key, P)))
+			if (!(KeyIs(Key, "curves") && *P == '[' ? ReadBones(P)
+			                                        : Run(P, [&](const char*& Q) { return ReadOtherMember(Key, Q); })))
 				return false;
-			P = SkipBlanks(P, End);
-			if (P < End && *P == ',')
-			{
-				P = SkipBlanks(P + 1, End);
-				continue;
-			}
-			return P < End && *P == '}' && SkipBlanks(P + 1, End) == End;
+			if (!NextToken(P))
+				return false;
+			if (*P != ',')
+				return *P == '}' && OnlyBlanksFollow(P + 1);
+			++P;
+			if (!NextToken(P))
+				return false;
 		}
 	}
 
 private:
-	// "key" : with a key of plain ASCII; P ends at the value.
-	bool ReadRootKey(const char*& P, std::string_view& Key) const
+	void Adopt(const FPaddedText& InText)
 	{
-		if (P >= End || *P != '"')
+		Text = InText;
+		End = Text.Data + Text.Length;
+		// Bones in the common spelling are read in place while they end
+		// well before the last readable byte.
+		const char* const Safe = Text.Data + (Text.Readable > 128 ? Text.Readable - 128 : 0);
+		CompactLimit = Safe < End ? Safe : End;
+	}
+
+	bool Refill(const char*& Keep)
+	{
+		if (!Window || !Window->Refill(Keep))
 			return false;
+		Adopt(Window->Text());
+		return true;
+	}
+
+	// Bones tend to be alike in size: a window that holds less than twice
+	// the last one after P is refilled before the next is read, rather than
+	// after reading it failed at the window's end.
+	void Prepare(const char*& P)
+	{
+		if (Window && !Window->AtEnd() && size_t(End - P) < 2 * LastBoneBytes + 256 &&
+		    Window->Refill(P, 2 * LastBoneBytes))
+			Adopt(Window->Text());
+	}
+
+	// What a step that reached the window's end answers.
+	EStep Short() const { return Window && !Window->AtEnd() ? EStep::More : EStep::Failed; }
+
+	// Runs Step from P, again after a refill while it needs more text.
+	template <typename FStep> bool Run(const char*& P, FStep&& Step)
+	{
+		for (;;)
+		{
+			const char* Q = P;
+			const EStep Result = Step(Q);
+			if (Result == EStep::Done)
+			{
+				P = Q;
+				return true;
+			}
+			if (Result == EStep::Failed || !Refill(P))
+				return false;
+		}
+	}
+
+	// Past the blanks at P to the next token; false when the text ends first.
+	bool NextToken(const char*& P)
+	{
+		for (;;)
+		{
+			P = SkipBlanks(P, End);
+			if (P < End)
+				return true;
+			if (!Refill(P))
+				return false;
+		}
+	}
+
+	bool OnlyBlanksFollow(const char* P) { return !NextToken(P); }
+
+	// "key" : with a key of plain ASCII; P ends at the value.
+	EStep ReadRootKey(const char*& P, std::string& Key) const
+	{
+		if (*P != '"')
+			return EStep::Failed;
 		const char* const KeyBegin = ++P;
 		while (P < End && *P != '"')
 		{
 			if (*P == '\\' || uint8(*P) < 0x20 || uint8(*P) > 0x7E)
-				return false;
+				return EStep::Failed;
 			++P;
 		}
 		if (P >= End)
-			return false;
-		Key = std::string_view(KeyBegin, size_t(P - KeyBegin));
+			return Short();
+		Key.assign(KeyBegin, P);
 		P = SkipBlanks(P + 1, End);
-		if (P >= End || *P != ':')
-			return false;
+		if (P >= End)
+			return Short();
+		if (*P != ':')
+			return EStep::Failed;
 		P = SkipBlanks(P + 1, End);
-		return true;
+		return EStep::Done;
 	}
 
 	// The "curves" array at P, one bone at a time.
@@ -436,44 +514,62 @@ private:
 		R.names.Reset();
 		R.frameRotations.Reset();
 		R.curves.Reset();
-		P = SkipBlanks(P + 1, End);
-		if (P < End && *P == ']')
+		++P;
+		if (!NextToken(P))
+			return false;
+		if (*P == ']')
 		{
 			++P;
 			return true;
 		}
 		for (;;)
 		{
-			if (P >= End || *P != '{' || !ReadOneBone(P))
+			if (*P != '{')
 				return false;
-			P = SkipBlanks(P, End);
-			if (P < End && *P == ',')
-				P = SkipBlanks(P + 1, End);
-			else
-				return P < End && *P++ == ']';
+			Prepare(P);
+			const char* const BoneStart = P;
+			if (!Run(P, [&](const char*& Q) { return ReadOneBone(Q); }))
+				return false;
+			LastBoneBytes = size_t(P - BoneStart);
+			if (!NextToken(P))
+				return false;
+			if (*P != ',')
+				return *P++ == ']';
+			++P;
+			if (!NextToken(P))
+				return false;
 		}
 	}
 
-	bool ReadOneBone(const char*& P)
+	EStep ReadOneBone(const char*& P)
 	{
 		const char* BoneEnd = nullptr;
 		if (!ReadCompactBone(P, CompactLimit, R, ReserveHint, BoneEnd))
 		{
 			BoneEnd = FindContainerEnd(P, End);
-			if (!BoneEnd || !WalkPiece(S, Text, P, BoneEnd, ERoot::Object,
-			                           [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
-				return false;
+			if (!BoneEnd)
+				return Short();
+			if (!WalkPiece(S, Text, P, BoneEnd, ERoot::Object,
+			               [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
+				return EStep::Failed;
 		}
 		P = BoneEnd;
-		return true;
+		return EStep::Done;
 	}
 
-	// Any other root member, read from a copy wrapped in an array.
-	bool ReadOtherMember(std::string_view Key, const char*& P)
+	// Any other root member, read from a copy wrapped in an array. A value
+	// that reaches the window's end may go on past it.
+	EStep ReadOtherMember(const std::string& Key, const char*& P)
 	{
 		const char* const ValueEnd = FindValueEnd(P, End);
-		if (!ValueEnd || ValueEnd == P)
-			return false;
+		if (!ValueEnd || ValueEnd == End)
+		{
+			const EStep Need = Short();
+			if (Need == EStep::More || !ValueEnd)
+				return Need;
+		}
+		if (ValueEnd == P)
+			return EStep::Failed;
 		const size_t ValueLength = size_t(ValueEnd - P);
 		std::vector<char>& Wrapped = S.Piece;
 		Wrapped.resize(ValueLength + 2 + Padding);
@@ -483,7 +579,9 @@ private:
 		std::memset(Wrapped.data() + ValueLength + 2, 0, Padding);
 		const FPaddedText Copy{Wrapped.data(), ValueLength + 2, ValueLength + 2 + Padding};
 		P = ValueEnd;
-		return WalkDocument(S.OnDemand, Copy, ERoot::Array, [&](od::value& Root) { return ReadWrapped(Key, Root); });
+		return WalkDocument(S.OnDemand, Copy, ERoot::Array, [&](od::value& Root) { return ReadWrapped(Key, Root); })
+		           ? EStep::Done
+		           : EStep::Failed;
 	}
 
 	// The one element of a wrapped member.
@@ -496,12 +594,14 @@ private:
 	}
 
 	FParserState& S;
-	const FPaddedText& Text;
 	FKelBodyData& R;
 	const bool bInitPos;
-	const char* const End;
-	const char* const CompactLimit;
+	FUtf16Window* const Window;
+	FPaddedText Text;
+	const char* End = nullptr;
+	const char* CompactLimit = nullptr;
 	int32 ReserveHint = -1;
+	size_t LastBoneBytes = 0;
 };
 
 // 1 when the document was read; -1 when the whole-document path must
@@ -538,18 +638,24 @@ bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData
 	return Deliver(R, bodyData, totalTime);
 }
 
+// The engine text entry: a large document is read in pieces from a window
+// of its UTF-8 that moves through it, so that no whole UTF-8 copy is made;
+// only when that path declines is the whole text transcoded.
 bool BodyWholeUtf16(FKelMotionParser& Parser, const FString& Utf16, FKelBodyData& bodyData, float* totalTime,
                     bool bInitPos)
 {
 	FParserState& S = Parser.State();
-	const FPaddedText Text = PadUtf16(S.Text, Utf16);
-	FKelBodyData R;
-	if (Text.Length < Parser.PieceThreshold || ReadBodyWholeInPieces(S, Text, R, bInitPos) != 1)
+	if (size_t(Utf16.Len()) >= Parser.PieceThreshold)
 	{
-		R = FKelBodyData();
-		if (!ReadBodyWhole(S.OnDemand, Text, R, bInitPos))
-			return false;
+		FKelBodyData R;
+		FUtf16Window Window(S.Text, Utf16, Parser.WindowUnits);
+		if (FPieceReader(S, Window.Text(), R, bInitPos, &Window).Read())
+			return Deliver(R, bodyData, totalTime);
 	}
+	FKelBodyData R;
+	const FPaddedText Text = PadUtf16(S.Text, Utf16);
+	if (!ReadBodyWhole(S.OnDemand, Text, R, bInitPos))
+		return false;
 	return Deliver(R, bodyData, totalTime);
 }
 

@@ -2,6 +2,8 @@
 
 #include "Containers/StringConv.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 #include <emmintrin.h>
 #endif
@@ -32,7 +34,98 @@ size_t NarrowAsciiRun16(char* Out, const char16_t* Chars, size_t Num)
 	return I;
 }
 
+// Encodes the code point of Chars[I] (a surrogate pair taking two units,
+// a lone surrogate giving U+FFFD) at D; answers the bytes written and moves
+// I past the units read.
+size_t EncodeOne(char* D, const char16_t* Chars, size_t Num, size_t& I)
+{
+	uint32 C = Chars[I++];
+	if (C >= 0xD800 && C <= 0xDFFF)
+	{
+		if (C <= 0xDBFF && I < Num && Chars[I] >= 0xDC00 && Chars[I] <= 0xDFFF)
+			C = 0x10000 + ((C - 0xD800) << 10) + (uint32(Chars[I++]) - 0xDC00);
+		else
+			C = 0xFFFD;
+	}
+	if (C < 0x80)
+	{
+		D[0] = char(C);
+		return 1;
+	}
+	if (C < 0x800)
+	{
+		D[0] = char(0xC0 | (C >> 6));
+		D[1] = char(0x80 | (C & 0x3F));
+		return 2;
+	}
+	if (C < 0x10000)
+	{
+		D[0] = char(0xE0 | (C >> 12));
+		D[1] = char(0x80 | ((C >> 6) & 0x3F));
+		D[2] = char(0x80 | (C & 0x3F));
+		return 3;
+	}
+	D[0] = char(0xF0 | (C >> 18));
+	D[1] = char(0x80 | ((C >> 12) & 0x3F));
+	D[2] = char(0x80 | ((C >> 6) & 0x3F));
+	D[3] = char(0x80 | (C & 0x3F));
+	return 4;
+}
+
+// Chars[0, Num) as UTF-8 at Out, which has room for three bytes per unit;
+// answers the length.
+size_t TranscodeUtf16(char* Out, const char16_t* Chars, size_t Num)
+{
+	size_t Length = 0;
+	size_t I = 0;
+	while (I < Num)
+	{
+		const size_t Run = NarrowAsciiRun16(Out + Length, Chars + I, Num - I);
+		Length += Run;
+		I += Run;
+		if (I < Num)
+			Length += EncodeOne(Out + Length, Chars, Num, I);
+	}
+	return Length;
+}
+
 } // namespace
+
+FUtf16Window::FUtf16Window(FTextBuffer& InBuffer, const FString& Text, size_t InStep)
+    : Buffer(InBuffer), Chars(*Text), Num(size_t(Text.Len())), Step(InStep > 0 ? InStep : 1)
+{
+	if (Num > 0 && Chars[0] == 0xFEFF)
+	{
+		++Chars;
+		--Num;
+	}
+	const char* Start = nullptr;
+	Data = Buffer.Reserve(WindowPadding);
+	std::memset(Data, 0, WindowPadding);
+	Start = Data;
+	Refill(Start);
+}
+
+bool FUtf16Window::Refill(const char*& Keep, size_t AtLeast)
+{
+	if (AtEnd())
+		return false;
+	const size_t Kept = size_t(Data + Length - Keep);
+	size_t Units = std::max({Kept, Step, AtLeast});
+	if (Units > Num - Next)
+		Units = Num - Next;
+	// A surrogate pair is not split between two refills.
+	if (Next + Units < Num && Chars[Next + Units - 1] >= 0xD800 && Chars[Next + Units - 1] <= 0xDBFF)
+		++Units;
+	// Keep lies in the buffer being replaced: moved to the front first.
+	std::memmove(Data, Keep, Kept);
+	Data = Buffer.Grow(Kept, Kept + 3 * Units + WindowPadding);
+	Length = Kept + TranscodeUtf16(Data + Kept, Chars + Next, Units);
+	Next += Units;
+	std::memset(Data + Length, 0, WindowPadding);
+	Keep = Data;
+	return true;
+}
 
 FPaddedText PadUtf8(FTextBuffer& Buffer, std::string_view Utf8)
 {
@@ -75,36 +168,7 @@ FPaddedText PadUtf16(FTextBuffer& Buffer, const FString& Text)
 			    Buffer.Grow(Length, Length + size_t(FTCHARToUTF8_Convert::ConvertedLength(Chars + I, int32(Num - I))));
 			bExact = true;
 		}
-		uint32 C = Chars[I++];
-		if (C >= 0xD800 && C <= 0xDFFF)
-		{
-			if (C <= 0xDBFF && I < Num && Chars[I] >= 0xDC00 && Chars[I] <= 0xDFFF)
-				C = 0x10000 + ((C - 0xD800) << 10) + (uint32(Chars[I++]) - 0xDC00);
-			else
-				C = 0xFFFD;
-		}
-		char* D = Out + Length;
-		if (C < 0x800)
-		{
-			D[0] = char(0xC0 | (C >> 6));
-			D[1] = char(0x80 | (C & 0x3F));
-			Length += 2;
-		}
-		else if (C < 0x10000)
-		{
-			D[0] = char(0xE0 | (C >> 12));
-			D[1] = char(0x80 | ((C >> 6) & 0x3F));
-			D[2] = char(0x80 | (C & 0x3F));
-			Length += 3;
-		}
-		else
-		{
-			D[0] = char(0xF0 | (C >> 18));
-			D[1] = char(0x80 | ((C >> 12) & 0x3F));
-			D[2] = char(0x80 | ((C >> 6) & 0x3F));
-			D[3] = char(0x80 | (C & 0x3F));
-			Length += 4;
-		}
+		Length += EncodeOne(Out + Length, Chars, Num, I);
 	}
 	std::memset(Out + Length, 0, Padding);
 	return FPaddedText{Out, Length, Length + Padding};

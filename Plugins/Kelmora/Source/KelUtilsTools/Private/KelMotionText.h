@@ -72,4 +72,39 @@ private:
 // The text as UTF-8 with padding, in Buffer.
 FPaddedText PadUtf8(FTextBuffer& Buffer, std::string_view Utf8);
 FPaddedText PadUtf16(FTextBuffer& Buffer, const FString& Text);
+
+// Engine text transcoded as PadUtf16 does, a window at a time, for a
+// reader that goes through a document once, front to back. The window is
+// the UTF-8 of the text from some point on, followed by WindowPadding zero
+// bytes (more than Padding, for readers that look 128 bytes ahead). Refill
+// keeps the window from a byte on, moves that to the front of Buffer and
+// transcodes at least Step code units more behind it (and at least as many
+// as were kept, so that a value that needs many refills costs linear time).
+// The text must outlive the window; Buffer's content is replaced.
+class FUtf16Window
+{
+public:
+	static constexpr size_t WindowPadding = 192;
+
+	FUtf16Window(FTextBuffer& InBuffer, const FString& Text, size_t InStep);
+
+	// The window; Readable includes the padding.
+	FPaddedText Text() const { return FPaddedText{Data, Length, Length + WindowPadding}; }
+	// Whether the window reaches the text's end.
+	bool AtEnd() const { return Next >= Num; }
+	// Keeps [Keep, window end), moving Keep to its new place, and adds more
+	// text (at least AtLeast code units when the text has them). False (and
+	// nothing changes) when the window reaches the end.
+	bool Refill(const char*& Keep, size_t AtLeast = 0);
+
+private:
+	FTextBuffer& Buffer;
+	const char16_t* Chars = nullptr;
+	size_t Num = 0;
+	// Code units transcoded so far.
+	size_t Next = 0;
+	size_t Step = 0;
+	char* Data = nullptr;
+	size_t Length = 0;
+};
 } // namespace KelMotion::Detail

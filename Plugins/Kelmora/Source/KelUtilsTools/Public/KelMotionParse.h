@@ -95,6 +95,9 @@ public:
 	// Whole-body documents of at least this many bytes are read piece by
 	// piece (the result is the same; peak memory stays that of a piece).
 	size_t PieceThreshold = size_t(1) << 20;
+	// Engine text read piece by piece is transcoded to UTF-8 a window at a
+	// time, at least this many characters more each time.
+	size_t WindowUnits = size_t(1) << 20;
 	// Longest text taken, in UTF-8 bytes; longer ones are refused. Values
 	// above KelDM_Text::MaxUtf8Bytes count as that.
 	size_t MaxTextBytes = KelDM_Text::MaxUtf8Bytes;
