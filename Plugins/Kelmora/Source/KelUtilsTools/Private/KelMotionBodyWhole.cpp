@@ -527,11 +527,7 @@ private:
 			if (*P != '{')
 				return false;
 			Prepare(P);
-			const char* const BoneStart = P;
-			if (!Run(P, [&](const char*& Q) { return ReadOneBone(Q); }))
-				return false;
-			LastBoneBytes = size_t(P - BoneStart);
-			if (!NextToken(P))
+			if (!Run(P, [&](const char*& Q) { return ReadOneBone(Q); }) || !NextToken(P))
 				return false;
 			if (*P != ',')
 				return *P++ == ']';
@@ -553,6 +549,7 @@ private:
 			               [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); }))
 				return EStep::Failed;
 		}
+		LastBoneBytes = size_t(BoneEnd - P);
 		P = BoneEnd;
 		return EStep::Done;
 	}

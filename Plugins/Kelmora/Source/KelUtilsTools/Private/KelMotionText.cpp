@@ -72,19 +72,31 @@ size_t EncodeOne(char* D, const char16_t* Chars, size_t Num, size_t& I)
 	return 4;
 }
 
-// Chars[0, Num) as UTF-8 at Out, which has room for three bytes per unit;
+// Chars[0, Num) as UTF-8 after the first At bytes of Buffer (which are
+// kept), with room for Slack more bytes after it (and the buffer's
+// padding): sized for ASCII first and grown once, to the exact length, at
+// the first other character. Out is where the buffer's bytes now are;
 // answers the length.
-size_t TranscodeUtf16(char* Out, const char16_t* Chars, size_t Num)
+size_t AppendUtf16(FTextBuffer& Buffer, char*& Out, size_t At, const char16_t* Chars, size_t Num, size_t Slack)
 {
-	size_t Length = 0;
+	Out = Buffer.Grow(At, At + Num + Slack);
+	size_t Length = At;
+	bool bExact = false;
 	size_t I = 0;
 	while (I < Num)
 	{
 		const size_t Run = NarrowAsciiRun16(Out + Length, Chars + I, Num - I);
 		Length += Run;
 		I += Run;
-		if (I < Num)
-			Length += EncodeOne(Out + Length, Chars, Num, I);
+		if (I >= Num)
+			break;
+		if (!bExact)
+		{
+			const size_t Rest = size_t(FTCHARToUTF8_Convert::ConvertedLength(Chars + I, int32(Num - I)));
+			Out = Buffer.Grow(Length, Length + Rest + Slack);
+			bExact = true;
+		}
+		Length += EncodeOne(Out + Length, Chars, Num, I);
 	}
 	return Length;
 }
@@ -99,10 +111,9 @@ FUtf16Window::FUtf16Window(FTextBuffer& InBuffer, const FString& Text, size_t In
 		++Chars;
 		--Num;
 	}
-	const char* Start = nullptr;
 	Data = Buffer.Reserve(WindowPadding);
 	std::memset(Data, 0, WindowPadding);
-	Start = Data;
+	const char* Start = Data;
 	Refill(Start);
 }
 
@@ -119,8 +130,7 @@ bool FUtf16Window::Refill(const char*& Keep, size_t AtLeast)
 		++Units;
 	// Keep lies in the buffer being replaced: moved to the front first.
 	std::memmove(Data, Keep, Kept);
-	Data = Buffer.Grow(Kept, Kept + 3 * Units + WindowPadding);
-	Length = Kept + TranscodeUtf16(Data + Kept, Chars + Next, Units);
+	Length = AppendUtf16(Buffer, Data, Kept, Chars + Next, Units, WindowPadding);
 	Next += Units;
 	std::memset(Data + Length, 0, WindowPadding);
 	Keep = Data;
@@ -151,25 +161,8 @@ FPaddedText PadUtf16(FTextBuffer& Buffer, const FString& Text)
 		++Chars;
 		--Num;
 	}
-	char* Out = Buffer.Reserve(Num);
-	size_t Length = 0;
-	bool bExact = false;
-	size_t I = 0;
-	while (I < Num)
-	{
-		const size_t Run = NarrowAsciiRun16(Out + Length, Chars + I, Num - I);
-		Length += Run;
-		I += Run;
-		if (I >= Num)
-			break;
-		if (!bExact)
-		{
-			Out =
-			    Buffer.Grow(Length, Length + size_t(FTCHARToUTF8_Convert::ConvertedLength(Chars + I, int32(Num - I))));
-			bExact = true;
-		}
-		Length += EncodeOne(Out + Length, Chars, Num, I);
-	}
+	char* Out = nullptr;
+	const size_t Length = AppendUtf16(Buffer, Out, 0, Chars, Num, 0);
 	std::memset(Out + Length, 0, Padding);
 	return FPaddedText{Out, Length, Length + Padding};
 }
