@@ -217,8 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	if (KEL_FUZZ_FORM == BodyWhole)
 	{
 		// Large whole-body documents are read bone by bone: that path too.
+		// Engine text is then read through a moving window of its UTF-8: a
+		// window of a few characters has its end everywhere.
 		KelMotion::SetPieceThreshold(0);
 		Check("engine text in pieces", Run(EEntry::Text, Bytes), Engine);
+		KelMotion::FKelMotionParser::ForThisThread().WindowUnits = 3;
+		Check("engine text in pieces, small window", Run(EEntry::Text, Bytes), Engine);
+		KelMotion::FKelMotionParser::ForThisThread().WindowUnits = size_t(1) << 20;
 		Check("UTF-8 in pieces", Run(EEntry::Utf8, Bytes), bWellFormed ? Engine : Refused);
 		KelMotion::SetPieceThreshold(size_t(1) << 20);
 	}

@@ -6,7 +6,8 @@
 // read. A padded text (Readable = Length + Padding) has zero bytes in its
 // padding; a caller's bytes read in place have Readable = Length.
 // FTextBuffer grows to the largest text it was given and keeps that
-// storage until it is destroyed; each Pad call replaces the previous text.
+// storage until it is destroyed; each Pad call (and each window over engine
+// text, FUtf16Window) replaces the previous text.
 // Engine text is transcoded as the engine's reader encodes it (a lone
 // surrogate becomes U+FFFD); a leading byte order mark is dropped.
 // ASCII runs are narrowed with SSE2 where the target has it, unless the
