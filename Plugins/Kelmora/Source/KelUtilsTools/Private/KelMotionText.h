@@ -58,7 +58,8 @@ public:
 		if (Length + Padding > Capacity)
 		{
 			std::unique_ptr<char[]> Bigger(new char[Length + Padding]);
-			std::memcpy(Bigger.get(), Data.get(), Keep);
+			if (Keep > 0)
+				std::memcpy(Bigger.get(), Data.get(), Keep);
 			Data = std::move(Bigger);
 			Capacity = Length + Padding;
 		}
