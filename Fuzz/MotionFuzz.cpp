@@ -214,6 +214,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	const bool bWellFormed = FString::FromUtf8(Bytes).ToUtf8() == Bytes;
 	const FOutcome Refused = bWellFormed ? FOutcome() : Run(EEntry::Engine, "\x01");
 	Check("UTF-8", Run(EEntry::Utf8, Bytes), bWellFormed ? Engine : Refused);
+	if (KEL_FUZZ_FORM == FaceWhole)
+	{
+		// Engine text goes through a moving window of its UTF-8: a window of
+		// a few characters has its end everywhere.
+		KelMotion::FKelMotionParser::ForThisThread().WindowUnits = 3;
+		Check("engine text, small window", Run(EEntry::Text, Bytes), Engine);
+		KelMotion::FKelMotionParser::ForThisThread().WindowUnits = size_t(1) << 20;
+	}
 	if (KEL_FUZZ_FORM == BodyWhole)
 	{
 		// Large whole-body documents are read bone by bone: that path too.

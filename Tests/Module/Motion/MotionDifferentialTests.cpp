@@ -217,6 +217,8 @@ TEST_F(MotionDifferential, WholeFaceDocumentsNearTheCommonSpellingGiveTheSameRec
 	                             "[[1,2],3]",
 	                             "[[1,2],[3]]x",
 	                             "[[1,2],[3]],",
+	                             "[[1,2],]",
+	                             "[,[1]]",
 	                             "[[1,2],[\"a\"]]",
 	                             "[[1,2],[[3]]]",
 	                             "[[1,2],[3]",
@@ -240,10 +242,17 @@ TEST_F(MotionDifferential, WholeFaceDocumentsNearTheCommonSpellingGiveTheSameRec
 	BrokenLate.erase(BrokenLate.rfind(",["), 1);
 	std::vector<std::string> All(std::begin(Texts), std::end(Texts));
 	All.insert(All.end(), {Long, BrokenEarly, BrokenLate});
-	for (const std::string& Whole : All)
-		for (size_t Length = 0; Length <= Whole.size(); ++Length)
-			for (EForm Form : {EForm::FaceWhole, EForm::FaceWholeRecommend})
-				EXPECT_TRUE(AllEntriesAgree(Form, Whole.substr(0, Length), {})) << Whole << " at " << Length;
+	// Engine text goes through a moving window of its UTF-8: windows of a
+	// few characters put a window's end everywhere.
+	for (const size_t Window : {size_t(1), size_t(5), size_t(1) << 20})
+	{
+		KelMotion::FKelMotionParser::ForThisThread().WindowUnits = Window;
+		for (const std::string& Whole : All)
+			for (size_t Length = 0; Length <= Whole.size(); ++Length)
+				for (EForm Form : {EForm::FaceWhole, EForm::FaceWholeRecommend})
+					EXPECT_TRUE(AllEntriesAgree(Form, Whole.substr(0, Length), {}))
+					    << Whole << " at " << Length << ", window " << Window;
+	}
 }
 
 TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)

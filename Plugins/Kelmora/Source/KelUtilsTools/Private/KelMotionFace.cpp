@@ -6,6 +6,7 @@
 #include "KelMotionValues.h"
 #include "KelMotionWalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -144,24 +145,45 @@ private:
 enum class EFrames : uint8
 {
 	Done,     // past the frame array's closing bracket
-	Stopped,  // at the start of a frame it did not read (or at the end)
-	Malformed // not the compact spelling between two frames
+	Stopped,  // at P, where the rest of the text may let it go on
+	Malformed // not the compact spelling
 };
 
-// The frames of a compact whole face document from P (past the opening
-// bracket of the frame array) to its closing bracket, into Columns. A
-// frame is read only where it starts below Limit (at most End), and its
-// numbers only where they do (reads stay below Limit + 64).
-EFrames ReadCompactFrames(const char*& P, const char* End, const char* Limit, FFaceColumns& Columns, int32& Frame)
+// Where ReadCompactFrames is in the frame array.
+enum class EAt : uint8
 {
-	P = SkipSpace(P, End);
-	if (P < End && *P == ']')
-	{
-		++P;
-		return EFrames::Done;
-	}
+	First,    // past its opening bracket
+	Frame,    // past a comma
+	Separator // past a frame
+};
+
+// Reads a compact whole face document's frames from P, at At, into
+// Columns, until the frame array's closing bracket. A frame is read only
+// where it starts below Limit (at most End), and its numbers only where
+// they do (reads stay below Limit + 64). Stops where a frame or a
+// separator is not whole before End or Limit, leaving P and At there to
+// go on from with more text.
+EFrames ReadCompactFrames(const char*& P, const char* End, const char* Limit, FFaceColumns& Columns, int32& Frame,
+                          EAt& At)
+{
 	for (;;)
 	{
+		P = SkipSpace(P, End);
+		if (P >= End)
+			return EFrames::Stopped;
+		if (At != EAt::Frame && *P == ']')
+		{
+			++P;
+			return EFrames::Done;
+		}
+		if (At == EAt::Separator)
+		{
+			if (*P != ',')
+				return EFrames::Malformed;
+			++P;
+			At = EAt::Frame;
+			continue;
+		}
 		double Values[FaceSlots];
 		int32 Num = 0;
 		const char* After = nullptr;
@@ -169,58 +191,133 @@ EFrames ReadCompactFrames(const char*& P, const char* End, const char* Limit, FF
 		    !Columns.Add(Values, Num, FrameTime(Frame)))
 			return EFrames::Stopped;
 		++Frame;
-		P = SkipSpace(After, End);
-		if (P < End && *P == ']')
+		P = After;
+		At = EAt::Separator;
+	}
+}
+
+// The text the compact face reader goes through: a padded text, read in
+// place; a caller's bytes (Readable = Length), read in place up to 128
+// bytes before their end and from there on from a padded copy in Tail; or
+// engine text through a moving window of its UTF-8. More moves on to the
+// next part, keeping the text from P.
+class FFaceText
+{
+public:
+	FFaceText(const FPaddedText& Text, std::vector<char>& InTail) : Tail(&InTail)
+	{
+		const bool bPadded = Text.Readable >= Text.Length + Padding;
+		Adopt(Text, bPadded ? Text.Data + Text.Length : Text.Data + (Text.Readable > 128 ? Text.Readable - 128 : 0));
+		bLast = bPadded;
+	}
+	explicit FFaceText(FUtf16Window& InWindow) : Window(&InWindow)
+	{
+		Adopt(Window->Text(), nullptr);
+		bLast = Window->AtEnd();
+	}
+
+	const char* Begin() const { return Data; }
+	const char* End() const { return Stop; }
+	const char* Limit() const { return Safe; }
+
+	// Frames in the whole text: the opening brackets after the first.
+	int32 CountFrames(const char* P, const FString* Engine) const
+	{
+		int32 Count = 0;
+		if (Engine)
 		{
-			++P;
-			return EFrames::Done;
+			const TCHAR* const Chars = **Engine;
+			for (int32 I = 0; I < Engine->Len(); ++I)
+				Count += Chars[I] == TEXT('[');
 		}
-		if (P >= End || *P != ',')
-			return EFrames::Malformed;
-		P = SkipSpace(P + 1, End);
+		else
+			for (const char* C = P; C < Stop; ++C)
+				Count += *C == '[';
+		return Engine ? Count - 1 : Count;
+	}
+
+	// The next part of the text, from P on; false when there is none.
+	bool More(const char*& P)
+	{
+		if (bLast)
+			return false;
+		if (Window)
+		{
+			if (!Window->Refill(P))
+				return false;
+			Adopt(Window->Text(), nullptr);
+			bLast = Window->AtEnd();
+			return true;
+		}
+		const size_t Rest = P < Stop ? size_t(Stop - P) : 0;
+		Tail->resize(Rest + Padding);
+		std::copy(P, P + Rest, Tail->data());
+		std::memset(Tail->data() + Rest, 0, Padding);
+		P = Tail->data();
+		Adopt(FPaddedText{P, Rest, Rest + Padding}, nullptr);
+		bLast = true;
+		return true;
+	}
+
+private:
+	// Limit null: the whole part is padded.
+	void Adopt(const FPaddedText& Text, const char* Limit)
+	{
+		Data = Text.Data;
+		Stop = Text.Data + Text.Length;
+		Safe = Limit ? Limit : Stop;
+	}
+
+	std::vector<char>* Tail = nullptr;
+	FUtf16Window* Window = nullptr;
+	const char* Data = nullptr;
+	const char* Stop = nullptr;
+	const char* Safe = nullptr;
+	bool bLast = false;
+};
+
+// Past the blanks at P, across parts of the text; false when only blanks
+// are left.
+bool NextToken(FFaceText& Text, const char*& P)
+{
+	for (;;)
+	{
+		P = SkipBlanks(P, Text.End());
+		if (P < Text.End())
+			return true;
+		if (!Text.More(P))
+			return false;
 	}
 }
 
 // The common spelling of a whole face document, read straight from the
 // text: an array of compact number arrays (see ReadCompactNumbers), blanks
 // between tokens allowed. Such text is well-formed and plain ASCII, so the
-// parser's checks have nothing to add. A padded text is read in place; a
-// caller's bytes (Readable = Length) are read in place up to 128 bytes
-// before their end, and the frames from there on from a padded copy in
-// Tail. True when the text is exactly that and R then holds what
-// ReadFaceWhole gives; false leaves the document to ReadFaceWhole.
-bool ReadCompactFaceWhole(const FPaddedText& Text, std::vector<char>& Tail, FKelFaceData& R, bool bNames)
+// parser's checks have nothing to add. Engine is the engine text Text goes
+// through, if any. True when the text is exactly that and R then holds
+// what ReadFaceWhole gives; false leaves the document to ReadFaceWhole.
+bool ReadCompactFaceWhole(FFaceText& Text, const FString* Engine, FKelFaceData& R, bool bNames)
 {
-	const char* const End = Text.Data + Text.Length;
-	const bool bPadded = Text.Readable >= Text.Length + Padding;
-	const char* const Limit = bPadded ? End : Text.Data + (Text.Readable > 128 ? Text.Readable - 128 : 0);
-	const char* P = SkipBlanks(Text.Data, End);
-	if (P >= End || *P++ != '[')
+	const char* P = Text.Begin();
+	if (!NextToken(Text, P) || *P++ != '[')
 		return false;
-	// Every other opening bracket opens a frame.
-	int32 Count = 0;
-	for (const char* C = P; C < End; ++C)
-		Count += *C == '[';
+	const int32 Count = Text.CountFrames(P, Engine);
 	if (Count > MaxInPlaceFrames)
 		return false;
 	if (bNames)
 		R.names = FaceCurveNames();
-	FFaceColumns Columns(R, Count);
+	FFaceColumns Columns(R, Count < 0 ? 0 : Count);
 	int32 Frame = 0;
-	EFrames Read = ReadCompactFrames(P, End, Limit, Columns, Frame);
-	const char* TailEnd = End;
-	if (Read == EFrames::Stopped && !bPadded && P < End)
+	EAt At = EAt::First;
+	for (;;)
 	{
-		// The rest, from the frame that stopped, padded.
-		const size_t Rest = size_t(End - P);
-		Tail.resize(Rest + Padding);
-		std::memcpy(Tail.data(), P, Rest);
-		std::memset(Tail.data() + Rest, 0, Padding);
-		P = Tail.data();
-		TailEnd = P + Rest;
-		Read = ReadCompactFrames(P, TailEnd, TailEnd, Columns, Frame);
+		const EFrames Read = ReadCompactFrames(P, Text.End(), Text.Limit(), Columns, Frame, At);
+		if (Read == EFrames::Done)
+			break;
+		if (Read == EFrames::Malformed || !Text.More(P))
+			return false;
 	}
-	if (Read != EFrames::Done || SkipBlanks(P, TailEnd) != TailEnd)
+	if (NextToken(Text, P))
 		return false;
 	Columns.Close(R);
 	R.totalTime = float(double(Frame) * FrameSeconds);
@@ -447,28 +544,36 @@ bool ReadFaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& 
 
 } // namespace
 
-bool FaceWhole(FParserState& S, const FPaddedText& Text, FKelFaceData& faceData, float* totalTime, bool bNames)
-{
-	FKelFaceData R;
-	if (!ReadCompactFaceWhole(Text, S.Piece, R, bNames))
-	{
-		R = FKelFaceData();
-		if (!ReadFaceWhole(S, Text, R, bNames))
-			return false;
-	}
-	return Deliver(R, faceData, totalTime);
-}
-
 bool FaceWholeUtf8(FParserState& S, std::string_view Utf8, FKelFaceData& faceData, float* totalTime, bool bNames)
 {
 	std::string_view InPlace = Utf8;
 	if (InPlace.starts_with("\xEF\xBB\xBF"))
 		InPlace.remove_prefix(3);
 	FKelFaceData R;
-	if (!ReadCompactFaceWhole(FPaddedText{InPlace.data(), InPlace.size(), InPlace.size()}, S.Piece, R, bNames))
+	FFaceText Text(FPaddedText{InPlace.data(), InPlace.size(), InPlace.size()}, S.Piece);
+	if (!ReadCompactFaceWhole(Text, nullptr, R, bNames))
 	{
 		R = FKelFaceData();
 		if (!ReadFaceWhole(S, PadUtf8(S.Text, Utf8), R, bNames))
+			return false;
+	}
+	return Deliver(R, faceData, totalTime);
+}
+
+bool FaceWholeUtf16(FParserState& S, const FString& Utf16, size_t WindowUnits, FKelFaceData& faceData, float* totalTime,
+                    bool bNames)
+{
+	FKelFaceData R;
+	bool bRead = false;
+	{
+		FUtf16Window Window(S.Text, Utf16, WindowUnits);
+		FFaceText Text(Window);
+		bRead = ReadCompactFaceWhole(Text, &Utf16, R, bNames);
+	}
+	if (!bRead)
+	{
+		R = FKelFaceData();
+		if (!ReadFaceWhole(S, PadUtf16(S.Text, Utf16), R, bNames))
 			return false;
 	}
 	return Deliver(R, faceData, totalTime);

@@ -32,10 +32,12 @@ void MakeFaceSlots(FKelFaceData& R, int32 Slots, int32 ReserveHint);
 
 // Whole motion; with bNames the record's names are the facial curve names.
 // True when the text parsed; only then are faceData (and *totalTime) written.
-bool FaceWhole(FParserState& S, const FPaddedText& Text, FKelFaceData& faceData, float* totalTime, bool bNames);
-// The same from a caller's UTF-8 bytes: the common spelling is read in
-// place, anything else from a padded copy.
+// From a caller's UTF-8 bytes the common spelling is read in place; from
+// engine text through a moving window of its UTF-8, WindowUnits characters
+// more at a time; anything else from a whole padded copy.
 bool FaceWholeUtf8(FParserState& S, std::string_view Utf8, FKelFaceData& faceData, float* totalTime, bool bNames);
+bool FaceWholeUtf16(FParserState& S, const FString& Utf16, size_t WindowUnits, FKelFaceData& faceData, float* totalTime,
+                    bool bNames);
 // The frame-array form: true when the text parsed; the record (51 empty
 // slots when it did not) is written either way.
 bool FaceV2Response(FParserState& S, const FPaddedText& Text, FKelFaceData& outBodyData, float& outTotalTime);

@@ -40,10 +40,11 @@ FPaddedText Pad(FParserState& S, const KelMotion::FKelMotionText& Text)
 	return Text.Text ? PadUtf16(S.Text, *Text.Text) : PadUtf8(S.Text, Text.Utf8);
 }
 
-bool FaceWholeOf(FParserState& S, const KelMotion::FKelMotionText& Text, FKelFaceData& faceData, float* totalTime,
-                 bool bNames)
+bool FaceWholeOf(KelMotion::FKelMotionParser& Parser, const KelMotion::FKelMotionText& Text, FKelFaceData& faceData,
+                 float* totalTime, bool bNames)
 {
-	return Text.Text ? FaceWhole(S, PadUtf16(S.Text, *Text.Text), faceData, totalTime, bNames)
+	FParserState& S = Parser.State();
+	return Text.Text ? FaceWholeUtf16(S, *Text.Text, Parser.WindowUnits, faceData, totalTime, bNames)
 	                 : FaceWholeUtf8(S, Text.Utf8, faceData, totalTime, bNames);
 }
 
@@ -149,14 +150,14 @@ bool TryParseJsonToFacedata(const FKelMotionText& Text, FKelFaceData& faceData, 
 {
 	if (!Admit(Parser, Text, Error))
 		return false;
-	return Refused(FaceWholeOf(Parser.State(), Text, faceData, nullptr, true), ERoot::Array, Error);
+	return Refused(FaceWholeOf(Parser, Text, faceData, nullptr, true), ERoot::Array, Error);
 }
 bool TryParseJsonToFacedataRecommend(const FKelMotionText& Text, FKelFaceData& faceData, float& totalTime,
                                      FString& Error, FKelMotionParser& Parser)
 {
 	if (!Admit(Parser, Text, Error))
 		return false;
-	return Refused(FaceWholeOf(Parser.State(), Text, faceData, &totalTime, false), ERoot::Array, Error);
+	return Refused(FaceWholeOf(Parser, Text, faceData, &totalTime, false), ERoot::Array, Error);
 }
 bool TryParseJsonToFacedataV2Response(const FKelMotionText& Text, FKelFaceData& outBodyData, float& outTotalTime,
                                       FString& Error, FKelMotionParser& Parser)
