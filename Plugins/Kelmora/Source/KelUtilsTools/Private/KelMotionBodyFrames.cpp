@@ -14,22 +14,17 @@ namespace
 bool ReadFramePosition(od::value& Member, int32 Depth, FKelBodyV2Frame& Frame)
 {
 	Frame.bHasPos = false;
-	od::json_type Type;
-	if (!KindOf(Member, Type))
-		return false;
-	if (Type != od::json_type::object)
-		return SkipValue(Member, Depth);
-	return ForEachMember(Member, Depth,
-	                     [&](std::string_view Key, od::value& Hips)
-	                     {
-		                     if (!KeyIs(Key, "hips"))
-			                     return SkipValue(Hips, Depth + 1);
-		                     int32 Num = 0;
-		                     if (!ReadNumberArray(Hips, Depth + 1, Frame.Pos, Num))
-			                     return false;
-		                     Frame.bHasPos = Num >= 3;
-		                     return true;
-	                     });
+	return ForEachMemberOfObject(Member, Depth,
+	                             [&](std::string_view Key, od::value& Hips)
+	                             {
+		                             if (!KeyIs(Key, "hips"))
+			                             return SkipValue(Hips, Depth + 1);
+		                             int32 Num = 0;
+		                             if (!ReadNumberArray(Hips, Depth + 1, Frame.Pos, Num))
+			                             return false;
+		                             Frame.bHasPos = Num >= 3;
+		                             return true;
+	                             });
 }
 
 // One bone's rotation of a "rot" object, stamped RotStamp when usable.
@@ -59,14 +54,9 @@ bool ReadFrameRotations(od::value& Member, int32 Depth, FBoneLookup& Bones)
 	// stamp for each "rot" leaves only the last "rot"'s bones current (a
 	// later "rot" replaces an earlier one as a whole).
 	const uint64 RotStamp = ++Bones.Stamp;
-	od::json_type Type;
-	if (!KindOf(Member, Type))
-		return false;
-	if (Type != od::json_type::object)
-		return SkipValue(Member, Depth);
-	return ForEachMember(Member, Depth,
-	                     [&](std::string_view Bone, od::value& Rotation)
-	                     { return ReadBoneRotation(Bone, Rotation, Depth + 1, Bones, RotStamp); });
+	return ForEachMemberOfObject(Member, Depth,
+	                             [&](std::string_view Bone, od::value& Rotation)
+	                             { return ReadBoneRotation(Bone, Rotation, Depth + 1, Bones, RotStamp); });
 }
 
 // Reads one frame document (an object value) into Frame and Bones' per-frame

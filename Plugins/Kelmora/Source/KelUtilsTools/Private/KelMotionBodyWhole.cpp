@@ -247,44 +247,34 @@ bool ReadBone(od::value& Value, int32 Depth, FKelBodyData& R, int32& ReserveHint
 	FString& Name = R.names.Emplace_GetRef();
 	TArray<TQuat<double>>& Rotations = R.frameRotations.Emplace_GetRef();
 	FKelQuatCurve& Curve = R.curves.Emplace_GetRef();
-	od::json_type Type;
-	if (!KindOf(Value, Type))
-		return false;
-	if (Type != od::json_type::object)
-		return SkipValue(Value, Depth);
-	return ForEachMember(Value, Depth,
-	                     [&](std::string_view Key, od::value& Member)
-	                     {
-		                     if (KeyIs(Key, "name"))
-			                     return ReadString(Member, Depth + 1, Name);
-		                     if (KeyIs(Key, "rotas"))
-			                     return ReadRotas(Member, Depth + 1, Rotations, Curve, ReserveHint);
-		                     return SkipValue(Member, Depth + 1);
-	                     });
+	return ForEachMemberOfObject(Value, Depth,
+	                             [&](std::string_view Key, od::value& Member)
+	                             {
+		                             if (KeyIs(Key, "name"))
+			                             return ReadString(Member, Depth + 1, Name);
+		                             if (KeyIs(Key, "rotas"))
+			                             return ReadRotas(Member, Depth + 1, Rotations, Curve, ReserveHint);
+		                             return SkipValue(Member, Depth + 1);
+	                             });
 }
 
 bool ReadHipsPositions(od::value& Value, int32 Depth, FKelBodyData& R, bool bInitPos)
 {
 	R.hipsPosCurve = FVectorCurve();
 	R.hipsInitPos = FVector(0.0, 0.0, 0.0);
-	od::json_type Type;
-	if (!KindOf(Value, Type))
-		return false;
-	if (Type != od::json_type::array)
-		return SkipValue(Value, Depth);
 	int32 Frame = 0;
-	return ForEachElement(Value, Depth,
-	                      [&](od::value& Element)
-	                      {
-		                      double P[3];
-		                      if (!ReadLetters(Element, Depth + 1, P))
-			                      return false;
-		                      const FVector Position = PositionOf(P[0], P[1], P[2]);
-		                      if (bInitPos && Frame == 0)
-			                      R.hipsInitPos = Position;
-		                      R.hipsPosCurve.UpdateOrAddKey(Position, FrameTime(Frame++));
-		                      return true;
-	                      });
+	return ForEachElementOfArray(Value, Depth,
+	                             [&](od::value& Element)
+	                             {
+		                             double P[3];
+		                             if (!ReadLetters(Element, Depth + 1, P))
+			                             return false;
+		                             const FVector Position = PositionOf(P[0], P[1], P[2]);
+		                             if (bInitPos && Frame == 0)
+			                             R.hipsInitPos = Position;
+		                             R.hipsPosCurve.UpdateOrAddKey(Position, FrameTime(Frame++));
+		                             return true;
+	                             });
 }
 
 // One member of the root object (Depth 1).
@@ -303,29 +293,19 @@ bool ReadBodyMember(std::string_view Key, od::value& Member, FKelBodyData& R, bo
 		R.names.Reset();
 		R.frameRotations.Reset();
 		R.curves.Reset();
-		od::json_type Type;
-		if (!KindOf(Member, Type))
-			return false;
-		if (Type != od::json_type::array)
-			return SkipValue(Member, 1);
-		return ForEachElement(Member, 1, [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); });
+		return ForEachElementOfArray(Member, 1, [&](od::value& Bone) { return ReadBone(Bone, 2, R, ReserveHint); });
 	}
 	if (KeyIs(Key, "hips"))
 	{
 		R.hipsPosCurve = FVectorCurve();
 		R.hipsInitPos = FVector(0.0, 0.0, 0.0);
-		od::json_type Type;
-		if (!KindOf(Member, Type))
-			return false;
-		if (Type != od::json_type::object)
-			return SkipValue(Member, 1);
-		return ForEachMember(Member, 1,
-		                     [&](std::string_view HipsKey, od::value& HipsMember)
-		                     {
-			                     if (KeyIs(HipsKey, "pos"))
-				                     return ReadHipsPositions(HipsMember, 2, R, bInitPos);
-			                     return SkipValue(HipsMember, 2);
-		                     });
+		return ForEachMemberOfObject(Member, 1,
+		                             [&](std::string_view HipsKey, od::value& HipsMember)
+		                             {
+			                             if (KeyIs(HipsKey, "pos"))
+				                             return ReadHipsPositions(HipsMember, 2, R, bInitPos);
+			                             return SkipValue(HipsMember, 2);
+		                             });
 	}
 	return SkipValue(Member, 1);
 }

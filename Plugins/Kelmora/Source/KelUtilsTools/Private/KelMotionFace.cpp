@@ -335,25 +335,20 @@ bool ReadWholeFrame(od::value& Values, float T, FKelFaceData& R)
 		AddWholeFrame(R, Compact, NumCompact, T);
 		return true;
 	}
-	od::json_type Type;
-	if (!KindOf(Values, Type))
-		return false;
-	if (Type != od::json_type::array)
-		return SkipValue(Values, 1);
 	int32 Slot = 0;
-	return ForEachElement(Values, 1,
-	                      [&](od::value& Element)
-	                      {
-		                      if (Slot >= FaceSlots)
-			                      return SkipValue(Element, 2);
-		                      double V = 0.0;
-		                      if (!ReadNumber(Element, 2, V))
-			                      return false;
-		                      const float W = WholeWeight(V);
-		                      R.frameValues[Slot].Add(W);
-		                      R.curves[Slot++].UpdateOrAddKey(W, T);
-		                      return true;
-	                      });
+	return ForEachElementOfArray(Values, 1,
+	                             [&](od::value& Element)
+	                             {
+		                             if (Slot >= FaceSlots)
+			                             return SkipValue(Element, 2);
+		                             double V = 0.0;
+		                             if (!ReadNumber(Element, 2, V))
+			                             return false;
+		                             const float W = WholeWeight(V);
+		                             R.frameValues[Slot].Add(W);
+		                             R.curves[Slot++].UpdateOrAddKey(W, T);
+		                             return true;
+	                             });
 }
 
 bool ReadFaceWhole(FParserState& S, const FPaddedText& Text, FKelFaceData& R, bool bNames)
@@ -391,18 +386,13 @@ bool ReadFaceFrame(od::value& Value, int32 Depth, int32 MaxSlots, FKelFaceV2Fram
 			        ReadCompactNumbers(Member.raw_json_token().data(), Frame.Values, MaxSlots, Frame.NumValues))
 				    return true;
 			    Frame.NumValues = 0;
-			    od::json_type Type;
-			    if (!KindOf(Member, Type))
-				    return false;
-			    if (Type != od::json_type::array)
-				    return SkipValue(Member, Depth + 1);
-			    return ForEachElement(Member, Depth + 1,
-			                          [&](od::value& Element)
-			                          {
-				                          if (Frame.NumValues >= MaxSlots)
-					                          return SkipValue(Element, Depth + 2);
-				                          return ReadNumber(Element, Depth + 2, Frame.Values[Frame.NumValues++]);
-			                          });
+			    return ForEachElementOfArray(Member, Depth + 1,
+			                                 [&](od::value& Element)
+			                                 {
+				                                 if (Frame.NumValues >= MaxSlots)
+					                                 return SkipValue(Element, Depth + 2);
+				                                 return ReadNumber(Element, Depth + 2, Frame.Values[Frame.NumValues++]);
+			                                 });
 		    }
 		    return SkipValue(Member, Depth + 1);
 	    });
@@ -476,14 +466,8 @@ private:
 	{
 		bNamesAfterData = bSeenData;
 		R.names.Reset();
-		od::json_type Type;
-		if (!KindOf(Member, Type))
-			return false;
-		const bool bOk =
-		    Type != od::json_type::array
-		        ? SkipValue(Member, 1)
-		        : ForEachElement(Member, 1,
-		                         [&](od::value& Name) { return ReadString(Name, 2, R.names.Emplace_GetRef()); });
+		const bool bOk = ForEachElementOfArray(
+		    Member, 1, [&](od::value& Name) { return ReadString(Name, 2, R.names.Emplace_GetRef()); });
 		R.frameValues.SetNum(R.names.Num());
 		R.curves.SetNum(R.names.Num());
 		return bOk;
@@ -497,24 +481,14 @@ private:
 			Values.Reset();
 		for (FFloatCurve& Curve : R.curves)
 			Curve.FloatCurve.Keys.Reset();
-		od::json_type Type;
-		if (!KindOf(Member, Type))
-			return false;
-		if (Type != od::json_type::array)
-			return SkipValue(Member, 1);
-		return ForEachElement(Member, 1, [&](od::value& Values) { return ReadFrame(Values); });
+		return ForEachElementOfArray(Member, 1, [&](od::value& Values) { return ReadFrame(Values); });
 	}
 
 	bool ReadFrame(od::value& Values)
 	{
 		const float T = FrameTime(NumFrames++);
-		od::json_type Type;
-		if (!KindOf(Values, Type))
-			return false;
-		if (Type != od::json_type::array)
-			return SkipValue(Values, 2);
 		int32 Slot = 0;
-		return ForEachElement(Values, 2, [&](od::value& Element) { return ReadValue(Element, Slot++, T); });
+		return ForEachElementOfArray(Values, 2, [&](od::value& Element) { return ReadValue(Element, Slot++, T); });
 	}
 
 	bool ReadValue(od::value& Element, int32 Slot, float T)

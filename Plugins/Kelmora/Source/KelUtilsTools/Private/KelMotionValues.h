@@ -173,14 +173,9 @@ template <int32 Count> bool ReadLetters(od::value& Value, int32 Depth, double (&
 		return true;
 	for (double& V : Out)
 		V = 0.0;
-	od::json_type Type;
-	if (!KindOf(Value, Type))
-		return false;
-	if (Type != od::json_type::object)
-		return SkipValue(Value, Depth);
-	return ForEachMember(Value, Depth,
-	                     [&](std::string_view Key, od::value& Member)
-	                     { return ReadLetterMember(Key, Member, Depth + 1, Out); });
+	return ForEachMemberOfObject(Value, Depth,
+	                             [&](std::string_view Key, od::value& Member)
+	                             { return ReadLetterMember(Key, Member, Depth + 1, Out); });
 }
 
 // The common spelling of an array of numbers, read straight from the text:
@@ -240,19 +235,14 @@ template <int32 Count> bool ReadNumberArray(od::value& Value, int32 Depth, doubl
 	if (Depth < MaxDepth && ReadCompactNumbers(Value.raw_json_token().data(), Out, Count, Stored, &Num))
 		return true;
 	Num = 0;
-	od::json_type Type;
-	if (!KindOf(Value, Type))
-		return false;
-	if (Type != od::json_type::array)
-		return SkipValue(Value, Depth);
-	return ForEachElement(Value, Depth,
-	                      [&](od::value& Element)
-	                      {
-		                      const int32 Index = Num++;
-		                      if (Index < Count)
-			                      return ReadNumber(Element, Depth + 1, Out[Index]);
-		                      return SkipValue(Element, Depth + 1);
-	                      });
+	return ForEachElementOfArray(Value, Depth,
+	                             [&](od::value& Element)
+	                             {
+		                             const int32 Index = Num++;
+		                             if (Index < Count)
+			                             return ReadNumber(Element, Depth + 1, Out[Index]);
+		                             return SkipValue(Element, Depth + 1);
+	                             });
 }
 
 // Moves a finished record into the caller's output, with its total time

@@ -13,33 +13,10 @@ bool SkipValue(od::value& Value, int32 Depth)
 	switch (Type)
 	{
 	case od::json_type::array:
-	{
-		od::array Array;
-		if (Depth >= MaxDepth || Value.get_array().get(Array) != simdjson::SUCCESS)
-			return false;
-		for (auto Item : Array)
-		{
-			od::value Element;
-			if (Item.get(Element) != simdjson::SUCCESS || !SkipValue(Element, Depth + 1))
-				return false;
-		}
-		return true;
-	}
+		return ForEachElement(Value, Depth, [Depth](od::value& Element) { return SkipValue(Element, Depth + 1); });
 	case od::json_type::object:
-	{
-		od::object Object;
-		if (Depth >= MaxDepth || Value.get_object().get(Object) != simdjson::SUCCESS)
-			return false;
-		for (auto Item : Object)
-		{
-			od::field Field;
-			std::string_view Key;
-			if (std::move(Item).get(Field) != simdjson::SUCCESS || !ReadKey(Field, Key) ||
-			    !SkipValue(Field.value(), Depth + 1))
-				return false;
-		}
-		return true;
-	}
+		return ForEachMember(Value, Depth,
+		                     [Depth](std::string_view, od::value& Member) { return SkipValue(Member, Depth + 1); });
 	case od::json_type::number:
 	{
 		double Number;

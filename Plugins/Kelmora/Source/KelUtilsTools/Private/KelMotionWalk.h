@@ -127,6 +127,28 @@ template <typename FVisit> bool ForEachMember(od::value& Value, int32 Depth, FVi
 	return true;
 }
 
+// ForEachElement when Value is an array, ForEachMember when it is an
+// object; a value of another kind is checked and passed over, as the
+// engine's reader passes over a member of the wrong kind.
+template <typename FVisit> bool ForEachElementOfArray(od::value& Value, int32 Depth, FVisit&& Visit)
+{
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::array)
+		return SkipValue(Value, Depth);
+	return ForEachElement(Value, Depth, Visit);
+}
+template <typename FVisit> bool ForEachMemberOfObject(od::value& Value, int32 Depth, FVisit&& Visit)
+{
+	od::json_type Type;
+	if (!KindOf(Value, Type))
+		return false;
+	if (Type != od::json_type::object)
+		return SkipValue(Value, Depth);
+	return ForEachMember(Value, Depth, Visit);
+}
+
 // A string value as the engine reads one: another kind gives "".
 bool ReadString(od::value& Value, int32 Depth, FString& Out);
 
