@@ -56,7 +56,7 @@ double RecordBytes(const FKelBodyData& R)
 	double Bytes = Held(R.names) + Held(R.frameRotations) + Held(R.curves);
 	for (const FString& Name : R.names)
 		Bytes += double(Name.Len() + 1) * sizeof(TCHAR);
-	for (const TArray<TQuat<double>>& Rotations : R.frameRotations)
+	for (const TArray<FQuat4d>& Rotations : R.frameRotations)
 		Bytes += Held(Rotations);
 	for (const FKelQuatCurve& Curve : R.curves)
 		Bytes += Held(Curve.Keys);

@@ -21,15 +21,15 @@
 #include <sstream>
 #include <string>
 
-template <typename T> void PrintTo(const TQuat<T>& Q, std::ostream* Out)
+template <typename T> void PrintTo(const UE::Math::TQuat<T>& Q, std::ostream* Out)
 {
 	*Out << "(X=" << Q.X << " Y=" << Q.Y << " Z=" << Q.Z << " W=" << Q.W << ")";
 }
-template <typename T> void PrintTo(const TVector<T>& V, std::ostream* Out)
+template <typename T> void PrintTo(const UE::Math::TVector<T>& V, std::ostream* Out)
 {
 	*Out << "(X=" << V.X << " Y=" << V.Y << " Z=" << V.Z << ")";
 }
-template <typename T> void PrintTo(const TRotator<T>& R, std::ostream* Out)
+template <typename T> void PrintTo(const UE::Math::TRotator<T>& R, std::ostream* Out)
 {
 	*Out << "(P=" << R.Pitch << " Y=" << R.Yaw << " R=" << R.Roll << ")";
 }
@@ -43,20 +43,21 @@ inline bool Near(double A, double B, double Tolerance)
 	return std::fabs(A - B) <= Tolerance;
 }
 
-template <typename T> bool QuatComponentsNear(const TQuat<T>& A, const TQuat<T>& B, double Tolerance)
+template <typename T>
+bool QuatComponentsNear(const UE::Math::TQuat<T>& A, const UE::Math::TQuat<T>& B, double Tolerance)
 {
 	return Near(A.X, B.X, Tolerance) && Near(A.Y, B.Y, Tolerance) && Near(A.Z, B.Z, Tolerance) &&
 	       Near(A.W, B.W, Tolerance);
 }
 
-template <typename T> std::string Describe(const TQuat<T>& Q)
+template <typename T> std::string Describe(const UE::Math::TQuat<T>& Q)
 {
 	std::ostringstream S;
 	S.precision(17);
 	PrintTo(Q, &S);
 	return S.str();
 }
-template <typename T> std::string Describe(const TVector<T>& V)
+template <typename T> std::string Describe(const UE::Math::TVector<T>& V)
 {
 	std::ostringstream S;
 	S.precision(17);

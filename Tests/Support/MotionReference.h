@@ -54,18 +54,18 @@ inline const FJsonObject& ObjectOrEmpty(const TSharedPtr<FJsonValue>& Value)
 	return Empty;
 }
 
-inline TQuat<double> Rotation(float X, float Y, float Z, float W)
+inline FQuat4d Rotation(float X, float Y, float Z, float W)
 {
 	if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(Z) || !std::isfinite(W))
-		return TQuat<double>::Identity;
-	const TQuat<double> Q = KelDM_CoordinateTools::ConvertUnityRot(X, Y, Z, W);
+		return FQuat4d::Identity;
+	const FQuat4d Q = KelDM_CoordinateTools::ConvertUnityRot(X, Y, Z, W);
 	const double S = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
 	if (S >= MinSquaredSize)
 	{
 		const double Root = std::sqrt(S);
-		return TQuat<double>(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
+		return FQuat4d(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
 	}
-	return TQuat<double>::Identity;
+	return FQuat4d::Identity;
 }
 
 inline FVector Position(float X, float Y, float Z)
@@ -89,15 +89,14 @@ inline bool BodyWhole(const FString& jsonStr, FKelBodyData& R, bool bInitPos)
 	{
 		const FJsonObject& Bone = ObjectOrEmpty(CurveValue);
 		const FString Name = Bone.GetStringField(TEXT("name"));
-		TArray<TQuat<double>> L;
+		TArray<FQuat4d> L;
 		FKelQuatCurve C;
 		const TArray<TSharedPtr<FJsonValue>>& Rotas = Bone.GetArrayField(TEXT("rotas"));
 		for (int32 J = 0; J < Rotas.Num(); ++J)
 		{
 			const FJsonObject& Rota = ObjectOrEmpty(Rotas[J]);
-			const TQuat<double> Q =
-			    Rotation(float(Rota.GetNumberField(TEXT("x"))), float(Rota.GetNumberField(TEXT("y"))),
-			             float(Rota.GetNumberField(TEXT("z"))), float(Rota.GetNumberField(TEXT("w"))));
+			const FQuat4d Q = Rotation(float(Rota.GetNumberField(TEXT("x"))), float(Rota.GetNumberField(TEXT("y"))),
+			                           float(Rota.GetNumberField(TEXT("z"))), float(Rota.GetNumberField(TEXT("w"))));
 			L.Add(Q);
 			C.UpdateOrAddKey(float(double(J) * FrameSeconds), Q, KeyTolerance);
 		}
@@ -145,7 +144,7 @@ struct FBodyAccumulation
 	double TotalTime = 0.0;
 	TArray<FString> Names;
 	TMap<FString, FKelQuatCurve> Curves;
-	TMap<FString, TArray<TQuat<double>>> Rotations;
+	TMap<FString, TArray<FQuat4d>> Rotations;
 	FVectorCurve HipsPosCurve;
 };
 
@@ -173,8 +172,8 @@ inline void AddBodyFrame(const FJsonObject& D, const TArray<FString>& S, FBodyAc
 		const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
 		if (!Rot.IsValid() || !Rot->TryGetArrayField(N, Values) || Values->Num() < 4)
 			continue;
-		const TQuat<double> Q = Rotation(float((*Values)[0]->AsNumber()), float((*Values)[1]->AsNumber()),
-		                                 float((*Values)[2]->AsNumber()), float((*Values)[3]->AsNumber()));
+		const FQuat4d Q = Rotation(float((*Values)[0]->AsNumber()), float((*Values)[1]->AsNumber()),
+		                           float((*Values)[2]->AsNumber()), float((*Values)[3]->AsNumber()));
 		if (FKelQuatCurve* Curve = A.Curves.Find(N))
 			Curve->UpdateOrAddKey(Tf, Q, KeyTolerance);
 		else
@@ -185,10 +184,10 @@ inline void AddBodyFrame(const FJsonObject& D, const TArray<FString>& S, FBodyAc
 		}
 		if (T > A.TotalTime)
 			A.TotalTime = T;
-		if (TArray<TQuat<double>>* List = A.Rotations.Find(N))
+		if (TArray<FQuat4d>* List = A.Rotations.Find(N))
 			List->Add(Q);
 		else
-			A.Rotations.Add(N, TArray<TQuat<double>>{Q});
+			A.Rotations.Add(N, TArray<FQuat4d>{Q});
 	}
 }
 
@@ -198,8 +197,8 @@ inline void BuildBody(const FBodyAccumulation& A, FKelBodyData& outBodyData, flo
 	for (const FString& N : A.Names)
 	{
 		R.names.Add(N);
-		const TArray<TQuat<double>>* List = A.Rotations.Find(N);
-		R.frameRotations.Add(List ? *List : TArray<TQuat<double>>());
+		const TArray<FQuat4d>* List = A.Rotations.Find(N);
+		R.frameRotations.Add(List ? *List : TArray<FQuat4d>());
 		const FKelQuatCurve* Curve = A.Curves.Find(N);
 		R.curves.Add(Curve ? *Curve : FKelQuatCurve());
 	}
@@ -431,11 +430,11 @@ inline std::string Num(double V)
 	std::snprintf(Buffer, sizeof(Buffer), "%.17g", V);
 	return Buffer;
 }
-inline bool SameQuat(const TQuat<double>& A, const TQuat<double>& B)
+inline bool SameQuat(const FQuat4d& A, const FQuat4d& B)
 {
 	return Same(A.X, B.X) && Same(A.Y, B.Y) && Same(A.Z, B.Z) && Same(A.W, B.W);
 }
-inline std::string QuatText(const TQuat<double>& Q)
+inline std::string QuatText(const FQuat4d& Q)
 {
 	return "(" + Num(Q.X) + ", " + Num(Q.Y) + ", " + Num(Q.Z) + ", " + Num(Q.W) + ")";
 }

@@ -129,7 +129,7 @@ std::vector<int32> FHumanRig::Children(int32 Joint) const
 	return Out;
 }
 
-FRigQuat ToRigRotation(const TQuat<double>& Q)
+FRigQuat ToRigRotation(const FQuat4d& Q)
 {
 	return FRigQuat{Q.Y, -Q.Z, -Q.X, Q.W};
 }
@@ -201,7 +201,7 @@ FSampledBody SampleBody(const FKelBodyData& Body)
 			if (B < 0 || Body.curves[B].Keys.IsEmpty())
 				continue;
 			const FKelQuatCurve& Curve = Body.curves[B];
-			const TQuat<double> Q =
+			const FQuat4d Q =
 			    T > Curve.Keys.Last().Time + KeyTolerance ? Curve.Keys.Last().Value : Curve.Evaluate(T, KeyTolerance);
 			Out.Rotations[size_t(J) * RigJoints + size_t(I)] = ToRigRotation(Q);
 		}

@@ -116,7 +116,7 @@ struct FSampledBody
 
 // An engine-frame rotation and position (centimetres) of the record in the
 // rig's frame (see the header comment).
-FRigQuat ToRigRotation(const TQuat<double>& Q);
+FRigQuat ToRigRotation(const FQuat4d& Q);
 FRigVec ToRigPosition(const FVector& P);
 
 // Frames of the record at 30 fps (see the header comment).

@@ -119,7 +119,7 @@ public:
 	// Bone's rotation at Time (the identity for a bone out of range).
 	static void SampleBone(const FKelBodyData& Body, int32 Bone, float Time, double& X, double& Y, double& Z, double& W)
 	{
-		TQuat<double> Q = TQuat<double>::Identity;
+		FQuat4d Q = FQuat4d::Identity;
 		if (Bone >= 0 && Bone < Body.curves.Num())
 			Q = Body.curves[Bone].Evaluate(Time, 1e-4f);
 		X = Q.X;

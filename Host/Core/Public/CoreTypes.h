@@ -23,7 +23,10 @@ using uint32 = std::uint32_t;
 using uint64 = std::uint64_t;
 using TCHAR = char16_t;
 using ANSICHAR = char;
-using UTF8CHAR = char8_t;
+// A UTF-8 code unit: a distinct 8-bit type, as the engine declares it in C++17.
+enum UTF8CHAR : unsigned char
+{
+};
 using SIZE_T = std::size_t;
 
 #define TEXT_PASTE(x) u##x

@@ -84,8 +84,8 @@ FKelBodyData KnownBody()
 	for (int32 J = 0; J <= 30; ++J)
 	{
 		const double Half = (90.0 * J / 30.0) * 3.14159265358979323846 / 360.0;
-		Body.curves[0].UpdateOrAddKey(float(J * Frame), TQuat<double>(0, std::sin(Half), 0, std::cos(Half)), 1e-4f);
-		Body.curves[1].UpdateOrAddKey(float(J * Frame), TQuat<double>::Identity, 1e-4f);
+		Body.curves[0].UpdateOrAddKey(float(J * Frame), FQuat4d(0, std::sin(Half), 0, std::cos(Half)), 1e-4f);
+		Body.curves[1].UpdateOrAddKey(float(J * Frame), FQuat4d::Identity, 1e-4f);
 	}
 	return Body;
 }

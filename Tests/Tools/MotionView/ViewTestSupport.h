@@ -195,7 +195,7 @@ inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 
 		for (size_t K = 0; K < Sampled.size(); ++K)
 		{
 			const int32 J = Sampled[K];
-			TQuat<double> Q = TQuat<double>::Identity;
+			FQuat4d Q = FQuat4d::Identity;
 			if (Curve != nullptr && !Curve->Keys.IsEmpty())
 				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
 			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +
@@ -277,7 +277,7 @@ inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const
 		for (size_t K = 0; K < BodyFrames.size(); ++K)
 		{
 			const int32 J = BodyFrames[K];
-			TQuat<double> Q = TQuat<double>::Identity;
+			FQuat4d Q = FQuat4d::Identity;
 			if (Curve != nullptr && !Curve->Keys.IsEmpty())
 				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
 			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +

@@ -267,6 +267,22 @@ std::ostream& operator<<(std::ostream& Out, const FString& S)
 	return Out << S.ToUtf8();
 }
 
+void FormatDetail::FormatError(const char* Reason)
+{
+	HostDetail::CheckFailed("the format matches its arguments", __FILE__, __LINE__, Reason);
+}
+
+FString FormatDetail::FormatChecked(const TCHAR* Fmt, const FArg* Args, size_t NumArgs)
+{
+	EArgKind Kinds[64];
+	check(NumArgs < 64);
+	for (size_t I = 0; I < NumArgs; ++I)
+		Kinds[I] = Args[I].Kind;
+	Kinds[NumArgs] = EArgKind::Invalid;
+	CheckFormatKinds(Fmt, Kinds, NumArgs);
+	return Format(Fmt, Args, NumArgs);
+}
+
 FString FormatDetail::Format(const TCHAR* Fmt, const FArg* Args, size_t NumArgs)
 {
 	FString Out;

@@ -124,14 +124,20 @@ public:
 		checkf(State, "SetValue on a moved-from promise");
 		State->Emplace(std::forward<ArgTypes>(Args)...);
 	}
-	template <typename ValueType = ResultType>
-	requires(!std::is_void_v<ValueType>) void SetValue(ValueType&& Value)
+	template <typename ValueType = ResultType, std::enable_if_t<!std::is_void_v<ValueType>, int> = 0>
+	void SetValue(ValueType&& Value)
 	{
 		EmplaceValue(std::forward<ValueType>(Value));
 	}
-	template <typename ValueType = ResultType>
-	requires(!std::is_void_v<ValueType>) void SetValue(const ValueType& Value) { EmplaceValue(Value); }
-	void SetValue() requires std::is_void_v<ResultType> { EmplaceValue(); }
+	template <typename ValueType = ResultType, std::enable_if_t<!std::is_void_v<ValueType>, int> = 0>
+	void SetValue(const ValueType& Value)
+	{
+		EmplaceValue(Value);
+	}
+	template <typename ValueType = ResultType, std::enable_if_t<std::is_void_v<ValueType>, int> = 0> void SetValue()
+	{
+		EmplaceValue();
+	}
 
 private:
 	std::shared_ptr<FutureDetail::TStateOf<ResultType>> State;

@@ -257,6 +257,10 @@ public:
 	{
 		return A.Items == B.Items;
 	}
+	friend bool operator!=(const TArray& A, const TArray& B)
+	{
+		return !(A == B);
+	}
 
 	iterator begin()
 	{

@@ -20,7 +20,8 @@ template <typename K, typename V> struct TPair
 {
 	K Key;
 	V Value;
-	friend bool operator==(const TPair& A, const TPair& B) = default;
+	friend bool operator==(const TPair& A, const TPair& B) { return A.Key == B.Key && A.Value == B.Value; }
+	friend bool operator!=(const TPair& A, const TPair& B) { return !(A == B); }
 };
 
 template <typename K> struct TKeyEquals
@@ -141,6 +142,7 @@ public:
 	auto end() const { return Pairs.end(); }
 
 	friend bool operator==(const TMap& A, const TMap& B) { return A.Pairs == B.Pairs; }
+	friend bool operator!=(const TMap& A, const TMap& B) { return !(A == B); }
 
 private:
 	std::vector<TPair<K, V>> Pairs;

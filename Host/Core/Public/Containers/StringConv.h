@@ -45,7 +45,6 @@
 
 #include "CoreTypes.h"
 
-#include <concepts>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -190,15 +189,28 @@ template <typename CharType> int32 NulTerminatedLength(const CharType* Str)
 
 // A contiguous run of FromType characters: *Range gives its characters and
 // Range.Len() their number (FString).
-template <typename RangeType, typename FromType>
-concept CharRangeOf = !std::is_pointer_v<std::remove_cvref_t<RangeType>> && requires(const RangeType& Range)
+template <typename RangeType, typename FromType, typename = void> struct TIsCharRangeOf : std::false_type
 {
-	{
-		*Range
-		} -> std::convertible_to<const FromType*>;
-	{
-		Range.Len()
-		} -> std::convertible_to<int32>;
+};
+template <typename RangeType, typename FromType>
+struct TIsCharRangeOf<
+    RangeType, FromType,
+    std::void_t<decltype(*std::declval<const RangeType&>()), decltype(std::declval<const RangeType&>().Len())>>
+    : std::bool_constant<!std::is_pointer_v<RangeType> &&
+                         std::is_convertible_v<decltype(*std::declval<const RangeType&>()), const FromType*> &&
+                         std::is_convertible_v<decltype(std::declval<const RangeType&>().Len()), int32>>
+{
+};
+
+// Whether the converter takes SrcType characters.
+template <typename Converter, typename SrcType, typename = void> struct TConverterTakes : std::false_type
+{
+};
+template <typename Converter, typename SrcType>
+struct TConverterTakes<Converter, SrcType,
+                       std::void_t<decltype(Converter::ConvertedLength(std::declval<const SrcType*>(), 0))>>
+    : std::true_type
+{
 };
 } // namespace StringConvDetail
 
@@ -210,14 +222,20 @@ public:
 	using FromType = typename Converter::FromType;
 	using ToType = typename Converter::ToType;
 
-	template <typename SrcType>
-	requires requires(const SrcType* S) { Converter::ConvertedLength(S, 0); }
-	explicit TStringConversion(const SrcType* Source) { Init(Source, StringConvDetail::NulTerminatedLength(Source)); }
-	template <typename SrcType>
-	requires requires(const SrcType* S) { Converter::ConvertedLength(S, 0); }
-	TStringConversion(const SrcType* Source, int32 SourceLen) { Init(Source, Source ? SourceLen : 0); }
-	template <typename RangeType>
-	requires StringConvDetail::CharRangeOf<RangeType, FromType>
+	template <typename SrcType, std::enable_if_t<StringConvDetail::TConverterTakes<Converter, SrcType>::value, int> = 0>
+	explicit TStringConversion(const SrcType* Source)
+	{
+		Init(Source, StringConvDetail::NulTerminatedLength(Source));
+	}
+	template <typename SrcType, std::enable_if_t<StringConvDetail::TConverterTakes<Converter, SrcType>::value, int> = 0>
+	TStringConversion(const SrcType* Source, int32 SourceLen)
+	{
+		Init(Source, Source ? SourceLen : 0);
+	}
+	template <typename RangeType,
+	          std::enable_if_t<StringConvDetail::TIsCharRangeOf<std::remove_cv_t<std::remove_reference_t<RangeType>>,
+	                                                            FromType>::value,
+	                           int> = 0>
 	explicit TStringConversion(const RangeType& Source)
 	{
 		Init(static_cast<const FromType*>(*Source), int32(Source.Len()));
@@ -239,7 +257,7 @@ private:
 		StringLength = SourceLen > 0 ? Converter::ConvertedLength(Source, SourceLen) : 0;
 		if (StringLength + 1 > int32(DefaultConversionSize))
 		{
-			Heap = std::make_unique_for_overwrite<ToType[]>(size_t(StringLength) + 1);
+			Heap.reset(new ToType[size_t(StringLength) + 1]);
 			Ptr = Heap.get();
 		}
 		if (StringLength > 0)

@@ -65,9 +65,9 @@ enum class EArgKind : uint8
 	Invalid,
 };
 
-template <typename T> consteval EArgKind KindOf()
+template <typename T> constexpr EArgKind KindOf()
 {
-	using U = std::remove_cvref_t<T>;
+	using U = std::remove_cv_t<std::remove_reference_t<T>>;
 	if constexpr (std::is_same_v<U, FString>)
 		return EArgKind::FStringObject;
 	else if constexpr (std::is_same_v<U, const TCHAR*> || std::is_same_v<U, TCHAR*>)
@@ -90,6 +90,12 @@ template <typename T> consteval EArgKind KindOf()
 		return EArgKind::Invalid;
 }
 
+// Reports a format that does not match its arguments. It is not constexpr,
+// so a check that reaches it while the code compiles is a compile error
+// naming the reason; one that reaches it while the code runs stops the
+// process with the reason.
+[[noreturn]] HOST_API void FormatError(const char* Reason);
+
 // One parsed conversion of a format string.
 struct FSpec
 {
@@ -100,8 +106,7 @@ struct FSpec
 };
 
 // Parses the conversion starting after '%' at Fmt[Pos]; advances Pos past it.
-// Returns false for "%%". Throws (a compile error in a constant evaluation)
-// on a malformed specification.
+// Returns false for "%%". A malformed specification is a FormatError.
 constexpr bool ParseSpec(const TCHAR* Fmt, size_t& Pos, FSpec& Out)
 {
 	if (Fmt[Pos] == u'%')
@@ -176,7 +181,7 @@ constexpr bool ParseSpec(const TCHAR* Fmt, size_t& Pos, FSpec& Out)
 		++Pos;
 		return true;
 	default:
-		throw "FString::Printf: unknown conversion in format string";
+		FormatError("FString::Printf: unknown conversion in format string");
 	}
 }
 
@@ -204,10 +209,9 @@ constexpr bool Accepts(const FSpec& Spec, EArgKind Kind)
 	}
 }
 
-template <typename... Args> consteval void CheckFormat(const TCHAR* Fmt)
+// Checks Fmt against the kinds of its arguments; a mismatch is a FormatError.
+constexpr void CheckFormatKinds(const TCHAR* Fmt, const EArgKind* Kinds, size_t NumArgs)
 {
-	constexpr EArgKind Kinds[] = {KindOf<Args>()..., EArgKind::Invalid};
-	constexpr size_t NumArgs = sizeof...(Args);
 	size_t ArgIndex = 0;
 	for (size_t Pos = 0; Fmt[Pos] != 0;)
 	{
@@ -219,36 +223,49 @@ template <typename... Args> consteval void CheckFormat(const TCHAR* Fmt)
 		if (Spec.StarWidth)
 		{
 			if (ArgIndex >= NumArgs || Kinds[ArgIndex] != EArgKind::Int32)
-				throw "FString::Printf: '*' width needs an int argument";
+				FormatError("FString::Printf: '*' width needs an int argument");
 			++ArgIndex;
 		}
 		if (Spec.StarPrecision)
 		{
 			if (ArgIndex >= NumArgs || Kinds[ArgIndex] != EArgKind::Int32)
-				throw "FString::Printf: '*' precision needs an int argument";
+				FormatError("FString::Printf: '*' precision needs an int argument");
 			++ArgIndex;
 		}
 		if (ArgIndex >= NumArgs)
-			throw "FString::Printf: more conversions than arguments";
+			FormatError("FString::Printf: more conversions than arguments");
 		if (Kinds[ArgIndex] == EArgKind::FStringObject)
-			throw "FString::Printf: %s takes a const TCHAR*: pass *Str, not the FString";
+			FormatError("FString::Printf: %s takes a const TCHAR*: pass *Str, not the FString");
 		if (!Accepts(Spec, Kinds[ArgIndex]))
-			throw "FString::Printf: argument type does not match its conversion";
+			FormatError("FString::Printf: argument type does not match its conversion");
 		++ArgIndex;
 	}
 	if (ArgIndex != NumArgs)
-		throw "FString::Printf: more arguments than conversions";
+		FormatError("FString::Printf: more arguments than conversions");
 }
 
-// A format literal checked against the argument types.
+#if __cplusplus >= 202002L
+// A format literal checked against the argument types when the code is
+// compiled (C++20 code: the host, its tools and tests). C++17 code, as engine
+// modules are, gets the engine's checks at compile time and this one when the
+// format runs.
 template <typename... Args> struct TFormatString
 {
 	const TCHAR* Text;
 	template <size_t N> consteval TFormatString(const TCHAR (&Literal)[N]) : Text(Literal)
 	{
-		CheckFormat<Args...>(Literal);
+		constexpr EArgKind Kinds[] = {KindOf<Args>()..., EArgKind::Invalid};
+		CheckFormatKinds(Literal, Kinds, sizeof...(Args));
 	}
 };
+#endif
+
+// The engine's rule for a variadic argument: arithmetic, an enum or a pointer.
+template <typename T> constexpr bool IsValidVariadicArg()
+{
+	using U = std::decay_t<T>;
+	return std::is_arithmetic_v<U> || std::is_enum_v<U> || std::is_pointer_v<U> || std::is_same_v<U, std::nullptr_t>;
+}
 
 // One argument, erased to what the formatter needs.
 struct FArg
@@ -270,6 +287,9 @@ struct FArg
 template <typename T> FArg MakeArg(const T& Value);
 
 HOST_API FString Format(const TCHAR* Fmt, const FArg* Args, size_t NumArgs);
+// Format after the check of CheckFormatKinds; a mismatch stops the process
+// with its reason (the engine's behaviour there is undefined).
+HOST_API FString FormatChecked(const TCHAR* Fmt, const FArg* Args, size_t NumArgs);
 } // namespace FormatDetail
 
 class HOST_API FString
@@ -415,9 +435,17 @@ public:
 	{
 		return A.Data == B.Data;
 	}
+	friend bool operator!=(const FString& A, const FString& B)
+	{
+		return !(A == B);
+	}
 	friend bool operator==(const FString& A, const TCHAR* B)
 	{
 		return A.Data == B;
+	}
+	friend bool operator!=(const FString& A, const TCHAR* B)
+	{
+		return !(A == B);
 	}
 	friend bool operator<(const FString& A, const FString& B)
 	{
@@ -466,6 +494,7 @@ public:
 	// "%f" with trailing zeros removed, keeping at least MinFractionalDigits.
 	static FString SanitizeFloat(double Value, int32 MinFractionalDigits = 1);
 
+#if __cplusplus >= 202002L
 	template <typename... Args>
 	static FString Printf(FormatDetail::TFormatString<std::type_identity_t<Args>...> Fmt, const Args&... Values)
 	{
@@ -477,6 +506,23 @@ public:
 			return FormatDetail::Format(Fmt.Text, Erased, sizeof...(Args));
 		}
 	}
+#else
+	template <typename FmtType, typename... Args> static FString Printf(const FmtType& Fmt, const Args&... Values)
+	{
+		static_assert(std::is_array_v<FmtType> &&
+		                  std::is_same_v<std::remove_cv_t<std::remove_extent_t<FmtType>>, TCHAR>,
+		              "Formatting string must be a TCHAR array.");
+		static_assert((FormatDetail::IsValidVariadicArg<Args>() && ...),
+		              "Invalid argument(s) passed to FString::Printf");
+		if constexpr (sizeof...(Args) == 0)
+			return FormatDetail::FormatChecked(Fmt, nullptr, 0);
+		else
+		{
+			const FormatDetail::FArg Erased[] = {FormatDetail::MakeArg(Values)...};
+			return FormatDetail::FormatChecked(Fmt, Erased, sizeof...(Args));
+		}
+	}
+#endif
 
 private:
 	std::u16string Data;
@@ -491,7 +537,7 @@ HOST_API std::ostream& operator<<(std::ostream& Out, const FString& S);
 
 template <typename T> FormatDetail::FArg FormatDetail::MakeArg(const T& Value)
 {
-	using U = std::remove_cvref_t<T>;
+	using U = std::remove_cv_t<std::remove_reference_t<T>>;
 	FArg A;
 	A.Kind = KindOf<U>();
 	if constexpr (std::is_array_v<U>)
@@ -546,6 +592,10 @@ public:
 	friend bool operator==(const FName& A, const FName& B)
 	{
 		return A.Text.Equals(B.Text, ESearchCase::IgnoreCase);
+	}
+	friend bool operator!=(const FName& A, const FName& B)
+	{
+		return !(A == B);
 	}
 	friend uint32 GetTypeHash(const FName& N)
 	{

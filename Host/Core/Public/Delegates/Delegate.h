@@ -37,6 +37,8 @@
 // RemoveDynamic removes it.
 #pragma once
 
+#include <algorithm>
+
 #include "CoreTypes.h"
 #include "Templates/SharedPointer.h"
 #include "UObject/Object.h"
@@ -65,6 +67,7 @@ public:
 	bool IsValid() const { return ID != 0; }
 	void Reset() { ID = 0; }
 	friend bool operator==(const FDelegateHandle& A, const FDelegateHandle& B) { return A.ID == B.ID; }
+	friend bool operator!=(const FDelegateHandle& A, const FDelegateHandle& B) { return !(A == B); }
 	friend uint32 GetTypeHash(const FDelegateHandle& H) { return uint32(H.ID ^ (H.ID >> 32)); }
 
 private:
@@ -253,7 +256,7 @@ public:
 	}
 
 	// Calls the binding when bound and alive; returns whether it called.
-	bool ExecuteIfBound(Args... A) const requires std::is_void_v<Ret>
+	template <typename R = Ret, std::enable_if_t<std::is_void_v<R>, int> = 0> bool ExecuteIfBound(Args... A) const
 	{
 		if (!IsBound())
 			return false;
@@ -423,28 +426,30 @@ private:
 	template <typename Pred> int32 RemoveWhere(Pred&& Matches)
 	{
 		int32 Removed = 0;
-		std::erase_if(Listeners,
-		              [&](const std::shared_ptr<FListener>& L)
-		              {
-			              if (!Matches(*L))
-				              return false;
-			              L->bRemoved = true;
-			              ++Removed;
-			              return true;
-		              });
+		Listeners.erase(std::remove_if(Listeners.begin(), Listeners.end(),
+		                               [&](const std::shared_ptr<FListener>& L)
+		                               {
+			                               if (!Matches(*L))
+				                               return false;
+			                               L->bRemoved = true;
+			                               ++Removed;
+			                               return true;
+		                               }),
+		                Listeners.end());
 		return Removed;
 	}
 
 	void DropDead() const
 	{
-		std::erase_if(Listeners,
-		              [](const std::shared_ptr<FListener>& L)
-		              {
-			              if (L->Target.IsAlive())
-				              return false;
-			              L->bRemoved = true;
-			              return true;
-		              });
+		Listeners.erase(std::remove_if(Listeners.begin(), Listeners.end(),
+		                               [](const std::shared_ptr<FListener>& L)
+		                               {
+			                               if (L->Target.IsAlive())
+				                               return false;
+			                               L->bRemoved = true;
+			                               return true;
+		                               }),
+		                Listeners.end());
 	}
 
 	void CopyFrom(const TMulticastDelegate& Other)

@@ -111,15 +111,15 @@ private:
 
 #define DEFINE_LOG_CATEGORY(CategoryName) FLogCategory##CategoryName CategoryName;
 
-#define UE_LOG(CategoryName, Verbosity, Format, ...)                                                                   \
+#define UE_LOG(CategoryName, Verbosity, ...)                                                                           \
 	do                                                                                                                 \
 	{                                                                                                                  \
 		if constexpr (ELogVerbosity::Verbosity <= decltype(CategoryName)::CompileTimeVerbosity)                        \
 		{                                                                                                              \
 			if (!(CategoryName).IsSuppressed(ELogVerbosity::Verbosity))                                                \
 			{                                                                                                          \
-				FOutputDeviceRedirector::Get().Serialize(FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__),           \
-				                                         ELogVerbosity::Verbosity, (CategoryName).GetCategoryName());  \
+				FOutputDeviceRedirector::Get().Serialize(FString::Printf(__VA_ARGS__), ELogVerbosity::Verbosity,       \
+				                                         (CategoryName).GetCategoryName());                            \
 			}                                                                                                          \
 		}                                                                                                              \
 	} while (0)

@@ -20,6 +20,7 @@ struct FColor
 	{
 		return X.R == Y.R && X.G == Y.G && X.B == Y.B && X.A == Y.A;
 	}
+	friend constexpr bool operator!=(const FColor& X, const FColor& Y) { return !(X == Y); }
 
 	static const FColor White;
 	static const FColor Black;
@@ -70,4 +71,5 @@ struct FLinearColor
 	{
 		return X.R == Y.R && X.G == Y.G && X.B == Y.B && X.A == Y.A;
 	}
+	friend constexpr bool operator!=(const FLinearColor& X, const FLinearColor& Y) { return !(X == Y); }
 };

@@ -54,6 +54,7 @@ template <typename T> struct TRotator
 	explicit TRotator(const TQuat<T>& Q);
 
 	constexpr bool operator==(const TRotator& R) const { return Pitch == R.Pitch && Yaw == R.Yaw && Roll == R.Roll; }
+	constexpr bool operator!=(const TRotator& R) const { return !(*this == R); }
 	constexpr TRotator operator+(const TRotator& R) const
 	{
 		return TRotator(Pitch + R.Pitch, Yaw + R.Yaw, Roll + R.Roll);
@@ -127,9 +128,8 @@ template <typename T> struct TQuat
 		W = FMath::Cos(Half);
 	}
 	explicit TQuat(const TRotator<T>& R) { *this = R.Quaternion(); }
-	template <typename U>
-	requires(!std::is_same_v<T, U>) constexpr explicit TQuat(const TQuat<U>& From)
-	    : X(T(From.X)), Y(T(From.Y)), Z(T(From.Z)), W(T(From.W))
+	template <typename U, std::enable_if_t<!std::is_same_v<T, U>, int> = 0>
+	constexpr explicit TQuat(const TQuat<U>& From) : X(T(From.X)), Y(T(From.Y)), Z(T(From.Z)), W(T(From.W))
 	{
 	}
 
@@ -148,12 +148,11 @@ template <typename T> struct TQuat
 	TVector<T> operator*(const TVector<T>& V) const { return RotateVector(V); }
 
 	// Component-wise scaling, sum and difference (not rotations).
-	template <typename U>
-	requires std::is_arithmetic_v<U>
-	constexpr TQuat operator*(U Scale) const { return TQuat(X * T(Scale), Y * T(Scale), Z * T(Scale), W * T(Scale)); }
-	template <typename U>
-	requires std::is_arithmetic_v<U>
-	constexpr TQuat operator/(U Scale) const
+	template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0> constexpr TQuat operator*(U Scale) const
+	{
+		return TQuat(X * T(Scale), Y * T(Scale), Z * T(Scale), W * T(Scale));
+	}
+	template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0> constexpr TQuat operator/(U Scale) const
 	{
 		const T Inv = T(1) / T(Scale);
 		return TQuat(X * Inv, Y * Inv, Z * Inv, W * Inv);
@@ -261,8 +260,7 @@ template <typename T> struct TQuat
 	FString ToString() const { return FString::Printf(TEXT("X=%.9f Y=%.9f Z=%.9f W=%.9f"), X, Y, Z, W); }
 };
 
-template <typename T, typename U>
-requires std::is_arithmetic_v<U>
+template <typename T, typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0>
 constexpr TQuat<T> operator*(U Scale, const TQuat<T>& Q)
 {
 	return Q * Scale;
@@ -335,9 +333,3 @@ using FQuat4d = UE::Math::TQuat<double>;
 using FRotator = UE::Math::TRotator<double>;
 using FRotator3f = UE::Math::TRotator<float>;
 using FRotator3d = UE::Math::TRotator<double>;
-
-// The engine declares TQuat and TRotator in UE::Math only. The host also offers
-// them at global scope, where code written against it has used them
-// unqualified; such code does not build in the engine.
-using UE::Math::TQuat;
-using UE::Math::TRotator;

@@ -99,8 +99,3 @@ template <typename T> inline const TTransform<T> TTransform<T>::Identity{};
 using FTransform = UE::Math::TTransform<double>;
 using FTransform3f = UE::Math::TTransform<float>;
 using FTransform3d = UE::Math::TTransform<double>;
-
-// The engine declares TTransform in UE::Math only. The host also offers
-// it at global scope, where code written against it has used it
-// unqualified; such code does not build in the engine.
-using UE::Math::TTransform;

@@ -107,6 +107,16 @@ struct FMath
 		return T(A + Alpha * (B - A));
 	}
 
+	// Zero bits below the lowest set bit: 32 (64) for zero.
+	static FORCEINLINE uint32 CountTrailingZeros(uint32 Value)
+	{
+		return Value == 0 ? 32u : uint32(__builtin_ctz(Value));
+	}
+	static FORCEINLINE uint64 CountTrailingZeros64(uint64 Value)
+	{
+		return Value == 0 ? 64u : uint64(__builtin_ctzll(Value));
+	}
+
 	template <typename T> static T RadiansToDegrees(T Rad) { return Rad * (T(180) / T(DOUBLE_PI)); }
 	template <typename T> static T DegreesToRadians(T Deg) { return Deg * (T(DOUBLE_PI) / T(180)); }
 };

@@ -13,7 +13,6 @@
 #include "CoreTypes.h"
 #include "Math/UnrealMathUtility.h"
 
-#include <concepts>
 #include <type_traits>
 
 namespace UE::Math
@@ -38,9 +37,8 @@ template <typename T> struct TVector
 	constexpr explicit TVector(T InF) : X(InF), Y(InF), Z(InF) {}
 	constexpr explicit TVector(EForceInit) {}
 	// Narrowing or widening between the float and double forms.
-	template <typename U>
-	requires(!std::same_as<T, U>) constexpr explicit TVector(const TVector<U>& From)
-	    : X(T(From.X)), Y(T(From.Y)), Z(T(From.Z))
+	template <typename U, std::enable_if_t<!std::is_same_v<T, U>, int> = 0>
+	constexpr explicit TVector(const TVector<U>& From) : X(T(From.X)), Y(T(From.Y)), Z(T(From.Z))
 	{
 	}
 
@@ -60,12 +58,11 @@ template <typename T> struct TVector
 	constexpr TVector operator*(const TVector& V) const { return TVector(X * V.X, Y * V.Y, Z * V.Z); }
 	constexpr TVector operator/(const TVector& V) const { return TVector(X / V.X, Y / V.Y, Z / V.Z); }
 	constexpr TVector operator-() const { return TVector(-X, -Y, -Z); }
-	template <typename U>
-	requires std::is_arithmetic_v<U>
-	constexpr TVector operator*(U Scale) const { return TVector(X * T(Scale), Y * T(Scale), Z * T(Scale)); }
-	template <typename U>
-	requires std::is_arithmetic_v<U>
-	constexpr TVector operator/(U Scale) const
+	template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0> constexpr TVector operator*(U Scale) const
+	{
+		return TVector(X * T(Scale), Y * T(Scale), Z * T(Scale));
+	}
+	template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0> constexpr TVector operator/(U Scale) const
 	{
 		const T Inv = T(1) / T(Scale);
 		return TVector(X * Inv, Y * Inv, Z * Inv);
@@ -84,16 +81,14 @@ template <typename T> struct TVector
 		Z -= V.Z;
 		return *this;
 	}
-	template <typename U>
-	requires std::is_arithmetic_v<U> TVector& operator*=(U Scale)
+	template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0> TVector& operator*=(U Scale)
 	{
 		X *= T(Scale);
 		Y *= T(Scale);
 		Z *= T(Scale);
 		return *this;
 	}
-	template <typename U>
-	requires std::is_arithmetic_v<U> TVector& operator/=(U Scale)
+	template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0> TVector& operator/=(U Scale)
 	{
 		const T Inv = T(1) / T(Scale);
 		X *= Inv;
@@ -162,8 +157,7 @@ template <typename T> struct TVector
 	FString ToString() const { return FString::Printf(TEXT("X=%3.3f Y=%3.3f Z=%3.3f"), X, Y, Z); }
 };
 
-template <typename T, typename U>
-requires std::is_arithmetic_v<U>
+template <typename T, typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0>
 constexpr TVector<T> operator*(U Scale, const TVector<T>& V)
 {
 	return V * Scale;
@@ -179,8 +173,3 @@ template <typename T> inline constexpr TVector<T> TVector<T>::RightVector(0, 1, 
 using FVector = UE::Math::TVector<double>;
 using FVector3f = UE::Math::TVector<float>;
 using FVector3d = UE::Math::TVector<double>;
-
-// The engine declares TVector in UE::Math only. The host also offers
-// it at global scope, where code written against it has used it
-// unqualified; such code does not build in the engine.
-using UE::Math::TVector;

@@ -22,6 +22,7 @@ template <typename T> struct TVector2
 	constexpr TVector2 operator-(const TVector2& V) const { return {X - V.X, Y - V.Y}; }
 	constexpr TVector2 operator*(T Scale) const { return {X * Scale, Y * Scale}; }
 	friend constexpr bool operator==(const TVector2& A, const TVector2& B) { return A.X == B.X && A.Y == B.Y; }
+	friend constexpr bool operator!=(const TVector2& A, const TVector2& B) { return !(A == B); }
 
 	static const TVector2 UnitVector;
 	static const TVector2 ZeroVector;

@@ -108,7 +108,12 @@ public:
 		Ticks -= Span.GetTicks();
 		return *this;
 	}
-	constexpr auto operator<=>(const FDateTime&) const = default;
+	constexpr bool operator==(const FDateTime& Other) const { return Ticks == Other.Ticks; }
+	constexpr bool operator!=(const FDateTime& Other) const { return Ticks != Other.Ticks; }
+	constexpr bool operator<(const FDateTime& Other) const { return Ticks < Other.Ticks; }
+	constexpr bool operator<=(const FDateTime& Other) const { return Ticks <= Other.Ticks; }
+	constexpr bool operator>(const FDateTime& Other) const { return Ticks > Other.Ticks; }
+	constexpr bool operator>=(const FDateTime& Other) const { return Ticks >= Other.Ticks; }
 
 private:
 	int64 Ticks = 0;

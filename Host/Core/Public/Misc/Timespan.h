@@ -65,7 +65,12 @@ public:
 		Ticks -= Other.Ticks;
 		return *this;
 	}
-	constexpr auto operator<=>(const FTimespan&) const = default;
+	constexpr bool operator==(const FTimespan& Other) const { return Ticks == Other.Ticks; }
+	constexpr bool operator!=(const FTimespan& Other) const { return Ticks != Other.Ticks; }
+	constexpr bool operator<(const FTimespan& Other) const { return Ticks < Other.Ticks; }
+	constexpr bool operator<=(const FTimespan& Other) const { return Ticks <= Other.Ticks; }
+	constexpr bool operator>(const FTimespan& Other) const { return Ticks > Other.Ticks; }
+	constexpr bool operator>=(const FTimespan& Other) const { return Ticks >= Other.Ticks; }
 
 private:
 	int64 Ticks = 0;

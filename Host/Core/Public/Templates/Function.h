@@ -27,10 +27,11 @@ public:
 	TUniqueFunction() = default;
 	TUniqueFunction(std::nullptr_t) {}
 
-	template <typename FunctorType>
-	requires(!std::is_same_v<std::decay_t<FunctorType>, TUniqueFunction> &&
-	         std::is_invocable_r_v<Ret, std::decay_t<FunctorType>&, ParamTypes...>)
-	    TUniqueFunction(FunctorType&& Functor)
+	template <typename FunctorType,
+	          std::enable_if_t<!std::is_same_v<std::decay_t<FunctorType>, TUniqueFunction> &&
+	                               std::is_invocable_r_v<Ret, std::decay_t<FunctorType>&, ParamTypes...>,
+	                           int> = 0>
+	TUniqueFunction(FunctorType&& Functor)
 	    : Callable(std::make_unique<TCallable<std::decay_t<FunctorType>>>(std::forward<FunctorType>(Functor)))
 	{
 	}

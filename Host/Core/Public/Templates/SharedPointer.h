@@ -56,7 +56,9 @@ public:
 
 	const std::shared_ptr<T>& Native() const { return Ptr; }
 	friend bool operator==(const TSharedPtr& A, const TSharedPtr& B) { return A.Ptr == B.Ptr; }
+	friend bool operator!=(const TSharedPtr& A, const TSharedPtr& B) { return !(A == B); }
 	friend bool operator==(const TSharedPtr& A, std::nullptr_t) { return A.Ptr == nullptr; }
+	friend bool operator!=(const TSharedPtr& A, std::nullptr_t Other1) { return !(A == Other1); }
 
 private:
 	std::shared_ptr<T> Ptr;
@@ -77,6 +79,7 @@ public:
 	TSharedPtr<T, Mode> ToSharedPtr() const { return TSharedPtr<T, Mode>(Ptr); }
 	const std::shared_ptr<T>& Native() const { return Ptr; }
 	friend bool operator==(const TSharedRef& A, const TSharedRef& B) { return A.Ptr == B.Ptr; }
+	friend bool operator!=(const TSharedRef& A, const TSharedRef& B) { return !(A == B); }
 
 private:
 	std::shared_ptr<T> Ptr;

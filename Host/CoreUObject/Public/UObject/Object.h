@@ -187,6 +187,7 @@ public:
 
 	const FWeakObjectPtr& GetWeak() const { return Weak; }
 	friend bool operator==(const TWeakObjectPtr& A, const TWeakObjectPtr& B) { return A.Weak == B.Weak; }
+	friend bool operator!=(const TWeakObjectPtr& A, const TWeakObjectPtr& B) { return !(A == B); }
 	friend uint32 GetTypeHash(const TWeakObjectPtr& W) { return GetTypeHash(W.Weak); }
 
 private:

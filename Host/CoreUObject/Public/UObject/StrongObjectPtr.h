@@ -61,6 +61,7 @@ public:
 	bool IsValid() const { return Object != nullptr; }
 	explicit operator bool() const { return Object != nullptr; }
 	friend bool operator==(const TStrongObjectPtr& A, const TStrongObjectPtr& B) { return A.Object == B.Object; }
+	friend bool operator!=(const TStrongObjectPtr& A, const TStrongObjectPtr& B) { return !(A == B); }
 
 private:
 	template <typename U> friend class TStrongObjectPtr;

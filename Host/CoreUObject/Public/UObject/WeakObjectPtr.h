@@ -31,6 +31,7 @@ public:
 	{
 		return A.ObjectIndex == B.ObjectIndex && A.SerialNumber == B.SerialNumber;
 	}
+	friend bool operator!=(const FWeakObjectPtr& A, const FWeakObjectPtr& B) { return !(A == B); }
 	friend uint32 GetTypeHash(const FWeakObjectPtr& W) { return uint32(W.ObjectIndex) * 2654435761u ^ W.SerialNumber; }
 
 private:

@@ -29,6 +29,7 @@ struct FRichCurveKey
 	constexpr FRichCurveKey() = default;
 	constexpr FRichCurveKey(float InTime, float InValue) : Time(InTime), Value(InValue) {}
 	constexpr bool operator==(const FRichCurveKey& Other) const { return Time == Other.Time && Value == Other.Value; }
+	constexpr bool operator!=(const FRichCurveKey& Other) const { return !(*this == Other); }
 };
 
 struct FRichCurve

@@ -64,6 +64,7 @@ public:
 	// Deep comparison (see the file comment). Null pointers equal each other.
 	static bool CompareEqual(const FJsonValue& Lhs, const FJsonValue& Rhs);
 	friend bool operator==(const FJsonValue& Lhs, const FJsonValue& Rhs) { return CompareEqual(Lhs, Rhs); }
+	friend bool operator!=(const FJsonValue& Lhs, const FJsonValue& Rhs) { return !(Lhs == Rhs); }
 
 	// Neutral results shared by every reader of a missing or mistyped value.
 	static const TArray<TSharedPtr<FJsonValue>>& EmptyArray();

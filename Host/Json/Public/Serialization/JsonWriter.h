@@ -69,9 +69,14 @@ inline std::u16string_view ViewOf(const FString& S)
 	return std::u16string_view(*S, size_t(S.Len()));
 }
 
+// Integers other than bool and the character types.
 template <typename T>
-concept CJsonInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
-                       !std::is_same_v<T, char8_t> && !std::is_same_v<T, char32_t> && !std::is_same_v<T, char>;
+constexpr bool IsJsonInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
+                               !std::is_same_v<T, char32_t> && !std::is_same_v<T, char>
+#if defined(__cpp_char8_t)
+                               && !std::is_same_v<T, char8_t>
+#endif
+    ;
 } // namespace JsonWriterDetail
 
 template <typename CharType, typename PrintPolicy> class TJsonWriterFactory;
@@ -138,7 +143,7 @@ public:
 		BeginElement();
 		JsonWriterDetail::AppendDouble(Text, Value);
 	}
-	template <JsonWriterDetail::CJsonInteger T> void WriteValue(T Value)
+	template <typename T, std::enable_if_t<JsonWriterDetail::IsJsonInteger<T>, int> = 0> void WriteValue(T Value)
 	{
 		BeginElement();
 		AppendIntegerOf(Value);
@@ -170,7 +175,8 @@ public:
 		BeginScalarMember(Identifier);
 		JsonWriterDetail::AppendDouble(Text, Value);
 	}
-	template <JsonWriterDetail::CJsonInteger T> void WriteValue(const FString& Identifier, T Value)
+	template <typename T, std::enable_if_t<JsonWriterDetail::IsJsonInteger<T>, int> = 0>
+	void WriteValue(const FString& Identifier, T Value)
 	{
 		BeginScalarMember(Identifier);
 		AppendIntegerOf(Value);

@@ -12,7 +12,7 @@ public class KelUtilsTools : ModuleRules
 	public KelUtilsTools(ReadOnlyTargetRules Target) : base(Target)
 	{
 		PCHUsage = ModuleRules.PCHUsageMode.UseExplicitOrSharedPCHs;
-		CppStandard = CppStandardVersion.Cpp20;
+		CppStandard = CppStandardVersion.Cpp17;
 
 		PublicDependencyModuleNames.AddRange(new string[] { "Core", "CoreUObject", "Engine", "HTTP" });
 		PrivateDependencyModuleNames.AddRange(new string[] { "Json", "Simdjson" });

@@ -2,12 +2,11 @@
 
 #include "HAL/UnrealMemory.h"
 
-#include <bit>
 #include <limits>
 
 // Values are copied in the machine's byte order, which the format fixes as
 // little-endian.
-static_assert(std::endian::native == std::endian::little, "KelByteArray stores values in machine order");
+static_assert(PLATFORM_LITTLE_ENDIAN, "KelByteArray stores values in machine order");
 
 namespace
 {

@@ -17,9 +17,9 @@ FVector KelDM_CoordinateTools::ConvertUnityPos(float x, float y, float z)
 	return FVector(double(X), double(Y), double(Z));
 }
 
-TQuat<double> KelDM_CoordinateTools::ConvertUnityRot(float x, float y, float z, float w)
+FQuat4d KelDM_CoordinateTools::ConvertUnityRot(float x, float y, float z, float w)
 {
-	return TQuat<double>(double(z), double(x), double(y), double(w));
+	return FQuat4d(double(z), double(x), double(y), double(w));
 }
 
 FVector KelDM_CoordinateTools::ConvertUnityScale(float x, float y, float z)
@@ -27,7 +27,7 @@ FVector KelDM_CoordinateTools::ConvertUnityScale(float x, float y, float z)
 	return FVector(double(z), double(x), double(y));
 }
 
-TQuat<double> KelDM_CoordinateTools::ToUnityRot(float x, float y, float z, float w)
+FQuat4d KelDM_CoordinateTools::ToUnityRot(float x, float y, float z, float w)
 {
-	return TQuat<double>(-double(z), -double(x), -double(y), double(w));
+	return FQuat4d(-double(z), -double(x), -double(y), double(w));
 }

@@ -103,7 +103,7 @@ void ApplyBodyFrame(const FKelBodyV2Frame& Frame, FBoneLookup& Bones, FBodyAccum
 		const int32 Id = Bones.DistinctOf(I);
 		if (Id < 0 || Bones.Stamps[size_t(Id)] != Stamp)
 			continue;
-		const TQuat<double>& Q = Bones.Rotations[size_t(Id)];
+		const FQuat4d& Q = Bones.Rotations[size_t(Id)];
 		const int32 Slot = Bones.Slots[size_t(I)];
 		A.Curves[Slot].UpdateOrAddKey(Tf, Q, KeyTolerance);
 		if (T > A.TotalTime)

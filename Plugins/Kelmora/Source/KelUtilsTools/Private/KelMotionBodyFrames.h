@@ -30,7 +30,7 @@ struct FBodyAccumulation
 {
 	double TotalTime = 0.0;
 	TArray<FString> Names;
-	TArray<TArray<TQuat<double>>> Rotations;
+	TArray<TArray<FQuat4d>> Rotations;
 	TArray<FKelQuatCurve> Curves;
 	FVectorCurve HipsPosCurve;
 	TMap<FString, int32> Index;

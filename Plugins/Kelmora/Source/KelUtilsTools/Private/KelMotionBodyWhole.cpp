@@ -16,7 +16,7 @@ namespace
 // the last by more than the tolerance is appended here, in line (the keys
 // being in time order, it is then after the first too); any other goes
 // through the curve.
-inline void AddLaterKey(FKelQuatCurve& Curve, float T, const TQuat<double>& Rotation)
+inline void AddLaterKey(FKelQuatCurve& Curve, float T, const FQuat4d& Rotation)
 {
 	if (!Curve.Keys.IsEmpty() && T - Curve.Keys.Last().Time > KeyTolerance)
 		Curve.Keys.Emplace(T, Rotation);
@@ -35,11 +35,11 @@ struct FRotationBatch
 	int32 Num = 0;
 
 	// Converts and adds the batch's rotations, for frames from Frame on.
-	void Flush(TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& Frame)
+	void Flush(TArray<FQuat4d>& Rotations, FKelQuatCurve& Curve, int32& Frame)
 	{
 		for (int32 I = 0; I < Num; ++I)
 		{
-			const TQuat<double> Rotation = RotationOf(Q[I][0], Q[I][1], Q[I][2], Q[I][3]);
+			const FQuat4d Rotation = RotationOf(Q[I][0], Q[I][1], Q[I][2], Q[I][3]);
 			Rotations.Add(Rotation);
 			AddLaterKey(Curve, FrameTime(Frame++), Rotation);
 		}
@@ -54,7 +54,7 @@ struct FRotationBatch
 // arrays of the bones after it.
 // With EndOut, where the array ends goes there; with Limit, an array that
 // reaches it is not the common spelling.
-bool ReadCompactRotas(const char* P, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint,
+bool ReadCompactRotas(const char* P, TArray<FQuat4d>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint,
                       const char** EndOut = nullptr, const char* Limit = nullptr)
 {
 	if (*P++ != '[')
@@ -130,7 +130,7 @@ inline const char* PlainStringEnd(const char* P, const char* End)
 struct FCompactBone
 {
 	FString Name;
-	TArray<TQuat<double>> Rotations;
+	TArray<FQuat4d> Rotations;
 	FKelQuatCurve Curve;
 };
 
@@ -204,8 +204,7 @@ bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& R
 }
 
 // "rotas" of one bone into its rotation list and curve.
-bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, FKelQuatCurve& Curve,
-               int32& ReserveHint)
+bool ReadRotas(od::value& Value, int32 Depth, TArray<FQuat4d>& Rotations, FKelQuatCurve& Curve, int32& ReserveHint)
 {
 	Rotations.Reset();
 	Curve.Keys.Reset();
@@ -235,7 +234,7 @@ bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, 
 		                      double Q[4];
 		                      if (!ReadLetters(Element, Depth + 1, Q))
 			                      return false;
-		                      const TQuat<double> Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
+		                      const FQuat4d Rotation = RotationOf(Q[0], Q[1], Q[2], Q[3]);
 		                      Rotations.Add(Rotation);
 		                      Curve.UpdateOrAddKey(FrameTime(Frame++), Rotation, KeyTolerance);
 		                      return true;
@@ -245,7 +244,7 @@ bool ReadRotas(od::value& Value, int32 Depth, TArray<TQuat<double>>& Rotations, 
 bool ReadBone(od::value& Value, int32 Depth, FKelBodyData& R, int32& ReserveHint)
 {
 	FString& Name = R.names.Emplace_GetRef();
-	TArray<TQuat<double>>& Rotations = R.frameRotations.Emplace_GetRef();
+	TArray<FQuat4d>& Rotations = R.frameRotations.Emplace_GetRef();
 	FKelQuatCurve& Curve = R.curves.Emplace_GetRef();
 	return ForEachMemberOfObject(Value, Depth,
 	                             [&](std::string_view Key, od::value& Member)
@@ -597,7 +596,7 @@ bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData
                    bool bInitPos)
 {
 	std::string_view Text = Utf8;
-	if (Text.starts_with("\xEF\xBB\xBF"))
+	if (Text.rfind("\xEF\xBB\xBF", 0) == 0)
 		Text.remove_prefix(3);
 	FParserState& S = Parser.State();
 	if (Text.size() >= Parser.PieceThreshold)

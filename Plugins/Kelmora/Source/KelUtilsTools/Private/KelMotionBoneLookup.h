@@ -66,7 +66,7 @@ public:
 			UniqueOf[size_t(I)] = Id;
 		}
 		Stamps.assign(Starts.size(), 0);
-		Rotations.assign(Starts.size(), TQuat<double>::Identity);
+		Rotations.assign(Starts.size(), FQuat4d::Identity);
 	}
 
 	// The distinct bone a member name stands for, or -1.
@@ -80,7 +80,7 @@ public:
 	// Per-frame data of the distinct bones: valid while Stamps[i] == Stamp.
 	uint64 Stamp = 0;
 	std::vector<uint64> Stamps;
-	std::vector<TQuat<double>> Rotations;
+	std::vector<FQuat4d> Rotations;
 
 	// Accumulation slots of the bones, valid for one accumulation generation.
 	std::vector<int32> Slots;

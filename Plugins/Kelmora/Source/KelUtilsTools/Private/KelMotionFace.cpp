@@ -521,7 +521,7 @@ bool ReadFaceControlRig(FParserState& S, const FPaddedText& Text, FKelFaceData& 
 bool FaceWholeUtf8(FParserState& S, std::string_view Utf8, FKelFaceData& faceData, float* totalTime, bool bNames)
 {
 	std::string_view InPlace = Utf8;
-	if (InPlace.starts_with("\xEF\xBB\xBF"))
+	if (InPlace.rfind("\xEF\xBB\xBF", 0) == 0)
 		InPlace.remove_prefix(3);
 	FKelFaceData R;
 	FFaceText Text(FPaddedText{InPlace.data(), InPlace.size(), InPlace.size()}, S.Piece);

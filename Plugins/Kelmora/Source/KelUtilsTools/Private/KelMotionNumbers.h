@@ -14,8 +14,8 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Math/UnrealMathUtility.h"
 
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -51,7 +51,7 @@ inline uint32 DigitRun(uint64 V)
 {
 	const uint64 X = V ^ 0x3030303030303030ull;
 	const uint64 NotDigit = (((X & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | X) & 0x8080808080808080ull;
-	return NotDigit ? uint32(std::countr_zero(NotDigit)) >> 3 : 8;
+	return NotDigit ? uint32(FMath::CountTrailingZeros64(NotDigit)) >> 3 : 8;
 }
 
 // The value of the first Num (1 to 8) digits of V: the others are shifted
@@ -205,7 +205,7 @@ FORCEINLINE bool FastFraction(const char* Token, const char* P, uint32 Digit, ui
                               bool bNegative, double& Out, const char** EndOut)
 {
 	const char* const Fraction = P + IntLength + 1;
-	const uint32 FractionLength = uint32(std::countr_one(Digit >> (IntLength + 1)));
+	const uint32 FractionLength = FMath::CountTrailingZeros(~(Digit >> (IntLength + 1)));
 	if (FractionLength == 0)
 		return false;
 	const bool bShort = IntLength + 1 + FractionLength <= 8;
@@ -244,7 +244,7 @@ FORCEINLINE bool FastNumber(const char* P, double& Out, const char** EndOut = nu
 	const bool bNegative = *P == '-';
 	P += bNegative;
 	const uint32 Digit = DigitMask32(P);
-	const uint32 IntLength = uint32(std::countr_one(Digit));
+	const uint32 IntLength = FMath::CountTrailingZeros(~Digit);
 	if (IntLength - 1 >= 7)
 		return IntLength != 0 && FastNumberChunked(Token, Out, EndOut);
 	if (P[0] == '0' && IntLength > 1)

@@ -139,7 +139,7 @@ bool FUtf16Window::Refill(const char*& Keep, size_t AtLeast)
 
 FPaddedText PadUtf8(FTextBuffer& Buffer, std::string_view Utf8)
 {
-	if (Utf8.starts_with("\xEF\xBB\xBF"))
+	if (Utf8.rfind("\xEF\xBB\xBF", 0) == 0)
 		Utf8.remove_prefix(3);
 	char* Out = Buffer.Reserve(Utf8.size());
 	if (!Utf8.empty())

@@ -39,19 +39,19 @@ FORCEINLINE double SquareRoot(double V)
 #endif
 }
 
-inline TQuat<double> RotationOf(double X, double Y, double Z, double W)
+inline FQuat4d RotationOf(double X, double Y, double Z, double W)
 {
 	const float Fx = float(X), Fy = float(Y), Fz = float(Z), Fw = float(W);
 	if (!std::isfinite(Fx) || !std::isfinite(Fy) || !std::isfinite(Fz) || !std::isfinite(Fw))
-		return TQuat<double>::Identity;
-	const TQuat<double> Q = KelDM_CoordinateTools::ConvertUnityRot(Fx, Fy, Fz, Fw);
+		return FQuat4d::Identity;
+	const FQuat4d Q = KelDM_CoordinateTools::ConvertUnityRot(Fx, Fy, Fz, Fw);
 	const double S = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
 	if (S >= MinSquaredSize)
 	{
 		const double Root = SquareRoot(S);
-		return TQuat<double>(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
+		return FQuat4d(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
 	}
-	return TQuat<double>::Identity;
+	return FQuat4d::Identity;
 }
 
 inline double FiniteOrZero(double V)

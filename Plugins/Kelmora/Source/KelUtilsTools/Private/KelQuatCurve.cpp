@@ -9,15 +9,15 @@ constexpr float KeyHitTolerance = 0.0001f;
 // Squared sizes below this normalise to the identity (1e-8 as a float).
 constexpr double MinSquaredSize = double(1e-8f);
 
-TQuat<double> NormalisedOrIdentity(const TQuat<double>& Q)
+FQuat4d NormalisedOrIdentity(const FQuat4d& Q)
 {
 	const double S = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
 	if (S >= MinSquaredSize)
 	{
 		const double Root = FMath::Sqrt(S);
-		return TQuat<double>(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
+		return FQuat4d(Q.X / Root, Q.Y / Root, Q.Z / Root, Q.W / Root);
 	}
-	return TQuat<double>::Identity;
+	return FQuat4d::Identity;
 }
 } // namespace
 
@@ -41,14 +41,14 @@ FKelQuatCurve& FKelQuatCurve::operator=(FKelQuatCurve&& Other) noexcept
 
 FKelQuatCurve::~FKelQuatCurve() = default;
 
-TQuat<double> FKelQuatCurve::Evaluate(float Time, float Tolerance) const
+FQuat4d FKelQuatCurve::Evaluate(float Time, float Tolerance) const
 {
 	const int32 Num = Keys.Num();
 	if (Num == 0)
-		return TQuat<double>::Identity;
+		return FQuat4d::Identity;
 	const FKelQuatCurveKey* Data = Keys.GetData();
 	if (Num == 1 && FMath::Abs(Time - Data[0].Time) > Tolerance)
-		return TQuat<double>::Identity;
+		return FQuat4d::Identity;
 	if (Time >= Data[0].Time && Time <= Data[Num - 1].Time)
 		return halfSearch(Time, Keys, 0, Num - 1, KeyHitTolerance);
 	// Outside the keys, at either end, the first key's rotation.
@@ -59,8 +59,8 @@ TQuat<double> FKelQuatCurve::Evaluate(float Time, float Tolerance) const
 // recursive form (test Low, test High, interpolate a window of two keys, or
 // descend into one half with the fixed tolerance), and every recursive call
 // is in tail position, so the results are identical.
-TQuat<double> FKelQuatCurve::halfSearch(float Time, const TArray<FKelQuatCurveKey>& Keys, int32 Low, int32 High,
-                                        float Tolerance)
+FQuat4d FKelQuatCurve::halfSearch(float Time, const TArray<FKelQuatCurveKey>& Keys, int32 Low, int32 High,
+                                  float Tolerance)
 {
 	const FKelQuatCurveKey* Data = Keys.GetData();
 	for (;;)
@@ -74,7 +74,7 @@ TQuat<double> FKelQuatCurve::halfSearch(float Time, const TArray<FKelQuatCurveKe
 		if (High - Low == 1)
 		{
 			const float Alpha = (Time - LowKey.Time) / (HighKey.Time - LowKey.Time);
-			return NormalisedOrIdentity(TQuat<double>::Slerp_NotNormalized(LowKey.Value, HighKey.Value, double(Alpha)));
+			return NormalisedOrIdentity(FQuat4d::Slerp_NotNormalized(LowKey.Value, HighKey.Value, double(Alpha)));
 		}
 		const int32 Mid = (Low + High) / 2;
 		if (Time >= Data[Mid].Time)
@@ -85,7 +85,7 @@ TQuat<double> FKelQuatCurve::halfSearch(float Time, const TArray<FKelQuatCurveKe
 	}
 }
 
-void FKelQuatCurve::UpdateOrAddKey(float Time, const TQuat<double>& Value, float Tolerance)
+void FKelQuatCurve::UpdateOrAddKey(float Time, const FQuat4d& Value, float Tolerance)
 {
 	const int32 Num = Keys.Num();
 	if (Num == 0)

@@ -48,7 +48,7 @@ struct KELUTILSTOOLS_API FKelBodyData
 	float totalTime = 0.0f;
 
 	TArray<FString> names;
-	TArray<TArray<TQuat<double>>> frameRotations;
+	TArray<TArray<FQuat4d>> frameRotations;
 	TArray<FKelQuatCurve> curves;
 	FVectorCurve hipsPosCurve;
 	FVector hipsInitPos = FVector(0.0, 0.0, 0.0);

@@ -24,9 +24,9 @@ public:
 	// (z * 100, x * 100, y * 100), each product a float.
 	static FVector ConvertUnityPos(float x, float y, float z);
 	// (X, Y, Z, W) = (z, x, y, w).
-	static TQuat<double> ConvertUnityRot(float x, float y, float z, float w);
+	static FQuat4d ConvertUnityRot(float x, float y, float z, float w);
 	// (z, x, y), unscaled.
 	static FVector ConvertUnityScale(float x, float y, float z);
 	// (X, Y, Z, W) = (-z, -x, -y, w): the conjugate of ConvertUnityRot's result.
-	static TQuat<double> ToUnityRot(float x, float y, float z, float w);
+	static FQuat4d ToUnityRot(float x, float y, float z, float w);
 };

@@ -202,7 +202,7 @@ struct FKelBodyV2Frame
 	// it (1) and which (converted and normalised).
 	TArray<FString> Bones;
 	TArray<uint8> HasRotation;
-	TArray<TQuat<double>> Rotations;
+	TArray<FQuat4d> Rotations;
 };
 
 // One face frame document as read: its index and its first 52 "bs" values.

@@ -15,7 +15,7 @@
 //  - Time before the first key or after the last (or NaN): the FIRST key's
 //    rotation, at both ends.
 // Interpolation: Alpha = (Time - T0) / (T1 - T0) in single precision, then
-// TQuat<double>::Slerp_NotNormalized(Q0, Q1, Alpha), then division of each
+// FQuat4d::Slerp_NotNormalized(Q0, Q1, Alpha), then division of each
 // component by the square root of the sum of squares; a sum of squares below
 // 1e-8 gives the identity.
 //
@@ -56,10 +56,10 @@ struct FKelQuatCurveKey
 	// Key time in seconds from the start of the motion.
 	float Time = 0.0f;
 	// Bone rotation at that time.
-	TQuat<double> Value = TQuat<double>::Identity;
+	FQuat4d Value = FQuat4d::Identity;
 
 	FKelQuatCurveKey() = default;
-	FKelQuatCurveKey(float InTime, const TQuat<double>& InValue) : Time(InTime), Value(InValue) {}
+	FKelQuatCurveKey(float InTime, const FQuat4d& InValue) : Time(InTime), Value(InValue) {}
 	FKelQuatCurveKey(const FKelQuatCurveKey&) = default;
 	FKelQuatCurveKey& operator=(const FKelQuatCurveKey&) = default;
 	virtual ~FKelQuatCurveKey() {}
@@ -80,9 +80,8 @@ struct KELUTILSTOOLS_API FKelQuatCurve
 	FKelQuatCurve& operator=(FKelQuatCurve&& Other) noexcept;
 	virtual ~FKelQuatCurve();
 
-	TQuat<double> Evaluate(float Time, float Tolerance) const;
-	void UpdateOrAddKey(float Time, const TQuat<double>& Value, float Tolerance);
+	FQuat4d Evaluate(float Time, float Tolerance) const;
+	void UpdateOrAddKey(float Time, const FQuat4d& Value, float Tolerance);
 
-	static TQuat<double> halfSearch(float Time, const TArray<FKelQuatCurveKey>& Keys, int32 Low, int32 High,
-	                                float Tolerance);
+	static FQuat4d halfSearch(float Time, const TArray<FKelQuatCurveKey>& Keys, int32 Low, int32 High, float Tolerance);
 };
