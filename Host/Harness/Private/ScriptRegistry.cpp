@@ -215,7 +215,7 @@ const TCHAR* LexToString(EScriptPropertyAccess Access)
 bool FScriptEnum::FindValue(const FString& InName, int64& OutValue) const
 {
 	for (const FScriptEnumEntry& Entry : Values)
-		if (Entry.Name == InName)
+		if (Entry.Name.Equals(InName, ESearchCase::CaseSensitive))
 		{
 			OutValue = Entry.Value;
 			return true;
@@ -233,20 +233,22 @@ const FString* FScriptEnum::FindName(int64 Value) const
 
 const FScriptField* FScriptStruct::FindField(const FString& InName) const
 {
-	return Fields.FindByPredicate([&](const FScriptField& F) { return F.Name == InName; });
+	return Fields.FindByPredicate([&](const FScriptField& F)
+	                              { return F.Name.Equals(InName, ESearchCase::CaseSensitive); });
 }
 
 const FScriptFunction* FScriptClass::FindFunction(const FString& InName) const
 {
 	for (const auto& Function : Functions)
-		if (Function->Name == InName)
+		if (Function->Name.Equals(InName, ESearchCase::CaseSensitive))
 			return Function.get();
 	return nullptr;
 }
 
 const FScriptProperty* FScriptClass::FindProperty(const FString& InName) const
 {
-	return Properties.FindByPredicate([&](const FScriptProperty& P) { return P.Name == InName; });
+	return Properties.FindByPredicate([&](const FScriptProperty& P)
+	                                  { return P.Name.Equals(InName, ESearchCase::CaseSensitive); });
 }
 
 void FScriptFunction::Call(UObject* Self, TArray<FScriptValue>& Args, FScriptValue& Result) const
@@ -275,7 +277,8 @@ TArray<FScriptValue> FScriptFunction::MakeDefaultFrame() const
 
 int32 FScriptFunction::FindParam(const FString& InName) const
 {
-	return Params.IndexOfByPredicate([&](const FScriptParam& P) { return P.Name == InName; });
+	return Params.IndexOfByPredicate([&](const FScriptParam& P)
+	                                 { return P.Name.Equals(InName, ESearchCase::CaseSensitive); });
 }
 
 // ---- Registry ----
@@ -291,7 +294,8 @@ namespace
 template <typename T> void CheckNameFree(const std::vector<T>& Entries, const FString& Name)
 {
 	for (const auto& Entry : Entries)
-		checkf(Entry.Item->Name != Name, "a script entry of this kind is already registered under that name");
+		checkf(!Entry.Item->Name.Equals(Name, ESearchCase::CaseSensitive),
+		       "a script entry of this kind is already registered under that name");
 }
 
 template <typename T> const T* FindByType(const std::vector<T>& Entries, std::type_index Type)
@@ -305,7 +309,7 @@ template <typename T> const T* FindByType(const std::vector<T>& Entries, std::ty
 template <typename T> const T* FindByName(const std::vector<T>& Entries, const FString& Name)
 {
 	for (const auto& Entry : Entries)
-		if (Entry.Item->Name == Name)
+		if (Entry.Item->Name.Equals(Name, ESearchCase::CaseSensitive))
 			return &Entry;
 	return nullptr;
 }

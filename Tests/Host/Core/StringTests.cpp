@@ -117,7 +117,13 @@ TEST(StringBasics, ComparisonAndSearch)
 {
 	const FString A(TEXT("LeftUpLeg"));
 	EXPECT_TRUE(A == FString(TEXT("LeftUpLeg")));
-	EXPECT_FALSE(A == FString(TEXT("leftupleg")));
+	// The engine's operators ignore case; Equals tells the two apart.
+	EXPECT_TRUE(A == FString(TEXT("leftupleg")));
+	EXPECT_TRUE(A == TEXT("LEFTUPLEG") && TEXT("leftUpLeg") == A);
+	EXPECT_FALSE(A != FString(TEXT("leftupleg")));
+	EXPECT_FALSE(A.Equals(TEXT("leftupleg")));
+	EXPECT_FALSE(A < FString(TEXT("LEFTUPLEG")) || FString(TEXT("LEFTUPLEG")) < A);
+	EXPECT_TRUE(TArray<FString>({A}) == TArray<FString>({FString(TEXT("LEFTUPLEG"))}));
 	EXPECT_TRUE(A.Equals(TEXT("LEFTUPLEG"), ESearchCase::IgnoreCase));
 	EXPECT_EQ(GetTypeHash(A), GetTypeHash(FString(TEXT("leftUPleg"))));
 	EXPECT_TRUE(A.StartsWith(TEXT("left")));

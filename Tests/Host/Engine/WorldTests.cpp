@@ -1,4 +1,5 @@
 #include "Engine/World.h"
+#include "Kismet/BlueprintAsyncActionBase.h"
 #include "Support/TestSupport.h"
 
 #include <string>
@@ -140,4 +141,25 @@ TEST_F(WorldTest, ActorDestroyedDuringATickIsNotTickedAfterwards)
 	GEvents.clear();
 	World->Tick(0.1f);
 	EXPECT_EQ(GEvents, (std::vector<std::string>{"tick killer", "end victim"}));
+}
+
+// A latent action is kept by the game instance of its context object's
+// world; a context object in no world registers nothing and says so.
+TEST_F(WorldTest, AsyncActionsRegisterOnlyThroughAWorld)
+{
+	FLogCapture Log;
+	UBlueprintAsyncActionBase* InWorld = NewObject<UBlueprintAsyncActionBase>();
+	InWorld->RegisterWithGameInstance(Spawn<ATestActor>(World, "context"));
+	EXPECT_TRUE(InWorld->IsRooted());
+	InWorld->SetReadyToDestroy();
+	EXPECT_FALSE(InWorld->IsRooted());
+
+	UObject* Outside = NewObject<UObject>();
+	UBlueprintAsyncActionBase* Lost = NewObject<UBlueprintAsyncActionBase>();
+	Lost->RegisterWithGameInstance(Outside);
+	Lost->RegisterWithGameInstance(nullptr);
+	EXPECT_FALSE(Lost->IsRooted());
+	const TArray<FString> Lines = Log.Texts(TEXT("LogHost"));
+	ASSERT_EQ(Lines.Num(), 2);
+	EXPECT_TRUE(Lines[0].StartsWith(TEXT("No world was found for object")));
 }

@@ -244,6 +244,22 @@ TEST_F(MotionParse, StreamedBodyFramesKeyInTimeOrderAndListInArrivalOrder)
 	EXPECT_EQ(Total, float(3 * Frame));
 }
 
+// The bone table is kept between streams only for the same names letter for
+// letter: a list that differs in case names the record's bones its own way.
+TEST_F(MotionParse, StreamedBodyNamesFollowEachStreamsOwnSpelling)
+{
+	for (const TCHAR* Spelling : {TEXT("Hips"), TEXT("HIPS"), TEXT("hips")})
+	{
+		UKelDM_BpFuncLib::BeginParseJsonToBodydataV2();
+		UKelDM_BpFuncLib::ParseJsonToBodydataV2(FString::FromUtf8(BodyFrameDoc(1, 0.1)), {FString(Spelling)});
+		FKelBodyData R;
+		float Total = 0;
+		UKelDM_BpFuncLib::EndParseJsonToBodydataV2(R, Total);
+		ASSERT_EQ(R.names.Num(), 1);
+		EXPECT_TRUE(R.names[0].Equals(Spelling, ESearchCase::CaseSensitive)) << R.names[0];
+	}
+}
+
 TEST_F(MotionParse, StreamAndArrayFormsGiveTheSameBodyRecord)
 {
 	const TArray<FString> Bones = {TEXT("Hips"), TEXT("Spine"), TEXT("Head")};

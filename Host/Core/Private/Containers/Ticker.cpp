@@ -4,7 +4,6 @@
 
 struct FTSTicker::FElement
 {
-	FDelegateHandle Handle;
 	FTickerDelegate Delegate;
 	double Delay = 0.0;
 	double FireTime = 0.0;
@@ -24,13 +23,12 @@ FTSTicker& FTSTicker::GetCoreTicker()
 FTSTicker::FDelegateHandle FTSTicker::AddTicker(const FTickerDelegate& Delegate, float InDelay)
 {
 	auto Element = std::make_shared<FElement>();
-	Element->Handle = FDelegateHandle(FDelegateHandle::GenerateNewHandle);
 	Element->Delegate = Delegate;
 	Element->Delay = InDelay > 0.0f ? double(InDelay) : 0.0;
 	std::lock_guard Lock(Mutex);
 	Element->FireTime = CurrentTime + Element->Delay;
 	Elements.push_back(Element);
-	return Element->Handle;
+	return FDelegateHandle(TSharedPtr<FElement>(Element));
 }
 
 FTSTicker::FDelegateHandle FTSTicker::AddTicker(const TCHAR* InName, float InDelay, FTickerFunction Function)
@@ -46,10 +44,13 @@ void FTSTicker::RemoveTicker(FDelegateHandle Handle)
 
 bool FTSTicker::Remove(FDelegateHandle Handle)
 {
+	const TSharedPtr<FElement> Element = Handle.Pin();
+	if (!Element.IsValid())
+		return false;
 	std::lock_guard Lock(Mutex);
 	for (auto It = Elements.begin(); It != Elements.end(); ++It)
 	{
-		if ((*It)->Handle == Handle)
+		if (*It == Element.Native())
 		{
 			(*It)->bRemoved = true;
 			Elements.erase(It);
@@ -82,7 +83,7 @@ void FTSTicker::Tick(float DeltaTime)
 			Element->FireTime = Now + Element->Delay;
 		}
 		else
-			Remove(Element->Handle);
+			Remove(FDelegateHandle(TSharedPtr<FElement>(Element)));
 	}
 }
 

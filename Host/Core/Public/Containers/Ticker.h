@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Delegates/Delegate.h"
+#include "Templates/SharedPointer.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,9 @@ using FTickerFunction = std::function<bool(float DeltaTime)>;
 class HOST_API FTSTicker
 {
 public:
-	using FDelegateHandle = ::FDelegateHandle;
+	struct FElement;
+	// A handle stays valid while its ticker is registered.
+	using FDelegateHandle = TWeakPtr<FElement>;
 
 	FTSTicker();
 	~FTSTicker();
@@ -50,8 +53,6 @@ public:
 	int32 GetNumTickers() const;
 
 private:
-	struct FElement;
-
 	mutable std::mutex Mutex;
 	std::vector<std::shared_ptr<FElement>> Elements;
 	double CurrentTime = 0.0;

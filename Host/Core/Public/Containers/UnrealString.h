@@ -10,10 +10,11 @@
 // into the string. The other direction goes through FTCHARToUTF8 or
 // StringCast (Containers/StringConv.h).
 //
-// Comparison: operator== and operator< compare case-sensitively (code unit by
-// code unit), so that tests of exact texts stay exact. Equals/Compare take an
-// ESearchCase; the IgnoreCase forms, the hash (GetTypeHash) and FName fold
-// ASCII letters only, as the engine does with its default C locale.
+// Comparison: operator==, != and < ignore case, as the engine's do (so do
+// TArray<FString> comparisons and map keys). Equals/Compare take an
+// ESearchCase (CaseSensitive by default, code unit by code unit); the
+// IgnoreCase forms, the hash (GetTypeHash) and FName fold ASCII letters only,
+// as the engine does with its default C locale.
 //
 // Printf is type-checked at compile time: the format must be a literal, and
 // every conversion must match its argument (%d %i %u %x %X %o %c take 8- to
@@ -431,9 +432,11 @@ public:
 
 	bool Equals(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
 	int32 Compare(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
+	// The operators ignore case, as the engine's do; Equals and Compare with
+	// ESearchCase::CaseSensitive tell texts apart that differ only in case.
 	friend bool operator==(const FString& A, const FString& B)
 	{
-		return A.Data == B.Data;
+		return A.Equals(B, ESearchCase::IgnoreCase);
 	}
 	friend bool operator!=(const FString& A, const FString& B)
 	{
@@ -441,15 +444,23 @@ public:
 	}
 	friend bool operator==(const FString& A, const TCHAR* B)
 	{
-		return A.Data == B;
+		return A.Equals(FString(B), ESearchCase::IgnoreCase);
 	}
 	friend bool operator!=(const FString& A, const TCHAR* B)
 	{
 		return !(A == B);
 	}
+	friend bool operator==(const TCHAR* A, const FString& B)
+	{
+		return B == A;
+	}
+	friend bool operator!=(const TCHAR* A, const FString& B)
+	{
+		return !(B == A);
+	}
 	friend bool operator<(const FString& A, const FString& B)
 	{
-		return A.Data < B.Data;
+		return A.Compare(B, ESearchCase::IgnoreCase) < 0;
 	}
 
 	bool StartsWith(const FString& Prefix, ESearchCase Case = ESearchCase::IgnoreCase) const;

@@ -11,8 +11,10 @@
 // factory returned, once the script has had its chance to bind.
 //
 // Lifetime: the action is an ordinary object. RegisterWithGameInstance keeps
-// it alive (the engine's game instance holds it; this host roots it) until
-// SetReadyToDestroy, so an action nobody references still finishes; an
+// it alive (the game instance of the context object's world holds it; this
+// host roots it) until SetReadyToDestroy, so an action nobody references
+// still finishes. A context object in no world registers nothing: the
+// engine logs a Warning ("No world was found ...") and so does the host. An
 // action that was never registered lives as long as something references
 // it. Game thread only.
 #pragma once
@@ -27,9 +29,9 @@ public:
 	// base does nothing.
 	virtual void Activate();
 
-	// Keeps the action alive until SetReadyToDestroy. The world context is
-	// accepted for the engine's signature; this host has one game instance.
-	virtual void RegisterWithGameInstance(const UObject* WorldContextObject);
+	// Keeps the action alive until SetReadyToDestroy, when the context object
+	// is in a world (this host has one game instance per world).
+	virtual void RegisterWithGameInstance(UObject* WorldContextObject);
 
 	// Ends what RegisterWithGameInstance began: from then on the action lives
 	// as long as something references it. Nothing happens when it was not

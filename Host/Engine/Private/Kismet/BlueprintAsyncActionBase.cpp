@@ -1,10 +1,18 @@
 #include "Kismet/BlueprintAsyncActionBase.h"
 
+#include "Logging/LogMacros.h"
+
 void UBlueprintAsyncActionBase::Activate() {}
 
-void UBlueprintAsyncActionBase::RegisterWithGameInstance(const UObject* WorldContextObject)
+void UBlueprintAsyncActionBase::RegisterWithGameInstance(UObject* WorldContextObject)
 {
-	(void)WorldContextObject;
+	if (!WorldContextObject || !WorldContextObject->GetWorld())
+	{
+		UE_LOG(LogHost, Warning,
+		       TEXT("No world was found for object (%s) passed in to UEngine::GetWorldFromContextObject()."),
+		       WorldContextObject ? TEXT("without a world") : TEXT("None"));
+		return;
+	}
 	bRegisteredWithGameInstance = true;
 	AddToRoot();
 }

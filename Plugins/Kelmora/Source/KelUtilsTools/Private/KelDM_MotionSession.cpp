@@ -60,7 +60,7 @@ UKelDM_MotionSession* UKelDM_MotionSession::CreateMotionSession(const FKelAPICon
 		const FString Dir = settings.cacheDir.IsEmpty()
 		                        ? FPaths::Combine(FPaths::ProjectDir(), TEXT("Saved"), TEXT("KelMotionCache"))
 		                        : settings.cacheDir;
-		Session->mCache = std::make_unique<FKelMotionCache>(Dir, FMath::Max<int64>(settings.cacheMaxBytes, 0));
+		Session->mCache = MakeShared<FKelMotionCache>(Dir, FMath::Max<int64>(settings.cacheMaxBytes, 0));
 	}
 	return Session;
 }
@@ -100,12 +100,12 @@ FString UKelDM_MotionSession::GetMotionUrl(KelJsonDataType Kind) const
 
 bool UKelDM_MotionSession::IsCached(const FString& CacheKey) const
 {
-	return mCache && mCache->Contains(CacheKey);
+	return mCache.IsValid() && mCache->Contains(CacheKey);
 }
 
 int64 UKelDM_MotionSession::GetCacheBytes() const
 {
-	return mCache ? mCache->GetTotalBytes() : 0;
+	return mCache.IsValid() ? mCache->GetTotalBytes() : 0;
 }
 
 bool UKelDM_MotionSession::IsTokenRefusalCode(int32 Code) const

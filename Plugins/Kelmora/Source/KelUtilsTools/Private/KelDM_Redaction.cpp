@@ -396,8 +396,12 @@ void FKelRedactor::Add(const FString& Value)
 	    Percent.ToLower(),
 	    Percent.Replace(TEXT("%20"), TEXT("+")),
 	};
+	// Forms that differ only in case are different texts to blank (FString's
+	// == ignores case).
 	for (const FString& Form : Candidates)
-		Forms.AddUnique(Form);
+		if (!Forms.ContainsByPredicate([&Form](const FString& Known)
+		                               { return Known.Equals(Form, ESearchCase::CaseSensitive); }))
+			Forms.Add(Form);
 }
 
 void FKelRedactor::Reset()

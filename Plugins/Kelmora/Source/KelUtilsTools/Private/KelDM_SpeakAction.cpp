@@ -90,7 +90,9 @@ UKelDM_SpeakAction* UKelDM_SpeakAction::SpeakAudio(UKelDM_MotionSession* session
 UKelDM_SpeakAction* UKelDM_SpeakAction::Make(UKelDM_MotionSession* Session, KelJsonDataType Kind, const FString& Input)
 {
 	UKelDM_SpeakAction* Action = NewObject<UKelDM_SpeakAction>(GetTransientPackage());
-	Action->RegisterWithGameInstance(Session);
+	// A session is not in a world, so registering with the game instance
+	// would find none; the action stays rooted until it finishes instead.
+	Action->AddToRoot();
 	Action->mSession.Reset(Session);
 	Action->mKind = Kind;
 	Action->mInput = Input;
@@ -435,6 +437,7 @@ void UKelDM_SpeakAction::Succeed()
 	const std::shared_ptr<FPayload> Payload = std::move(mPayload);
 	const FString Answer = Payload->Answer;
 	ReleaseAll();
+	RemoveFromRoot();
 	SetReadyToDestroy();
 	OnSuccess.Broadcast(mFaceData, mBodyData, Payload->Audio, Answer, KelDM_SpeakFailure::None, FString());
 	// The records and bytes are freed off the game thread.
@@ -461,6 +464,7 @@ void UKelDM_SpeakAction::Fail(KelDM_SpeakFailure Reason, const FString& Text)
 		Session->CancelTokenWait(this);
 	mPayload.reset();
 	ReleaseAll();
+	RemoveFromRoot();
 	SetReadyToDestroy();
 	OnFailure.Broadcast(FKelFaceData(), FKelBodyData(), TArray<uint8>(), FString(), Reason, Safe);
 	mFaceData = FKelFaceData();

@@ -23,11 +23,22 @@ namespace KelMotion::Detail
 // UTF-8 names.
 class FBoneLookup
 {
+	static bool SameNames(const TArray<FString>& A, const TArray<FString>& B)
+	{
+		if (A.Num() != B.Num())
+			return false;
+		for (int32 I = 0; I < A.Num(); ++I)
+			if (!A[I].Equals(B[I], ESearchCase::CaseSensitive))
+				return false;
+		return true;
+	}
+
 public:
-	// Rebuilds the table unless Bones is the list it was built from.
+	// Rebuilds the table unless Bones is the list it was built from, letter
+	// for letter (TArray<FString>'s == ignores case).
 	void Prepare(const TArray<FString>& Bones)
 	{
-		if (bBuilt && Bones == Source)
+		if (bBuilt && SameNames(Bones, Source))
 			return;
 		Source = Bones;
 		bBuilt = true;

@@ -16,13 +16,12 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "KelBodyData.h"
+#include "KelFaceData.h"
 #include "KelUtilsTools.h"
 #include "Kismet/BlueprintFunctionLibrary.h"
 
 #include "KelDM_BpFuncLib.generated.h"
-
-struct FKelBodyData;
-struct FKelFaceData;
 
 // How GetDir returns a directory (not a script type).
 UENUM()

@@ -179,7 +179,7 @@ public:
 	// Whether an answer code names a refused token (tokenRefusalCodes).
 	bool IsTokenRefusalCode(int32 Code) const;
 	// Null when the session keeps no cache.
-	FKelMotionCache* GetCache() const { return mCache.get(); }
+	FKelMotionCache* GetCache() const { return mCache.Get(); }
 	// Whether the cache lists an entry of that key, and the bytes it holds.
 	bool IsCached(const FString& CacheKey) const;
 	int64 GetCacheBytes() const;
@@ -216,5 +216,7 @@ private:
 	// The request object of the token request in flight.
 	UKelDM_HttpRequest* mTokenRequest = nullptr;
 
-	std::unique_ptr<FKelMotionCache> mCache;
+	// Shared, not unique: the class's generated code then needs no complete
+	// cache type.
+	TSharedPtr<FKelMotionCache> mCache;
 };

@@ -41,16 +41,20 @@
 // only once all three files arrived, in one atomic save. Cancel on a
 // finished action does nothing.
 //
-// Lifetime: the factory registers the action (RegisterWithGameInstance), so
-// it finishes even when nothing references it; the completion releases it.
+// Lifetime: the factory roots the action, so it finishes even when nothing
+// references it; the completion releases it. (Registering with the game
+// instance needs a world, which a session has not.)
 // The action holds its session while pending. Game thread only.
 #pragma once
 
+#include "Containers/Ticker.h"
 #include "CoreMinimal.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
+#include "KelDM_MotionSession.h"
+#include "KelDM_TTSHttpDownload.h"
 #include "KelFaceData.h"
 #include "KelUtilsTools.h"
 #include "Kismet/BlueprintAsyncActionBase.h"
@@ -60,9 +64,6 @@
 #include <string>
 
 #include "KelDM_SpeakAction.generated.h"
-
-class UKelDM_MotionSession;
-class UKelDM_TTSHttpDownload;
 
 // Why an utterance failed.
 UENUM(BlueprintType)
@@ -171,7 +172,7 @@ private:
 	FString mFaceUrl;
 	FString mBodyUrl;
 	FString mAnswerText;
-	FDelegateHandle mRetryTicker;
+	FTSTicker::FDelegateHandle mRetryTicker;
 
 	// The outcome being assembled.
 	std::shared_ptr<FPayload> mPayload;
