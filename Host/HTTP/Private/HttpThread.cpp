@@ -772,16 +772,13 @@ void FHttpManager::Start(std::shared_ptr<FHttpTransfer> Transfer, bool bStartabl
 	InFlight.emplace(Transfer.get(), Transfer);
 	if (!bStartable)
 	{
-		std::shared_ptr<FHttpTransfer> Failed = std::move(Transfer);
-		FEngineLoop::Get().EnqueueGameThreadTask(
-		    [Failed]() mutable
-		    {
-			    FHttpTransferResult Result;
-			    Result.FailureCause = "the request cannot be sent (its URL or verb is not usable)";
-			    const FOrigin Origin = OriginOf(Failed->Spec.Url);
-			    Result.Origin = Origin.IsValid() ? Origin.ToString() : std::string();
-			    FHttpManager::Get().Deliver(Failed, Result);
-		    });
+		// As the engine does, a request that cannot start completes at once,
+		// inside the caller's ProcessRequest.
+		FHttpTransferResult Result;
+		Result.FailureCause = "the request cannot be sent (its URL or verb is not usable)";
+		const FOrigin Origin = OriginOf(Transfer->Spec.Url);
+		Result.Origin = Origin.IsValid() ? Origin.ToString() : std::string();
+		Deliver(Transfer, Result);
 		return;
 	}
 	if (!Thread)
@@ -850,7 +847,7 @@ std::shared_ptr<const std::string> FHttpManager::GetCaBundle(const FString& CaFi
 	std::error_code Error;
 	const auto Time = std::filesystem::last_write_time(Path, Error);
 	const int64 Stamp = Error ? 0 : int64(Time.time_since_epoch().count());
-	if (CaFile == CaFilePath && Stamp == CaFileStamp)
+	if (CaFile.Equals(CaFilePath, ESearchCase::CaseSensitive) && Stamp == CaFileStamp)
 		return CaBundle;
 
 	CaFilePath = CaFile;

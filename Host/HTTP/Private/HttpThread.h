@@ -169,7 +169,7 @@ public:
 	static FHttpManager& Get();
 
 	// Tracks the transfer and hands it to the HTTP thread; an unstartable one
-	// completes with failure on the next Tick instead.
+	// completes with failure at once, before Start returns.
 	void Start(std::shared_ptr<FHttpTransfer> Transfer, bool bStartable);
 	void Cancel(const std::shared_ptr<FHttpTransfer>& Transfer);
 	void Shutdown();

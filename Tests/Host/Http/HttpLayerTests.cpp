@@ -303,7 +303,7 @@ TEST_F(HttpLayer, CancelledAndUnstartableRequestsCompleteOnceWithFailure)
 			    O->Response = Response;
 		    });
 		EXPECT_FALSE(Request->ProcessRequest()) << Url;
-		EXPECT_EQ(O->Completions, 0) << "delivered by Tick, not inside ProcessRequest";
+		EXPECT_EQ(O->Completions, 1) << "completed inside ProcessRequest, as the engine does";
 		Unstartable.push_back(O);
 	}
 

@@ -192,3 +192,46 @@ TEST_F(LifetimeTest, AListenerThatDropsTheLastReferenceAndCollectsDoesNotPullThe
 	EXPECT_FALSE(Weak.IsValid());
 }
 } // namespace
+
+namespace
+{
+// A request that cannot start completes inside the call that starts it, as
+// the engine's HTTP layer does: every object reports once, before the call
+// returns, and lets go of its pin.
+TEST_F(LifetimeTest, RequestsThatCannotStartCompleteOnceInsideTheirCall)
+{
+	const FString Bad = TEXT("notaurl");
+	int Before = 0;
+	auto Once = [&](UObject* Object, auto&& Start)
+	{
+		Before = Calls;
+		Start();
+		EXPECT_EQ(Calls, Before + 1) << "completed inside the call";
+		EXPECT_FALSE(Object->IsRooted());
+	};
+	UKelDM_HttpRequest* Request = UKelDM_HttpRequest::CreateHttpRequest();
+	Request->OnCompleted.AddLambda([this](bool bOk, const FString&) { Calls += bOk ? 100 : 1; });
+	Request->OnGetAppTokenCompleted.AddLambda([this](bool bOk, const FString&) { Calls += bOk ? 100 : 1; });
+	Once(Request, [&] { Request->DoRequestEasy(TEXT("tok"), Bad, TEXT("{}"), KelDM_HttpVerb::POST, false); });
+	Once(Request, [&] { Request->GetAppToken(Bad, TEXT("id"), TEXT("secret"), KelDM_HttpVerb::GET, false); });
+
+	UKelDM_HttpDownload* Download = UKelDM_HttpDownload::CreateHttpDownload();
+	Download->OnCompleted.AddLambda([this](bool bOk, FString, const TArray<uint8>&) { Calls += bOk ? 100 : 1; });
+	Once(Download, [&] { Download->DoDownload(Bad, false, FString()); });
+
+	UKelDM_HttpRequest_TTS* Speech = UKelDM_HttpRequest_TTS::CreateHttpRequest_TTS();
+	Speech->OnCompleted.AddLambda([this](bool bOk, const FString&, const FString&, const FString&)
+	                              { Calls += bOk ? 100 : 1; });
+	Once(Speech,
+	     [&] { Speech->DoRequest(Bad, TEXT("t"), TEXT("v"), TEXT("1"), TEXT("2"), TEXT("3"), TEXT("g"), 0, false); });
+
+	UKelDM_TTSHttpDownload* Set = UKelDM_TTSHttpDownload::CreateTTSHttpDownload();
+	Set->OnCompleted.AddLambda([this](bool bAudio, const TArray<uint8>&, bool bFace, const FString&, bool bBody,
+	                                  const FString&) { Calls += (bAudio || bFace || bBody) ? 100 : 1; });
+	Once(Set, [&] { Set->DoDownload(Bad, Bad, Bad, false); });
+
+	const int After = Calls;
+	Settle();
+	EXPECT_EQ(Calls, After) << "no second completion";
+}
+} // namespace

@@ -77,8 +77,10 @@ public:
 	virtual float GetTimeout() const = 0;
 
 	// Starts the request. False when it cannot be started: a URL that is not
-	// http:// or https:// (the request still completes once, with failure, on
-	// the next Tick), or a request already in flight (nothing more happens).
+	// http:// or https:// (the request then completes once, with failure,
+	// inside this call: its completion delegate runs before ProcessRequest
+	// returns, as the engine's does), or a request already in flight (nothing
+	// more happens).
 	virtual bool ProcessRequest() = 0;
 	// Cancels a request in flight; its completion (on a later Tick) reports
 	// failure. Does nothing to a request that is not in flight or whose
