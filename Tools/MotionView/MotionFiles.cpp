@@ -1,7 +1,6 @@
 #include "MotionFiles.h"
 
-#include "Misc/FileHelper.h"
-
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,116 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+bool WriteAll(int Fd, const unsigned char* Data, size_t Size)
+{
+	while (Size > 0)
+	{
+		const ssize_t N = ::write(Fd, Data, Size);
+		if (N < 0 && errno == EINTR)
+			continue;
+		if (N <= 0)
+			return false;
+		Data += N;
+		Size -= size_t(N);
+	}
+	return true;
+}
+
+// The file a save replaces: through symbolic links to their final target,
+// so that a link stays a link and its target gets the new content. A
+// dangling link resolves to the name it points at. Relative link texts are
+// taken from the link's directory. At most 40 links are followed.
+std::string ResolveLinks(std::string Path)
+{
+	for (int Hop = 0; Hop < 40; ++Hop)
+	{
+		struct stat St;
+		if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
+			return Path;
+		char Buffer[4096];
+		const ssize_t N = ::readlink(Path.c_str(), Buffer, sizeof(Buffer) - 1);
+		if (N <= 0)
+			return Path;
+		const std::string Link(Buffer, size_t(N));
+		if (Link[0] == '/')
+		{
+			Path = Link;
+			continue;
+		}
+		const size_t Slash = Path.rfind('/');
+		Path = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + Link;
+	}
+	return Path;
+}
+
+// Flushes a directory's entries to the disk; false when it cannot.
+bool SyncDirectory(const std::string& Dir)
+{
+	const int Fd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (Fd < 0)
+		return false;
+	const bool bOk = ::fsync(Fd) == 0;
+	::close(Fd);
+	return bOk;
+}
+
+// Writes Size bytes to Path through a temporary file in its folder and a
+// rename (see the header for what it keeps of the file it replaces).
+bool SaveBytesAtomically(const unsigned char* Data, size_t Size, const std::string& Path)
+{
+	if (Path.empty())
+		return false;
+	const std::string Target = ResolveLinks(Path);
+	const size_t Slash = Target.rfind('/');
+	const std::string Dir = Slash == std::string::npos ? std::string() : Target.substr(0, Slash + 1);
+	const std::string Name = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
+	if (Name.empty())
+		return false;
+	// The file replaced: only a regular one, only where writing it in place
+	// would have been allowed; its permission bits and owner carry over.
+	struct stat Old;
+	const bool bReplaces = ::stat(Target.c_str(), &Old) == 0;
+	if (bReplaces && (!S_ISREG(Old.st_mode) || ::access(Target.c_str(), W_OK) != 0))
+		return false;
+
+	// A short name, so that a target name near the length limit still works.
+	static std::atomic<unsigned> Counter{0};
+	std::string Temp;
+	int Fd = -1;
+	for (int Attempt = 0; Attempt < 100 && Fd < 0; ++Attempt)
+	{
+		Temp = Dir + ".kelsave-" + std::to_string(::getpid()) + "-" + std::to_string(Counter.fetch_add(1)) + ".tmp";
+		Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (Fd < 0 && errno != EEXIST && errno != EINTR)
+			return false;
+	}
+	if (Fd < 0)
+		return false;
+	bool bOk = true;
+	if (bReplaces)
+	{
+		// Owner first: changing it may clear set-id bits that the mode restores.
+		[[maybe_unused]] const int Ignored = ::fchown(Fd, Old.st_uid, Old.st_gid);
+		bOk = ::fchmod(Fd, Old.st_mode & 07777) == 0;
+	}
+	bOk = bOk && WriteAll(Fd, Data, Size);
+	// The data is on the disk before the name points at it.
+	bOk = bOk && ::fsync(Fd) == 0;
+	bOk = (::close(Fd) == 0) && bOk;
+	bOk = bOk && ::rename(Temp.c_str(), Target.c_str()) == 0;
+	if (!bOk)
+	{
+		::unlink(Temp.c_str());
+		return false;
+	}
+	// And the new name itself.
+	return SyncDirectory(Dir);
+}
+
+} // namespace
 
 namespace KelMotionView
 {
@@ -31,14 +140,13 @@ bool WriteTextFile(const std::string& Path, const std::string& Bytes, std::strin
 		Error += ": not a regular file";
 		return false;
 	}
-	if (Bytes.size() > size_t(std::numeric_limits<int32>::max()))
+	if (Bytes.size() > size_t(std::numeric_limits<int>::max()))
 	{
 		Error += ": more than 2 GiB";
 		return false;
 	}
-	const TArray<uint8> Array(reinterpret_cast<const uint8*>(Bytes.data()), int32(Bytes.size()));
 	errno = 0;
-	if (!FFileHelper::SaveArrayToFile(Array, *FString::FromUtf8(Path)))
+	if (!SaveBytesAtomically(reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size(), Path))
 	{
 		if (errno != 0)
 			Error += std::string(": ") + std::strerror(errno);

@@ -125,9 +125,8 @@ TEST(FileHelper, FailedSavesLeaveTheOldStateAndNoTemporaryFile)
 	EXPECT_EQ(ReadFileBytes(Dir / "plain"), "keep me");
 }
 
-// What a save keeps of the file it replaces: a link stays a link and its
-// target gets the text; the permission bits carry over; a file that could
-// not have been written in place is refused.
+// A save writes in place: a link stays a link and its target gets the text;
+// the permission bits stay; a file that cannot be written is refused.
 TEST(FileHelper, SaveKeepsLinksAndPermissionsAndRefusesWhatCannotBeWritten)
 {
 	namespace fs = std::filesystem;
@@ -159,7 +158,9 @@ TEST(FileHelper, SaveKeepsLinksAndPermissionsAndRefusesWhatCannotBeWritten)
 	          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
-TEST(FileHelper, WriteFailureMidSaveKeepsTheOldFile)
+// The engine writes in place: a failure part way is reported and leaves the
+// part written (code that must not leave one writes beside and moves).
+TEST(FileHelper, WriteFailureMidSaveIsReportedAndLeavesThePartWritten)
 {
 	FScopedTempDir Dir;
 	WriteFileBytes(Dir / "good.txt", "old contents");
@@ -169,7 +170,7 @@ TEST(FileHelper, WriteFailureMidSaveKeepsTheOldFile)
 		bSaved = FFileHelper::SaveStringToFile(FString(std::u16string(4096, u'x')), *Utf8(Dir / "good.txt"));
 	}
 	EXPECT_FALSE(bSaved);
-	EXPECT_EQ(ReadFileBytes(Dir / "good.txt"), "old contents");
+	EXPECT_EQ(ReadFileBytes(Dir / "good.txt"), std::string(64, 'x'));
 	EXPECT_EQ(Entries(Dir.Path()), std::vector<std::string>{"good.txt"});
 }
 

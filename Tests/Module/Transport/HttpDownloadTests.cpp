@@ -197,7 +197,9 @@ TEST_F(HttpDownloadTest, FailedWriteIsReportedAndKeepsTheOldFileWhole)
 // SavePath may be a link a user keeps to a file elsewhere: the link stays,
 // the file it leads to gets the body and keeps its permission bits (a
 // private file stays private).
-TEST_F(HttpDownloadTest, ALinkAtSavePathStaysAndItsPrivateTargetStaysPrivate)
+// The download is written beside SavePath and moved over it: a link there is
+// replaced by the file, and what it led to is not touched.
+TEST_F(HttpDownloadTest, ALinkAtSavePathIsReplacedAndWhatItLedToIsUntouched)
 {
 	namespace fs = std::filesystem;
 	fs::create_directories(WorkDir / "real");
@@ -210,9 +212,9 @@ TEST_F(HttpDownloadTest, ALinkAtSavePathStaysAndItsPrivateTargetStaysPrivate)
 
 	Download(Url(FDevService::FaceFilePath), SavePath);
 	ASSERT_TRUE(Outcomes[0].bRet) << ::testing::PrintToString(Outcomes[0].Text);
-	EXPECT_TRUE(fs::is_symlink(SavePath));
-	EXPECT_EQ(fs::read_symlink(SavePath), Target);
-	EXPECT_EQ(KelTest::ReadFileBytes(Target), Service.GetFile(FDevService::FaceFilePath));
+	EXPECT_FALSE(fs::is_symlink(SavePath));
+	EXPECT_EQ(KelTest::ReadFileBytes(SavePath), Service.GetFile(FDevService::FaceFilePath));
+	EXPECT_EQ(KelTest::ReadFileBytes(Target), "the old document");
 	EXPECT_EQ(fs::status(Target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 	EXPECT_EQ(Listing(WorkDir / "real"), std::vector<std::string>{"face.json"});
 	EXPECT_EQ(Listing(WorkDir / "links"), std::vector<std::string>{"face.json"});

@@ -38,98 +38,27 @@ bool WriteAll(int Fd, const uint8* Data, size_t Size)
 	return true;
 }
 
-// The file a save replaces: through symbolic links to their final target,
-// so that a link stays a link and its target gets the new content. A
-// dangling link resolves to the name it points at. Relative link texts are
-// taken from the link's directory. At most 40 links are followed.
-std::string ResolveLinks(std::string Path)
-{
-	for (int Hop = 0; Hop < 40; ++Hop)
-	{
-		struct stat St;
-		if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
-			return Path;
-		char Buffer[4096];
-		const ssize_t N = ::readlink(Path.c_str(), Buffer, sizeof(Buffer) - 1);
-		if (N <= 0)
-			return Path;
-		const std::string Link(Buffer, size_t(N));
-		if (Link[0] == '/')
-		{
-			Path = Link;
-			continue;
-		}
-		const size_t Slash = Path.rfind('/');
-		Path = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + Link;
-	}
-	return Path;
-}
-
-// Flushes a directory's entries to the disk; false when it cannot.
-bool SyncDirectory(const std::string& Dir)
-{
-	const int Fd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (Fd < 0)
-		return false;
-	const bool bOk = ::fsync(Fd) == 0;
-	::close(Fd);
-	return bOk;
-}
-
-// Writes Size bytes to Filename through a temporary file and a rename (see
-// the header for what it keeps of the file it replaces).
-bool SaveBytesAtomically(const uint8* Data, size_t Size, const TCHAR* Filename)
+// Writes Size bytes to Filename in place, as the engine's file writer does:
+// missing parent directories are made, the file is opened for writing
+// (through any links), truncated and written. A failure part way leaves what
+// was written so far.
+bool SaveBytesInPlace(const uint8* Data, size_t Size, const TCHAR* Filename)
 {
 	if (!Filename || !*Filename)
 		return false;
-	const std::string Target = ResolveLinks(NativeName(Filename));
+	const std::string Target = NativeName(Filename);
 	const size_t Slash = Target.rfind('/');
 	const std::string Dir = Slash == std::string::npos ? std::string() : Target.substr(0, Slash + 1);
-	const std::string Name = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
-	if (Name.empty())
+	if (Slash + 1 == Target.size())
 		return false;
 	if (!Dir.empty() && !FPlatformFileManager::Get().GetPlatformFile().CreateDirectoryTree(*FString::FromUtf8(Dir)))
 		return false;
-
-	// The file replaced: only a regular one, only where writing it in place
-	// would have been allowed; its permission bits and owner carry over.
-	struct stat Old;
-	const bool bReplaces = ::stat(Target.c_str(), &Old) == 0;
-	if (bReplaces && (!S_ISREG(Old.st_mode) || ::access(Target.c_str(), W_OK) != 0))
-		return false;
-
-	// A short name, so that a target name near the length limit still works.
-	static std::atomic<uint32> Counter{0};
-	std::string Temp;
-	int Fd = -1;
-	for (int Attempt = 0; Attempt < 100 && Fd < 0; ++Attempt)
-	{
-		Temp = Dir + ".kelsave-" + std::to_string(::getpid()) + "-" + std::to_string(Counter.fetch_add(1)) + ".tmp";
-		Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-		if (Fd < 0 && errno != EEXIST && errno != EINTR)
-			return false;
-	}
+	const int Fd = ::open(Target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 	if (Fd < 0)
 		return false;
-	bool bOk = true;
-	if (bReplaces)
-	{
-		// Owner first: changing it may clear set-id bits that the mode restores.
-		[[maybe_unused]] const int Ignored = ::fchown(Fd, Old.st_uid, Old.st_gid);
-		bOk = ::fchmod(Fd, Old.st_mode & 07777) == 0;
-	}
-	bOk = bOk && WriteAll(Fd, Data, Size);
-	// The data is on the disk before the name points at it.
-	bOk = bOk && ::fsync(Fd) == 0;
+	bool bOk = WriteAll(Fd, Data, Size);
 	bOk = (::close(Fd) == 0) && bOk;
-	bOk = bOk && ::rename(Temp.c_str(), Target.c_str()) == 0;
-	if (!bOk)
-	{
-		::unlink(Temp.c_str());
-		return false;
-	}
-	// And the new name itself.
-	return SyncDirectory(Dir);
+	return bOk;
 }
 
 // Reads the whole file; false when it cannot be opened or read.
@@ -208,13 +137,13 @@ bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename,
 	}
 	else
 		Bytes = String.ToUtf8();
-	return SaveBytesAtomically(reinterpret_cast<const uint8*>(Bytes.data()), Bytes.size(), Filename);
+	return SaveBytesInPlace(reinterpret_cast<const uint8*>(Bytes.data()), Bytes.size(), Filename);
 }
 
 bool FFileHelper::SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename, IFileManager* /*FileManager*/,
                                   uint32 /*WriteFlags*/)
 {
-	return SaveBytesAtomically(Array.GetData(), size_t(Array.Num()), Filename);
+	return SaveBytesInPlace(Array.GetData(), size_t(Array.Num()), Filename);
 }
 
 bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename, EHashOptions /*VerifyFlags*/,

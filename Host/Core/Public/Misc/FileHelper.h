@@ -1,21 +1,14 @@
 // Whole-file reads and writes of text and bytes.
 //
-// Saving (SaveStringToFile, SaveArrayToFile):
+// Saving (SaveStringToFile, SaveArrayToFile), as the engine's file writer
+// does it:
 //  - missing parent directories of Filename are created first;
-//  - the bytes go to a new temporary file in the target's directory, which
-//    then replaces the target in one rename. A save that fails at any step
-//    returns false, leaves the previous file (if any) as it was and removes
-//    its temporary file; readers never see a partly written target.
-//  - a symbolic link at Filename stays a link: the save replaces the file it
-//    leads to (through any chain of links), in that file's directory;
-//  - the replaced file must be a regular file that could have been written
-//    in place (write permission, as the caller has it); otherwise the save
-//    fails and changes nothing. The new file keeps the replaced file's
-//    permission bits and, where the caller may set it, its owner. Other hard
-//    links to the replaced file keep the old content (the rename gives the
-//    name a new file);
-//  - the data is flushed to the disk before the rename and the directory
-//    entry after it; a save reports success only once both are.
+//  - the file is opened for writing in place (through any symbolic links),
+//    truncated and written; it keeps its permission bits and owner. A save
+//    that fails before the file opens changes nothing; one that fails part
+//    way (a full disk, a size limit) leaves the part written. Code that must
+//    never leave a partial file writes a file beside the target and moves it
+//    over the target (IPlatformFile::MoveFile);
 //  - text is written as UTF-8 without a byte-order mark, except with
 //    EEncodingOptions::ForceUnicode, which writes UTF-16 little-endian after
 //    the mark FF FE. (ForceAnsi also writes UTF-8, so no character is lost.)

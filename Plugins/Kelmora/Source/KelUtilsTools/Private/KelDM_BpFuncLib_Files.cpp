@@ -3,14 +3,15 @@
 //
 // All of it is a thin layer over FPaths, FFileHelper and the platform file
 // layer; the well-known directories are those FPaths gives.
-// Text files are saved through FFileHelper::SaveStringToFile, which writes a
-// temporary file and renames it over the target: a failed save leaves the
-// previous file as it was, never a half-written one.
+// Text files are written beside the target and moved over it
+// (KelDM_FileReplace.h): a failed save leaves the previous file as it was,
+// never a half-written one.
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "KelDM_BpFuncLib.h"
+#include "KelDM_FileReplace.h"
 #include "KelDM_Log.h"
 #include "KelDM_TextLimits.h"
 #include "Misc/DateTime.h"
@@ -27,7 +28,7 @@ constexpr const TCHAR* HalvexContent = TEXT("Halvex/Content");
 // refused before anything is written, like a failed save.
 void SaveTextOrReport(const FString& Text, const FString& Path)
 {
-	if (!KelDM_Text::FitsUtf8(Text) || !FFileHelper::SaveStringToFile(Text, *Path))
+	if (!KelDM_Text::FitsUtf8(Text) || !KelDM_File::SaveStringReplacing(Text, Path))
 		KelDM_Log::printString(TEXT("failed to save file: ") + Path);
 }
 

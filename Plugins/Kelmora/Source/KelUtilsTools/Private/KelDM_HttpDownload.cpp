@@ -3,6 +3,7 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
 #include "HttpModule.h"
+#include "KelDM_FileReplace.h"
 #include "KelDM_HttpCommon.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -68,9 +69,9 @@ FString UKelDM_HttpDownload::SaveBody(const TArray<uint8>& Bytes) const
 		return FString(TEXT("error, cannot create directory:")) + Directory;
 	}
 
-	// The engine's whole-file save: it replaces the file at SavePath (or, for
-	// a link, the file it leads to) and reports a failure of any step.
-	if (!FFileHelper::SaveArrayToFile(Bytes, *SavePath))
+	// Written beside the target and moved over it, so a failed save keeps the
+	// old file whole.
+	if (!KelDM_File::SaveArrayReplacing(Bytes, SavePath))
 		return FString(TEXT("error, cannot write file:")) + SavePath;
 	return FString();
 }
