@@ -1,7 +1,7 @@
 # Entry points for people; CI calls the same targets.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test readers browser demo sanitize tsan release clean format check-format
+.PHONY: deps build test engine-flags readers browser demo sanitize tsan release clean format check-format
 
 deps:
 	@scripts/install-deps.sh
@@ -15,6 +15,14 @@ build: deps
 test: build
 	ctest --preset default -j $(JOBS) -LE browser
 	@echo "note: the viewer's browser tests (label browser) were not run; make browser runs them"
+
+# The module alone as the engine's Linux toolchain compiles it: clang and
+# libc++, C++17, no exceptions or RTTI, the engine's warnings as errors, each
+# source on its own; object files only (cmake/EngineFlags.cmake). Every
+# failing file is reported (-k 0), not only the first.
+engine-flags: deps
+	cmake --preset engine-flags
+	cmake --build --preset engine-flags -j $(JOBS) -- -k 0
 
 # The exports held against third-party readers under Node (ctest label
 # "readers"): installs the npm packages the lock file pins, then runs those

@@ -6,6 +6,7 @@ option(KEL_BUILD_FUZZ "Build the fuzz targets (libFuzzer with clang, corpus repl
 option(KEL_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KEL_SANITIZE_THREAD "Build everything with ThreadSanitizer" OFF)
 option(KEL_PORTABLE_KERNELS "Build the motion parser's vectorised kernels in their portable form" OFF)
+option(KEL_ENGINE_FLAGS "Add the module under the engine's compiler flags (clang, libc++, C++17; object files only)" OFF)
 
 if(KEL_SANITIZE AND KEL_SANITIZE_THREAD)
   message(FATAL_ERROR "KEL_SANITIZE and KEL_SANITIZE_THREAD exclude each other: use two build trees")
