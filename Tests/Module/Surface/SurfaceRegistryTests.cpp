@@ -181,7 +181,7 @@ std::vector<FFunction> ExpectedFunctions()
 	     "void",
 	     {{"maxNum", "int32", "in", "100"}},
 	     {{"CallableWithoutWorldContext", ""}}},
-	    {L, "SetUnfocusVolume", U, "void", {{"val", "float"}}, {{"AdvancedDisplay", "0.0-1.0"}}},
+	    {L, "SetUnfocusVolume", U, "void", {{"val", "float"}}},
 	    {L, "Sha1", T, "FString", {{"appid", "FString"}, {"secret", "FString"}}},
 	    {L, "ShowOrHideStat", U, "void", {{"type", "KelDM_StatType"}}, {{"CallableWithoutWorldContext", ""}}},
 	    {L,

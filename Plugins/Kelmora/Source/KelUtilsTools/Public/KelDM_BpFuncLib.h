@@ -271,6 +271,8 @@ public:
 	static void SetMaxPerGroupForStat(int32 maxNum = 100);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools", meta = (CallableWithoutWorldContext))
 	static void ShowOrHideStat(KelDM_StatType type);
-	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools", meta = (AdvancedDisplay = "0.0-1.0"))
+	// The volume factor while the window is not focused: 0.0 to 1.0 (a value
+	// outside is clamped, not a number is 0.0).
+	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools")
 	static void SetUnfocusVolume(float val);
 };
