@@ -29,7 +29,7 @@ public:
 
 	// Keeps the action alive until SetReadyToDestroy. The world context is
 	// accepted for the engine's signature; this host has one game instance.
-	virtual void RegisterWithGameInstance(const UObject* WorldContextObject);
+	virtual void RegisterWithGameInstance(UObject* WorldContextObject);
 
 	// Ends what RegisterWithGameInstance began: from then on the action lives
 	// as long as something references it. Nothing happens when it was not

@@ -2,7 +2,7 @@
 
 void UBlueprintAsyncActionBase::Activate() {}
 
-void UBlueprintAsyncActionBase::RegisterWithGameInstance(const UObject* WorldContextObject)
+void UBlueprintAsyncActionBase::RegisterWithGameInstance(UObject* WorldContextObject)
 {
 	(void)WorldContextObject;
 	bRegisteredWithGameInstance = true;
