@@ -460,6 +460,31 @@ def norm_type(t):
     return EQUIVALENT.get(t, t)
 
 
+# Words that name the same type in the engine's spelling and the host's, for
+# the instantiations the module uses: TArray's size type is int32, a map's
+# key is passed as const KeyType&, an engine enum namespace's Type is the enum.
+WORD_EQUIVALENT = {"SizeType": "int32", "KeyConstPointerType": "const $C0&", "KeyInitType": "const $C0&"}
+
+
+def norm_words(t):
+    t = re.sub(r"\b(E[A-Z]\w*)::Type\b", r"\1", t)
+    t = re.sub(r"(?<![\w$])(\w+)\b", lambda m: WORD_EQUIVALENT.get(m.group(1), m.group(1)), t)
+    t = t.replace("const const ", "const ")
+    return re.sub(r"^const (\$C0&)&$", r"const \1", t)
+
+
+def norm_default(v):
+    """A default argument, spelled for comparison: IgnoreCase for
+    ESearchCase::IgnoreCase, 0 for 0.0f, nullptr for NULL."""
+    v = re.sub(r"\s+", "", v)
+    if re.match(r"^[\w:]+$", v) and "::" in v:
+        v = v.split("::")[-1]
+    m = re.match(r"^(-?\d+)(?:\.0*)?[fF]?$", v)
+    if m:
+        v = m.group(1)
+    return {"NULL": "nullptr", "0.f": "0"}.get(v, v)
+
+
 def norm_param(p):
     p = p.strip()
     if p in ("", "void"):
@@ -472,7 +497,11 @@ def norm_param(p):
         if head and head.split()[-1] not in ("unsigned", "signed", "long", "short"):
             if not (head in ("const", "volatile")):
                 p = head
-    return norm_type(p)
+    p = norm_type(p)
+    # a top-level const on a parameter passed by value does not change the call
+    if p.startswith("const ") and not re.search(r"[*&]", p):
+        p = p[len("const "):]
+    return p
 
 
 class Decl:
@@ -525,19 +554,28 @@ def function_decls(parsed, scope, name):
         virtual = bool(re.search(r"\bvirtual\b", hs))
         ret = re.sub(r"\b(static|virtual)\b", " ", hs)
         ret = norm_type(ret)
-        params = [norm_param(p) for p in split_top(code[popen + 1:pclose])]
-        params = [p for p in params if p is not None]
+        raw_params = [p for p in split_top(code[popen + 1:pclose]) if norm_param(p) is not None]
+        params = [norm_param(p) for p in raw_params]
+        defaults = [norm_default(split_top(p, "=")[1]) if len(split_top(p, "=")) > 1 else None
+                    for p in raw_params]
         names = template_names(scope, parsed, template)
         if names:
             ret = rename(ret, names)
             params = [rename(p, names) for p in params]
+        ret = norm_words(ret)
+        params = [norm_words(p) for p in params]
+        nested = nested_names(parsed, scope)
+        if nested:
+            q = lambda t: re.sub(r"(?<![\w$:])(\w+)\b",
+                                 lambda m: scope.name + "::" + m.group(1) if m.group(1) in nested else m.group(1), t)
+            ret, params = q(ret), [q(p) for p in params]
         t = tail.split(":")[0] if scope.kind in ("class", "struct") else tail
         tail_n = re.sub(r"\s+", " ", strip_macro_calls(SPECIFIERS.sub(" ", t))).strip()
         const = bool(re.match(r"^const\b", tail_n))
         refq = "&&" if re.search(r"(^|const\s*)&&", tail_n) else ("&" if re.search(r"(^|const\s*)&(?!&)", tail_n) else "")
         d.info = {"ret": ret, "params": params, "const": const, "static": static, "virtual": virtual,
                   "template": bool(template), "ref": refq, "pure": "= 0" in tail_n or "=0" in tail_n,
-                  "deleted": "delete" in tail_n}
+                  "deleted": "delete" in tail_n, "defaults": defaults}
         out.append(d)
     return out
 
@@ -577,6 +615,21 @@ def template_names(scope, parsed, fn_template):
 
 def rename(t, names):
     return re.sub(r"(?<![\w:])[A-Za-z_]\w*", lambda m: names.get(m.group(0), m.group(0)), t)
+
+
+def nested_names(parsed, scope):
+    """Types a class declares inside itself (FTSTicker::FDelegateHandle)."""
+    if scope.kind not in ("class", "struct"):
+        return set()
+    if not hasattr(scope, "_nested"):
+        names = {c.name for c in scope.children if c.name and c.kind != "block"}
+        body = parsed.code[scope.start:scope.end]
+        for m in re.finditer(r"\busing\s+(\w+)\s*=|\btypedef\s+[^;]*?\b(\w+)\s*;", body):
+            n = m.group(1) or m.group(2)
+            if innermost(parsed, scope.start + m.start()) is scope:
+                names.add(n)
+        scope._nested = {n for n in names if re.match(r"^[FTE][A-Z]", n)}
+    return scope._nested
 
 
 def field_decls(parsed, scope, name):
@@ -788,8 +841,15 @@ class Finder:
                 m = re.search(r"\bUE_DECLARE_LWC_TYPE\s*\(\s*(?:%s\s*,|[^;)]*\b%s\s*\))" % (
                     re.escape(short), re.escape(name)), f.code)
                 if m:
-                    d = Decl(f, m.start(), m.group(0), "macro-made")
-                    d.info = {"macro": "UE_DECLARE_LWC_TYPE"}
+                    # UE_DECLARE_LWC_TYPE(TYPE, DIM[, NAME[, COMPONENT]]) makes
+                    # NAME (default F<TYPE>) an alias of UE::Math::T<TYPE><COMPONENT = double>
+                    call = f.code[m.start():match_paren(f.code, f.code.index("(", m.start()))]
+                    args = [a.strip() for a in split_top(call[call.index("(") + 1:])]
+                    while len(args) < 4:
+                        args.append("")
+                    d = Decl(f, m.start(), m.group(0), "alias")
+                    d.info = {"target": "UE::Math::T%s<%s>" % (args[0], args[3] or "double"),
+                              "namespace": "", "macro": "UE_DECLARE_LWC_TYPE"}
                     return [d]
         return []
 
@@ -1000,6 +1060,29 @@ def describe(d):
     return d.kind
 
 
+ALIASES = {}
+
+
+def expand(t):
+    """Spells namespace-level aliases of templates out (FHttpRequestRef)."""
+    for _ in range(3):
+        n = re.sub(r"(?<![\w$:])([A-Z]\w*)\b", lambda m: ALIASES.get(m.group(1), m.group(1)), t)
+        if n == t:
+            break
+        t = n
+    return t
+
+
+def collect_aliases(files):
+    for f in files:
+        for sc in [f.root] + [x for x in f.walk() if x.kind == "namespace"]:
+            for m in re.finditer(r"\b(?:typedef\s+([^;]*<[^;]*>)\s*(F\w+)|using\s+(F\w+)\s*=\s*([^;]*<[^;]*>))\s*;",
+                                 f.code[max(sc.start, 0):sc.end]):
+                name, target = (m.group(2), m.group(1)) if m.group(2) else (m.group(3), m.group(4))
+                if innermost(f, max(sc.start, 0) + m.start()) is sc:
+                    ALIASES.setdefault(name, norm_type(target))
+
+
 def compare(item, eng, host):
     """(verdict, detail) for one name."""
     if not eng and not host:
@@ -1024,6 +1107,13 @@ def compare(item, eng, host):
         templ_e = any(d.info["template"] for d in eng)
         for d in host:
             k = (tuple(d.info["params"]), d.info["const"], d.info["ref"])
+            if k not in ekeys and not d.info["ref"] and d.info["const"] and (k[0], True, "&") in ekeys:
+                # const& and && in the engine, one const member in the host:
+                # the same calls compile in both
+                matched.add((k[0], True, "&"))
+                if (k[0], False, "&&") in ekeys:
+                    matched.add((k[0], False, "&&"))
+                k = (k[0], True, "&")
             if k not in ekeys:
                 k2 = (tuple(d.info["params"]), d.info["const"], "")
                 alt = [x for x in ekeys if x[0] == k[0]]
@@ -1040,8 +1130,11 @@ def compare(item, eng, host):
                 continue
             matched.add(k)
             ed = ekeys[k][0]
-            if ed.info["ret"] != d.info["ret"] and not item.kind == "constructor":
+            if expand(ed.info["ret"]) != expand(d.info["ret"]) and not item.kind == "constructor":
                 problems.append("return: engine %s, host %s" % (ed.info["ret"] or "-", d.info["ret"] or "-"))
+            if ed.info.get("defaults") != d.info.get("defaults"):
+                problems.append("defaults: engine (%s), host (%s)" % (
+                    ", ".join(x or "-" for x in ed.info["defaults"]), ", ".join(x or "-" for x in d.info["defaults"])))
             if ed.info["static"] != d.info["static"]:
                 problems.append("static: engine %s, host %s" % (ed.info["static"], d.info["static"]))
             if ed.info["virtual"] != d.info["virtual"] and not ed.info["virtual"]:
@@ -1072,6 +1165,8 @@ def compare(item, eng, host):
             return "differs", "engine %s, host %s" % (describe(e), describe(h))
         return "match", describe(e)
     if e.kind == "alias":
+        if ("<" in e.info["target"]) != ("<" in h.info["target"]):
+            return "differs", "engine alias of %s, host alias of %s" % (e.info["target"], h.info["target"])
         if e.info["target"] != h.info["target"]:
             return "undecided", "engine alias of %s, host alias of %s" % (e.info["target"], h.info["target"])
         return "match", describe(e)
@@ -1100,6 +1195,8 @@ def check(args):
         eroots, hroots = incs, hincs
         efiles = ef.files(eroots, module)
         hfiles = hf.files(hroots, module)
+        collect_aliases(efiles)
+        collect_aliases(hfiles)
         prim = incs[0] if incs else None
         epath = engine.resolve(prim, module) if prim else None
         hpath = host.resolve(headers_in(row.get("Host header", ""))[0] if headers_in(row.get("Host header", "")) else prim,
@@ -1130,6 +1227,15 @@ def check(args):
                 ed = [d for d in ed if d.info.get("params") == want] or ed
                 hd = [d for d in hd if len(d.info.get("params", [])) == len(want)] or hd
             verdict, detail = compare(it, ed, hd)
+            if it.kind == "entity" and verdict in ("match", "subset", "path"):
+                # a using-declaration that brings the name to another scope
+                # (using UE::Math::TQuat; at global scope)
+                hu, eu = using_decls(hfiles, it.name), using_decls(efiles, it.name)
+                extra = [u for u in hu if u[0] not in {x[0] for x in eu}]
+                if extra:
+                    verdict = "differs"
+                    detail = "the host also declares it in the %s scope (%s, `using %s`), the engine does not; %s" % (
+                        extra[0][0] or "global", extra[0][1], extra[0][2], detail)
             if verdict in ("match", "subset") and ed and hd:
                 erel = engine.display(ed[0].parsed.path)
                 hrel = host.display(hd[0].parsed.path)
@@ -1139,6 +1245,16 @@ def check(args):
             results.append(result(row, idx, it.label(), ed[0] if ed else None, hd[0] if hd else None,
                                   engine, host, verdict, detail, ed, hd))
     return lines, rows, results, engine, host
+
+
+def using_decls(files, name):
+    out = []
+    for f in files:
+        for m in re.finditer(r"\busing\s+((?:[\w]+::)+%s)\s*;" % re.escape(name), f.code):
+            sc = innermost(f, m.start())
+            if sc.kind in ("file", "namespace"):
+                out.append((sc.qualname(), "%s:%d" % (os.path.basename(f.path), f.line(m.start())), m.group(1)))
+    return out
 
 
 def result(row, idx, name, e, h, engine, host, verdict, detail, ed=None, hd=None):
