@@ -259,7 +259,8 @@ class Parsed:
                     current = dm.group(1) if dm else None
                     m = re.match(r"#\s*define\s+(\w+)(\(([^)]*)\))?", s)
                     if m:
-                        self.macros.setdefault(m.group(1), (len(code) + 1, m.group(3)))
+                        # every definition (each #if branch has its own)
+                        self.macros.setdefault(m.group(1), []).append((len(code) + 1, m.group(3)))
                     r = raw_lines[n].strip() if n < len(raw_lines) else ""
                     m = re.match(r'#\s*include\s*[<"]([^">]+)[">]', r)
                     if m:
@@ -737,10 +738,13 @@ class Finder:
     def find_macro(self, files, name):
         for f in files:
             if name in f.macros:
-                line, params = f.macros[name]
-                d = Decl(f, f.nl[line - 2] + 1 if line > 1 else 0, "#define " + name, "macro")
-                d.info = {"params": None if params is None else [p.strip() for p in params.split(",") if p.strip()]}
-                return [d]
+                out = []
+                for line, params in f.macros[name]:
+                    d = Decl(f, f.nl[line - 2] + 1 if line > 1 else 0, "#define " + name, "macro")
+                    d.info = {"params": None if params is None else
+                              [p.strip() for p in params.split(",") if p.strip()]}
+                    out.append(d)
+                return out
         return []
 
     def find_type(self, files, name, ns=None):
@@ -1171,12 +1175,17 @@ def compare(item, eng, host):
             return "undecided", "engine alias of %s, host alias of %s" % (e.info["target"], h.info["target"])
         return "match", describe(e)
     if e.kind == "macro":
-        ep, hp = e.info["params"], h.info["params"]
-        if (ep is None) != (hp is None) or (ep is not None and len(ep) != len(hp)):
-            if ep and hp and ep[-1] == "..." and hp[-1] == "...":
-                return "match", "both variadic"
-            return "differs", "engine %s, host %s" % (describe(e), describe(h))
-        return "match", describe(e)
+        def same(ep, hp):
+            if (ep is None) != (hp is None):
+                return False
+            if ep is None or len(ep) == len(hp):
+                return True
+            return bool(ep and hp and ep[-1] == "..." and hp[-1] == "..." and len(ep) == len(hp))
+        hp = h.info["params"]
+        for d in eng:
+            if d.kind == "macro" and same(d.info["params"], hp):
+                return "match", describe(d) + (" (one of %d definitions)" % len(eng) if len(eng) > 1 else "")
+        return "differs", "engine %s, host %s" % (" | ".join(sorted(set(describe(d) for d in eng))), describe(h))
     return "match", e.kind
 
 
