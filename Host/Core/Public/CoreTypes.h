@@ -44,7 +44,12 @@ using SIZE_T = std::size_t;
 #define UNLIKELY(x) (x)
 #endif
 
-#define INDEX_NONE (-1)
+// An enumerator, as the engine's (Misc/CoreMiscDefines.h): a template that
+// deduces its type from INDEX_NONE sees the enumeration, not int.
+enum
+{
+	INDEX_NONE = -1
+};
 
 namespace HostDetail
 {

@@ -158,7 +158,7 @@ HOST_API int32 CollectGarbage();
 HOST_API int32 GetNumLiveObjects();
 
 // Typed weak reference. Get() is null once the object is gone.
-template <typename T> class TWeakObjectPtr
+template <typename T> struct TWeakObjectPtr
 {
 public:
 	TWeakObjectPtr() = default;

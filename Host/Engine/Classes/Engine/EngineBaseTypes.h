@@ -3,10 +3,16 @@
 // actor's constructor.
 #pragma once
 
+#include "CoreTypes.h"
+
 struct FActorTickFunction
 {
+	FActorTickFunction() : bCanEverTick(false), bStartWithTickEnabled(true) {}
+
+	// One-bit flags, as the engine's (FTickFunction): they cannot be bound to
+	// a bool& or have their address taken.
 	// The actor ticks at all; false by default, set in the actor's constructor.
-	bool bCanEverTick = false;
+	uint8 bCanEverTick : 1;
 	// Ticking is on when play begins.
-	bool bStartWithTickEnabled = true;
+	uint8 bStartWithTickEnabled : 1;
 };
