@@ -78,6 +78,19 @@ inline FString Utf8(const std::string& S)
 {
 	return FString::FromUtf8(S);
 }
+
+// The mark FF FE and the text's UTF-16 code units, low byte first: what the
+// engine's automatic encoding saves for text beyond 7 bits.
+inline std::string Utf16LeWithMark(const FString& Text)
+{
+	std::string Bytes = "\xFF\xFE";
+	for (const TCHAR C : Text.View())
+	{
+		Bytes.push_back(char(C & 0xFF));
+		Bytes.push_back(char(C >> 8));
+	}
+	return Bytes;
+}
 } // namespace KelTest
 
 // gtest prints FString values as UTF-8.

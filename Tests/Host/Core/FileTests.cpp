@@ -35,20 +35,39 @@ IPlatformFile& PlatformFile()
 	return FPlatformFileManager::Get().GetPlatformFile();
 }
 
-TEST(FileHelper, SaveThenLoadNonAsciiWritesUtf8WithoutMark)
+// The engine's encodings: each option's bytes, and every one reads back.
+TEST(FileHelper, SaveWritesTheEncodingTheEngineChoosesAndEachReadsBack)
 {
+	using E = FFileHelper::EEncodingOptions;
 	FScopedTempDir Dir;
-	const FString Text = Utf8(NonAsciiUtf8);
 	const FString Path = Utf8(Dir / "text.txt");
-	ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, *Path));
-	EXPECT_EQ(ReadFileBytes(Dir / "text.txt"), NonAsciiUtf8);
-	FString Loaded;
-	ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *Path));
-	EXPECT_EQ(Loaded, Text);
-	EXPECT_EQ(Entries(Dir.Path()), std::vector<std::string>{"text.txt"});
-
-	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(), *Path));
+	const FString Text = Utf8(NonAsciiUtf8);
+	const struct
+	{
+		const char* Name;
+		E Option;
+		FString Text;
+		std::string Bytes;
+	} Cases[] = {
+	    {"auto, beyond 7 bits", E::AutoDetect, Text, KelTest::Utf16LeWithMark(Text)},
+	    {"auto, 7 bits", E::AutoDetect, TEXT("plain\r\n"), "plain\r\n"},
+	    {"utf8 with mark", E::ForceUTF8, Text, "\xEF\xBB\xBF" + NonAsciiUtf8},
+	    {"utf8", E::ForceUTF8WithoutBOM, Text, NonAsciiUtf8},
+	    {"unicode", E::ForceUnicode, TEXT("A"), std::string("\xFF\xFE\x41\x00", 4)},
+	};
+	for (const auto& C : Cases)
+	{
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(C.Text, *Path, C.Option)) << C.Name;
+		EXPECT_EQ(ReadFileBytes(Dir / "text.txt"), C.Bytes) << C.Name;
+		FString Loaded;
+		ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *Path)) << C.Name;
+		EXPECT_TRUE(Loaded.Equals(C.Text, ESearchCase::CaseSensitive)) << C.Name;
+	}
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(u"a\u00E9"), *Path, E::ForceAnsi));
+	EXPECT_EQ(ReadFileBytes(Dir / "text.txt"), "a?");
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(), *Path, E::ForceUnicode));
 	EXPECT_EQ(ReadFileBytes(Dir / "text.txt"), "");
+	EXPECT_EQ(Entries(Dir.Path()), std::vector<std::string>{"text.txt"});
 }
 
 TEST(FileHelper, LoadDecodesByByteOrderMark)

@@ -147,7 +147,9 @@ TEST_F(KelFilesProject, WriteTxtThenLoadFromTheSiblingContentGivesTheTextBack)
 	FLogCapture Capture;
 	UKelDM_BpFuncLib::WriteTxt(TEXT("a much longer first text"), Utf8(Target));
 	UKelDM_BpFuncLib::WriteTxt(Text, Utf8(Target));
-	EXPECT_EQ(ReadFileBytes(Target), Text.ToUtf8()) << "replaced whole, as UTF-8";
+	// The engine's automatic encoding: text beyond 7 bits as UTF-16 after its
+	// mark, replacing the file whole.
+	EXPECT_EQ(ReadFileBytes(Target), KelTest::Utf16LeWithMark(Text));
 
 	EXPECT_EQ(UKelDM_BpFuncLib::LoadFileFromPluginContentDir(TEXT("sub/clip.txt")), Text);
 	EXPECT_EQ(UKelDM_BpFuncLib::LoadFileFromPluginContentDir(TEXT("sub/missing.txt")), FString());
@@ -199,7 +201,8 @@ TEST_F(KelFilesProject, WriteWithPrefixNamesTheFileByTheLocalMillisecond)
 	FScopedHostClockFreeze Clock(FDateTime(2023, 8, 24, 9, 4, 42, 75), FDateTime(2023, 8, 24, 1, 4, 42, 75));
 	UKelDM_BpFuncLib::WriteTxtFileWithPrefix(TEXT("first"), TEXT("logs/answer"));
 	UKelDM_BpFuncLib::WriteTxtFileWithPrefix(Utf8("second \xC3\xA9"), TEXT("logs/answer"));
-	EXPECT_EQ(ReadFileBytes(WorkDir / "logs/answer_2023_08_24_09_04_42_075.txt"), "second \xC3\xA9");
+	EXPECT_EQ(ReadFileBytes(WorkDir / "logs/answer_2023_08_24_09_04_42_075.txt"),
+	          KelTest::Utf16LeWithMark(Utf8("second \xC3\xA9")));
 	EXPECT_EQ(std::distance(fs::directory_iterator(WorkDir / "logs"), fs::directory_iterator()), 1);
 }
 

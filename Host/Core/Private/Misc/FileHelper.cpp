@@ -124,8 +124,22 @@ void AppendUtf16(std::u16string& Out, const std::string& Bytes, size_t Start, bo
 bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename, EEncodingOptions EncodingOptions,
                                    IFileManager* /*FileManager*/, uint32 /*WriteFlags*/)
 {
+	// The engine's choice: UTF-16 little-endian after its mark for
+	// ForceUnicode, and for AutoDetect when a character lies above 0x7F; UTF-8
+	// with or without its mark for the two ForceUTF8 options; otherwise one
+	// byte a character, '?' for what does not fit in 7 bits.
 	std::string Bytes;
-	if (EncodingOptions == EEncodingOptions::ForceUnicode)
+	bool bPureAnsi = true;
+	for (const TCHAR C : String.View())
+		bPureAnsi = bPureAnsi && C <= 0x7F;
+	if (String.IsEmpty())
+		;
+	else if (EncodingOptions == EEncodingOptions::ForceUTF8)
+		Bytes = "\xEF\xBB\xBF" + String.ToUtf8();
+	else if (EncodingOptions == EEncodingOptions::ForceUTF8WithoutBOM)
+		Bytes = String.ToUtf8();
+	else if (EncodingOptions == EEncodingOptions::ForceUnicode ||
+	         (EncodingOptions == EEncodingOptions::AutoDetect && !bPureAnsi))
 	{
 		Bytes.reserve(2 + size_t(String.Len()) * 2);
 		Bytes += "\xFF\xFE";
@@ -136,7 +150,8 @@ bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename,
 		}
 	}
 	else
-		Bytes = String.ToUtf8();
+		for (const TCHAR C : String.View())
+			Bytes.push_back(C <= 0x7F ? char(C) : '?');
 	return SaveBytesInPlace(reinterpret_cast<const uint8*>(Bytes.data()), Bytes.size(), Filename);
 }
 

@@ -9,10 +9,12 @@
 //    way (a full disk, a size limit) leaves the part written. Code that must
 //    never leave a partial file writes a file beside the target and moves it
 //    over the target (IPlatformFile::MoveFile);
-//  - text is written as UTF-8 without a byte-order mark, except with
-//    EEncodingOptions::ForceUnicode, which writes UTF-16 little-endian after
-//    the mark FF FE. (ForceAnsi also writes UTF-8, so no character is lost.)
-//    An empty text gives an empty file (ForceUnicode: just the mark).
+//  - text is written as the engine chooses: AutoDetect writes text of 7-bit
+//    characters one byte each and any other text as UTF-16 little-endian
+//    after the mark FF FE (as ForceUnicode always does); ForceUTF8 writes
+//    UTF-8 after the mark EF BB BF, ForceUTF8WithoutBOM UTF-8 alone;
+//    ForceAnsi one byte a character, '?' for one above 0x7F. An empty text
+//    gives an empty file (no mark).
 //  - FileManager and WriteFlags are accepted for the engine's signature and
 //    ignored: every save replaces the whole file (a null FileManager too).
 //
