@@ -61,7 +61,7 @@ FString& FString::AppendInt(int64 Value)
 	return *this;
 }
 
-int32 FString::Compare(const FString& Other, ESearchCase Case) const
+int32 FString::Compare(const FString& Other, ESearchCase::Type Case) const
 {
 	if (Case == ESearchCase::CaseSensitive)
 		return Data < Other.Data ? -1 : (Data == Other.Data ? 0 : 1);
@@ -76,7 +76,7 @@ int32 FString::Compare(const FString& Other, ESearchCase Case) const
 	return Data.size() < Other.Data.size() ? -1 : (Data.size() == Other.Data.size() ? 0 : 1);
 }
 
-bool FString::Equals(const FString& Other, ESearchCase Case) const
+bool FString::Equals(const FString& Other, ESearchCase::Type Case) const
 {
 	if (Data.size() != Other.Data.size())
 		return false;
@@ -85,7 +85,7 @@ bool FString::Equals(const FString& Other, ESearchCase Case) const
 
 namespace
 {
-bool RangeEquals(const char16_t* A, const char16_t* B, size_t N, ESearchCase Case)
+bool RangeEquals(const char16_t* A, const char16_t* B, size_t N, ESearchCase::Type Case)
 {
 	if (Case == ESearchCase::CaseSensitive)
 		return std::char_traits<char16_t>::compare(A, B, N) == 0;
@@ -103,18 +103,18 @@ bool IsWhitespace(TCHAR C)
 }
 } // namespace
 
-bool FString::StartsWith(const FString& Prefix, ESearchCase Case) const
+bool FString::StartsWith(const FString& Prefix, ESearchCase::Type Case) const
 {
 	return Prefix.Data.size() <= Data.size() && RangeEquals(Data.data(), Prefix.Data.data(), Prefix.Data.size(), Case);
 }
 
-bool FString::EndsWith(const FString& Suffix, ESearchCase Case) const
+bool FString::EndsWith(const FString& Suffix, ESearchCase::Type Case) const
 {
 	return Suffix.Data.size() <= Data.size() &&
 	       RangeEquals(Data.data() + Data.size() - Suffix.Data.size(), Suffix.Data.data(), Suffix.Data.size(), Case);
 }
 
-int32 FString::Find(const FString& Sub, ESearchCase Case, ESearchDir Dir, int32 StartPosition) const
+int32 FString::Find(const FString& Sub, ESearchCase::Type Case, ESearchDir::Type Dir, int32 StartPosition) const
 {
 	const size_t N = Sub.Data.size();
 	if (N > Data.size())
@@ -211,8 +211,10 @@ FString FString::ToLower() const
 	return R;
 }
 
-FString FString::Replace(const FString& From, const FString& To, ESearchCase Case) const
+FString FString::Replace(const TCHAR* FromChars, const TCHAR* ToChars, ESearchCase::Type Case) const
 {
+	const FString From(FromChars);
+	const FString To(ToChars);
 	if (From.IsEmpty())
 		return *this;
 	FString R;

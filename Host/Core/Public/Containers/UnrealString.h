@@ -37,17 +37,25 @@
 #include <type_traits>
 #include <utility>
 
-enum class ESearchCase : uint8
+// Plain enums in namespaces, as the engine declares them (Misc/CString.h):
+// parameters are ESearchCase::Type and ESearchDir::Type.
+namespace ESearchCase
+{
+enum Type
 {
 	CaseSensitive,
 	IgnoreCase,
 };
+}
 
-enum class ESearchDir : uint8
+namespace ESearchDir
+{
+enum Type
 {
 	FromStart,
 	FromEnd,
 };
+}
 
 class FString;
 
@@ -430,8 +438,8 @@ public:
 		return FString(A) += B;
 	}
 
-	bool Equals(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
-	int32 Compare(const FString& Other, ESearchCase Case = ESearchCase::CaseSensitive) const;
+	bool Equals(const FString& Other, ESearchCase::Type Case = ESearchCase::CaseSensitive) const;
+	int32 Compare(const FString& Other, ESearchCase::Type Case = ESearchCase::CaseSensitive) const;
 	// The operators ignore case, as the engine's do; Equals and Compare with
 	// ESearchCase::CaseSensitive tell texts apart that differ only in case.
 	friend bool operator==(const FString& A, const FString& B)
@@ -463,11 +471,11 @@ public:
 		return A.Compare(B, ESearchCase::IgnoreCase) < 0;
 	}
 
-	bool StartsWith(const FString& Prefix, ESearchCase Case = ESearchCase::IgnoreCase) const;
-	bool EndsWith(const FString& Suffix, ESearchCase Case = ESearchCase::IgnoreCase) const;
-	int32 Find(const FString& Sub, ESearchCase Case = ESearchCase::IgnoreCase, ESearchDir Dir = ESearchDir::FromStart,
-	           int32 StartPosition = INDEX_NONE) const;
-	bool Contains(const FString& Sub, ESearchCase Case = ESearchCase::IgnoreCase) const
+	bool StartsWith(const FString& Prefix, ESearchCase::Type Case = ESearchCase::IgnoreCase) const;
+	bool EndsWith(const FString& Suffix, ESearchCase::Type Case = ESearchCase::IgnoreCase) const;
+	int32 Find(const FString& Sub, ESearchCase::Type Case = ESearchCase::IgnoreCase,
+	           ESearchDir::Type Dir = ESearchDir::FromStart, int32 StartPosition = INDEX_NONE) const;
+	bool Contains(const FString& Sub, ESearchCase::Type Case = ESearchCase::IgnoreCase) const
 	{
 		return Find(Sub, Case) != INDEX_NONE;
 	}
@@ -492,13 +500,13 @@ public:
 	FString TrimStartAndEnd() const;
 	FString ToUpper() const;
 	FString ToLower() const;
-	FString Replace(const FString& From, const FString& To, ESearchCase Case = ESearchCase::IgnoreCase) const;
+	FString Replace(const TCHAR* From, const TCHAR* To, ESearchCase::Type Case = ESearchCase::IgnoreCase) const;
 
 	static FString Chr(TCHAR C)
 	{
 		return FString(1, &C);
 	}
-	static FString FromInt(int64 Value)
+	static FString FromInt(int32 Value)
 	{
 		return FString().AppendInt(Value);
 	}
