@@ -124,6 +124,14 @@ TEST(StringBasics, ComparisonAndSearch)
 	EXPECT_FALSE(A.Equals(TEXT("leftupleg")));
 	EXPECT_FALSE(A < FString(TEXT("LEFTUPLEG")) || FString(TEXT("LEFTUPLEG")) < A);
 	EXPECT_TRUE(TArray<FString>({A}) == TArray<FString>({FString(TEXT("LEFTUPLEG"))}));
+	// Map keys too; adding a key that is there replaces the pair, spelling
+	// included.
+	TMap<FString, int32> Map;
+	Map.Add(TEXT("Hips"), 1);
+	Map.Add(TEXT("HIPS"), 2);
+	ASSERT_EQ(Map.Num(), 1);
+	EXPECT_TRUE(Map.begin()->Key.Equals(TEXT("HIPS"), ESearchCase::CaseSensitive));
+	EXPECT_EQ(Map.FindRef(TEXT("hips")), 2);
 	EXPECT_TRUE(A.Equals(TEXT("LEFTUPLEG"), ESearchCase::IgnoreCase));
 	EXPECT_EQ(GetTypeHash(A), GetTypeHash(FString(TEXT("leftUPleg"))));
 	EXPECT_TRUE(A.StartsWith(TEXT("left")));

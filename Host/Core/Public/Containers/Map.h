@@ -53,12 +53,17 @@ public:
 	bool IsEmpty() const { return Pairs.empty(); }
 
 	// Adds or replaces; returns the stored value.
+	// A key already present (as the map compares keys) is replaced with its
+	// value, as the engine replaces the whole pair: the key keeps the new
+	// spelling.
 	V& Add(const K& Key, V Value)
 	{
-		if (V* Existing = Find(Key))
+		if (const auto It = Index.find(Key); It != Index.end())
 		{
-			*Existing = std::move(Value);
-			return *Existing;
+			TPair<K, V>& Pair = Pairs[It->second];
+			Pair.Key = Key;
+			Pair.Value = std::move(Value);
+			return Pair.Value;
 		}
 		Index.emplace(Key, Pairs.size());
 		Pairs.push_back({Key, std::move(Value)});
