@@ -49,7 +49,7 @@
 //
 // Values:
 //  - int32 and int64 in decimal ("%lld"), and the types that promote to
-//    int32 (int8, uint8, int16, uint16, the character types); uint32 and
+//    int32 (int8, uint8, int16, uint16, ANSICHAR and TCHAR); uint32 and
 //    uint64 are refused at compile time, as in the engine (their conversion
 //    is ambiguous);
 //  - booleans as true/false, null as null;
