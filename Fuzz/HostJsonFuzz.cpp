@@ -11,9 +11,13 @@
 //    array roots, give the same value, and leave their output alone when
 //    they refuse; the error message is empty exactly after a success;
 //  - an accepted value written back (condensed, and pretty) reads again to
-//    the same value (as doubles compare: -0.0 comes back as +0), writing it
-//    again gives a text that stays the same from then on, and the object
-//    model's own comparison agrees.
+//    the same value as the writer gives it: every string and key ends at its
+//    first NUL, as the engine's writer ends them, and numbers compare as
+//    doubles (-0.0 comes back as +0). A root that is no object or array goes
+//    out as the one element of an array, since the engine's writer writes no
+//    JSON for such a root. Writing the value read back gives a text that
+//    stays the same from then on, and the object model's own comparison
+//    agrees.
 #include "FuzzSupport.h"
 
 #include "Policies/CondensedJsonPrintPolicy.h"
@@ -75,53 +79,84 @@ template <typename FReader> TSharedPtr<FJsonValue> ReadChecked(const TSharedRef<
 	return Root;
 }
 
-template <typename FPolicy> FString Write(const FJsonValue& Root)
+// The value the writer's text holds for Value: strings and keys end at
+// their first NUL; members whose keys then match merge as the reader merges
+// a key given twice (the later value kept, in the first one's place).
+TSharedPtr<FJsonValue> AsWritten(const TSharedPtr<FJsonValue>& Value)
+{
+	if (!Value.IsValid())
+		return MakeShared<FJsonValueNull>();
+	switch (Value->Type)
+	{
+	case EJson::String:
+		return MakeShared<FJsonValueString>(FString(*Value->AsString()));
+	case EJson::Array:
+	{
+		TArray<TSharedPtr<FJsonValue>> Items;
+		for (const TSharedPtr<FJsonValue>& Item : Value->AsArray())
+			Items.Add(AsWritten(Item));
+		return MakeShared<FJsonValueArray>(Items);
+	}
+	case EJson::Object:
+	{
+		const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+		if (const TSharedPtr<FJsonObject>& From = Value->AsObject(); From.IsValid())
+			for (const auto& Member : From->Values)
+				Object->Values.Add(FString(*Member.Key), AsWritten(Member.Value));
+		return MakeShared<FJsonValueObject>(Object.ToSharedPtr());
+	}
+	default:
+		return Value;
+	}
+}
+
+bool IsScope(const FJsonValue& Value)
+{
+	return Value.Type == EJson::Object || Value.Type == EJson::Array;
+}
+
+template <typename FPolicy> FString Write(const TSharedPtr<FJsonValue>& Root)
 {
 	FString Out;
 	const auto Writer = TJsonWriterFactory<TCHAR, FPolicy>::Create(&Out);
 	bool bClosed = false;
-	switch (Root.Type)
-	{
-	case EJson::Object:
-		bClosed = FJsonSerializer::Serialize(Root.AsObject().ToSharedRef(), Writer);
-		break;
-	case EJson::Array:
-		bClosed = FJsonSerializer::Serialize(Root.AsArray(), Writer);
-		break;
-	case EJson::String:
-		Writer->WriteValue(Root.AsString());
-		bClosed = Writer->Close();
-		break;
-	case EJson::Number:
-		Writer->WriteValue(Root.AsNumber());
-		bClosed = Writer->Close();
-		break;
-	case EJson::Boolean:
-		Writer->WriteValue(Root.AsBool());
-		bClosed = Writer->Close();
-		break;
-	default:
-		Writer->WriteNull();
-		bClosed = Writer->Close();
-		break;
-	}
+	if (Root->Type == EJson::Object)
+		bClosed = FJsonSerializer::Serialize(Root->AsObject().ToSharedRef(), Writer);
+	else if (Root->Type == EJson::Array)
+		bClosed = FJsonSerializer::Serialize(Root->AsArray(), Writer);
+	else
+		bClosed = FJsonSerializer::Serialize(TArray<TSharedPtr<FJsonValue>>{Root}, Writer);
 	Expect(bClosed, "the writer did not close on one complete root");
 	return Out;
 }
 
-template <typename FPolicy> void RoundTrip(const FJsonValue& Root, const char* What)
+// What Write's text reads as, unwrapped as Write wrapped it; null when it
+// does not read.
+TSharedPtr<FJsonValue> ReadBack(const FString& Text, bool bWrapped)
 {
+	const TSharedPtr<FJsonValue> Read = KelFuzz::ReadJson(Text);
+	if (!bWrapped || !Read.IsValid())
+		return Read;
+	if (Read->Type != EJson::Array || Read->AsArray().Num() != 1)
+		return nullptr;
+	return Read->AsArray()[0];
+}
+
+template <typename FPolicy> void RoundTrip(const TSharedPtr<FJsonValue>& Root, const char* What)
+{
+	const bool bWrapped = !IsScope(*Root);
+	const TSharedPtr<FJsonValue> Expected = AsWritten(Root);
 	const FString Text = Write<FPolicy>(Root);
-	const TSharedPtr<FJsonValue> Again = KelFuzz::ReadJson(Text);
+	const TSharedPtr<FJsonValue> Again = ReadBack(Text, bWrapped);
 	if (!Again.IsValid())
 		FuzzFail(Target, std::string(What) + ": the written text does not read again");
-	ExpectSame(&Root, Again.Get(), What);
-	Expect(*Again == Root, "the object model's comparison disagrees with a strict match");
+	ExpectSame(Expected.Get(), Again.Get(), What);
+	Expect(*Again == *Expected, "the object model's comparison disagrees with a strict match");
 	// Written again, the text is a fixed point from the second writing on:
 	// the first may differ, as -0.0 is written "-0" and that reads as +0.
-	const FString Second = Write<FPolicy>(*Again);
-	const TSharedPtr<FJsonValue> Third = KelFuzz::ReadJson(Second);
-	Expect(Third.IsValid() && Write<FPolicy>(*Third) == Second, "writing a value read back gives another text");
+	const FString Second = Write<FPolicy>(Again);
+	const TSharedPtr<FJsonValue> Third = ReadBack(Second, bWrapped);
+	Expect(Third.IsValid() && Write<FPolicy>(Third) == Second, "writing a value read back gives another text");
 }
 } // namespace
 
@@ -156,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 
 	if (FromText.IsValid())
 	{
-		RoundTrip<TCondensedJsonPrintPolicy<TCHAR>>(*FromText, "condensed round trip");
-		RoundTrip<TPrettyJsonPrintPolicy<TCHAR>>(*FromText, "pretty round trip");
+		RoundTrip<TCondensedJsonPrintPolicy<TCHAR>>(FromText, "condensed round trip");
+		RoundTrip<TPrettyJsonPrintPolicy<TCHAR>>(FromText, "pretty round trip");
 	}
 	return 0;
 }

@@ -1,8 +1,8 @@
 // The common engine vocabulary every engine header and module source starts
 // from: integer and character types, memory, strings and names, text,
 // containers, shared pointers, logging and the core globals, dates and
-// durations, colours and the vector, quaternion, rotator and transform
-// maths. It brings the host's forms of what the engine's CoreMinimal.h
+// durations, the archive base (FArchive), colours and the vector,
+// quaternion, rotator and transform maths. It brings the host's forms of what the engine's CoreMinimal.h
 // brings, and nothing of the other engine modules (CoreUObject, Json, HTTP,
 // Engine); paths, files, processes, time counters, modules and message boxes
 // take their own includes, as in the engine.
@@ -31,4 +31,5 @@
 #include "Misc/DateTime.h"
 #include "Misc/OutputDevice.h"
 #include "Misc/Timespan.h"
+#include "Serialization/Archive.h"
 #include "Templates/SharedPointer.h"

@@ -36,24 +36,28 @@ FString Pretty(const TSharedRef<FJsonObject>& Object)
 
 TEST(JsonWriter, PrettyLayoutCharacterForCharacter)
 {
+	// The pretty policy breaks lines with the platform's terminator: Linux's.
+	EXPECT_STREQ(LINE_TERMINATOR_ANSI, "\n");
+	EXPECT_EQ(FString(LINE_TERMINATOR), FString(TEXT("\n")));
+
 	FString Out;
 	const auto Writer = TJsonWriterFactory<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::Create(&Out);
 	WriteSample(Writer);
 	EXPECT_TRUE(Writer->Close());
-	EXPECT_EQ(Out, FString(TEXT("{\r\n"
-	                            "\t\"text\": \"a\\\"b\\\\c\\nd\\u0001e\\tf\",\r\n"
-	                            "\t\"speed\": -5,\r\n"
-	                            "\t\"big\": -9007199254740993,\r\n"
-	                            "\t\"on\": true,\r\n"
-	                            "\t\"off\": false,\r\n"
-	                            "\t\"tts_config\":\r\n"
-	                            "\t{\r\n"
-	                            "\t\t\"voice\": \"\u661F\u671F\",\r\n"
-	                            "\t\t\"inner\":\r\n"
-	                            "\t\t{\r\n"
-	                            "\t\t\t\"path\": \"a/b\"\r\n"
-	                            "\t\t}\r\n"
-	                            "\t}\r\n"
+	EXPECT_EQ(Out, FString(TEXT("{\n"
+	                            "\t\"text\": \"a\\\"b\\\\c\\nd\\u0001e\\tf\",\n"
+	                            "\t\"speed\": -5,\n"
+	                            "\t\"big\": -9007199254740993,\n"
+	                            "\t\"on\": true,\n"
+	                            "\t\"off\": false,\n"
+	                            "\t\"tts_config\":\n"
+	                            "\t{\n"
+	                            "\t\t\"voice\": \"\u661F\u671F\",\n"
+	                            "\t\t\"inner\":\n"
+	                            "\t\t{\n"
+	                            "\t\t\t\"path\": \"a/b\"\n"
+	                            "\t\t}\n"
+	                            "\t}\n"
 	                            "}")));
 }
 
@@ -85,14 +89,14 @@ TEST(JsonWriter, SmallDocumentsAndIndentLevel)
 		     W.WriteValue(TEXT("text"), TEXT("hi"));
 		     W.WriteObjectEnd();
 	     },
-	     0, TEXT("{\r\n\t\"text\": \"hi\"\r\n}")},
+	     0, TEXT("{\n\t\"text\": \"hi\"\n}")},
 	    {"empty root",
 	     [](auto& W)
 	     {
 		     W.WriteObjectStart();
 		     W.WriteObjectEnd();
 	     },
-	     0, TEXT("{\r\n}")},
+	     0, TEXT("{\n}")},
 	    {"empty nested",
 	     [](auto& W)
 	     {
@@ -101,7 +105,7 @@ TEST(JsonWriter, SmallDocumentsAndIndentLevel)
 		     W.WriteObjectEnd();
 		     W.WriteObjectEnd();
 	     },
-	     0, TEXT("{\r\n\t\"o\":\r\n\t{\r\n\t}\r\n}")},
+	     0, TEXT("{\n\t\"o\":\n\t{\n\t}\n}")},
 	    {"initial indent",
 	     [](auto& W)
 	     {
@@ -109,7 +113,7 @@ TEST(JsonWriter, SmallDocumentsAndIndentLevel)
 		     W.WriteValue(TEXT("a"), 1);
 		     W.WriteObjectEnd();
 	     },
-	     1, TEXT("{\r\n\t\t\"a\": 1\r\n\t}")},
+	     1, TEXT("{\n\t\t\"a\": 1\n\t}")},
 	    {"empty key and value",
 	     [](auto& W)
 	     {
@@ -118,7 +122,9 @@ TEST(JsonWriter, SmallDocumentsAndIndentLevel)
 		     W.WriteNull(TEXT("n"));
 		     W.WriteObjectEnd();
 	     },
-	     0, TEXT("{\r\n\t\"\": \"\",\r\n\t\"n\": null\r\n}")},
+	     0, TEXT("{\n\t\"\": \"\",\n\t\"n\": null\n}")},
+	    // Numbers, booleans and null in an array share a line; strings,
+	    // objects and arrays take lines of their own.
 	    {"arrays",
 	     [](auto& W)
 	     {
@@ -132,13 +138,41 @@ TEST(JsonWriter, SmallDocumentsAndIndentLevel)
 		     W.WriteArrayStart();
 		     W.WriteArrayEnd();
 		     W.WriteNull();
+		     W.WriteValue(true);
+		     W.WriteArrayEnd();
+		     W.WriteArrayStart(TEXT("names"));
+		     W.WriteValue(TEXT("a"));
+		     W.WriteValue(2.5);
+		     W.WriteArrayEnd();
+		     W.WriteArrayStart(TEXT("none"));
 		     W.WriteArrayEnd();
 		     W.WriteObjectEnd();
 	     },
 	     0,
-	     TEXT("{\r\n\t\"list\": [\r\n\t\t1,\r\n\t\t\"x\",\r\n\t\t{\r\n\t\t\t\"a\": "
-	          "1\r\n\t\t},\r\n\t\t[\r\n\t\t],\r\n\t\tnull\r\n\t]"
-	          "\r\n}")},
+	     TEXT("{\n\t\"list\": [ 1,\n\t\t\"x\",\n\t\t{\n\t\t\t\"a\": 1\n\t\t},\n\t\t[],\n\t\tnull, true ],\n"
+	          "\t\"names\": [\n\t\t\"a\",\n\t\t2.5 ],\n"
+	          "\t\"none\": []\n}")},
+	    {"array root of scalars",
+	     [](auto& W)
+	     {
+		     W.WriteArrayStart();
+		     W.WriteValue(1);
+		     W.WriteValue(false);
+		     W.WriteNull();
+		     W.WriteArrayEnd();
+	     },
+	     0, TEXT("[ 1, false, null ]")},
+	    {"array root of strings",
+	     [](auto& W)
+	     {
+		     W.WriteArrayStart();
+		     W.WriteValue(TEXT("a"));
+		     W.WriteArrayStart();
+		     W.WriteValue(TEXT("b"));
+		     W.WriteArrayEnd();
+		     W.WriteArrayEnd();
+	     },
+	     0, TEXT("[\n\t\"a\",\n\t[\n\t\t\"b\"\n\t]\n]")},
 	};
 	for (const auto& C : Cases)
 	{
@@ -150,7 +184,65 @@ TEST(JsonWriter, SmallDocumentsAndIndentLevel)
 	}
 }
 
-TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlCodes)
+// The writer prints nothing itself: characters and strings reach its
+// archive, and breaks, indents, spaces and floating numbers are the
+// policy's, so a policy that hides them changes just those.
+struct FMarkingPolicy : public TPrettyJsonPrintPolicy<TCHAR>
+{
+	static void WriteLineTerminator(FArchive* Stream) { WriteChar(Stream, TCHAR('|')); }
+	static void WriteTabs(FArchive* Stream, int32 Count)
+	{
+		for (int32 I = 0; I < Count; ++I)
+			WriteChar(Stream, TCHAR('>'));
+	}
+	static void WriteSpace(FArchive* Stream) { WriteChar(Stream, TCHAR('_')); }
+	static void WriteFloat(FArchive* Stream, float) { WriteChar(Stream, TCHAR('F')); }
+	static void WriteDouble(FArchive* Stream, double) { WriteChar(Stream, TCHAR('D')); }
+};
+
+class FRecordingArchive : public FArchive
+{
+public:
+	void Serialize(void* V, int64 Length) override
+	{
+		ASSERT_EQ(Length % 2, 0);
+		Text.append(static_cast<const char16_t*>(V), size_t(Length / 2));
+		++Calls;
+	}
+	std::u16string Text;
+	int Calls = 0;
+};
+
+TEST(JsonWriter, EveryCharacterGoesThroughThePolicyIntoTheStream)
+{
+	const auto WriteDocument = [](TJsonWriter<TCHAR, FMarkingPolicy>& W)
+	{
+		W.WriteObjectStart();
+		W.WriteValue(TEXT("n"), 1.5);
+		W.WriteValue(TEXT("f"), 2.0f);
+		W.WriteArrayStart(TEXT("l"));
+		W.WriteValue(1);
+		W.WriteValue(TEXT("x"));
+		W.WriteArrayEnd();
+		W.WriteObjectEnd();
+	};
+	const std::u16string Expected = u"{|>\"n\":_D,|>\"f\":_F,|>\"l\":_[_1,|>>\"x\"|>]|}";
+
+	FRecordingArchive Archive;
+	const auto ToArchive = TJsonWriterFactory<TCHAR, FMarkingPolicy>::Create(&Archive);
+	WriteDocument(*ToArchive);
+	EXPECT_TRUE(ToArchive->Close());
+	EXPECT_EQ(Archive.Text, Expected);
+	EXPECT_GT(Archive.Calls, 10); // as written, not at Close
+
+	FString Out;
+	const auto ToString = TJsonWriterFactory<TCHAR, FMarkingPolicy>::Create(&Out);
+	WriteDocument(*ToString);
+	EXPECT_TRUE(ToString->Close());
+	EXPECT_EQ(Out, FString(Expected));
+}
+
+TEST(JsonWriter, EscapesQuoteBackslashAndControlCodesUpToTheFirstNul)
 {
 	struct FCase
 	{
@@ -158,63 +250,78 @@ TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlCodes)
 		const TCHAR* Expected;
 	};
 	const FCase Cases[] = {
-	    {std::u16string(1, u'\0'), TEXT("\"\\u0000\"")},
+	    {u"", TEXT("\"\"")},
 	    {u"\x08\x09\x0A\x0B\x0C\x0D", TEXT("\"\\b\\t\\n\\u000b\\f\\r\"")},
-	    {u"\x1F\x1A", TEXT("\"\\u001f\\u001a\"")},
+	    {u"\x1F\x1A\x01", TEXT("\"\\u001f\\u001a\\u0001\"")},
+	    {u"\"\\", TEXT("\"\\\"\\\\\"")},
 	    {u" /\x7F", TEXT("\" /\x7F\"")},
 	    {u"\u00e9\u2028\uFFFF\xD83D\xDE00", TEXT("\"\u00e9\u2028\uFFFF\xD83D\xDE00\"")},
 	    {u"\xD800", TEXT("\"\xD800\"")}, // a lone surrogate passes as it is
+	    // The text ends at a NUL, as the engine writes it.
+	    {std::u16string(u"a\0b", 3), TEXT("\"a\"")},
+	    {std::u16string(1, u'\0'), TEXT("\"\"")},
 	};
 	for (const auto& C : Cases)
-	{
-		FString Out;
-		const auto Writer = FCondensedJsonStringWriterFactory::Create(&Out);
-		Writer->WriteValue(FString(C.In));
-		EXPECT_TRUE(Writer->Close());
-		EXPECT_EQ(Out, FString(C.Expected));
-	}
+		EXPECT_EQ(EscapeJsonString(FString(C.In)), FString(C.Expected));
+
+	// Keys and values are written that way.
+	FString Out;
+	const auto Writer = FCondensedJsonStringWriterFactory::Create(&Out);
+	Writer->WriteObjectStart();
+	Writer->WriteValue(FString(std::u16string(u"k\0ey", 4)), FString(std::u16string(u"v\"\0x", 4)));
+	Writer->WriteObjectEnd();
+	EXPECT_TRUE(Writer->Close());
+	EXPECT_EQ(Out, FString(TEXT("{\"k\":\"v\\\"\"}")));
 }
 
-TEST(JsonWriter, NumbersInShortestForm)
+TEST(JsonWriter, NumbersInTheEnginesText)
 {
 	struct FCase
 	{
-		double Value;
+		const char* Name;
+		std::function<void(FCondensedJsonStringWriter&)> Write;
 		const TCHAR* Expected;
 	};
+	const auto Double = [](double V) { return [V](FCondensedJsonStringWriter& W) { W.WriteValue(V); }; };
 	const FCase Cases[] = {
-	    {3.0, TEXT("3")},
-	    {-0.0, TEXT("-0")},
-	    {0.1, TEXT("0.1")},
-	    {0.30000000000000004, TEXT("0.30000000000000004")},
-	    {-1.5e-7, TEXT("-1.5e-07")},
-	    {9007199254740993.0, TEXT("9007199254740992")},
-	    {1e18, TEXT("1000000000000000000")},
-	    {1e20, TEXT("1e+20")},
-	    {std::numeric_limits<double>::max(), TEXT("1.7976931348623157e+308")},
-	    {std::numeric_limits<double>::quiet_NaN(), TEXT("null")},
-	    {-std::numeric_limits<double>::infinity(), TEXT("null")},
+	    // Doubles with 17 significant digits ("%.17g").
+	    {"3.0", Double(3.0), TEXT("3")},
+	    {"-0.0", Double(-0.0), TEXT("-0")},
+	    {"0.1", Double(0.1), TEXT("0.10000000000000001")},
+	    {"0.30000000000000004", Double(0.30000000000000004), TEXT("0.30000000000000004")},
+	    {"-1.5e-7", Double(-1.5e-7), TEXT("-1.4999999999999999e-07")},
+	    {"2^53 + 1", Double(9007199254740993.0), TEXT("9007199254740992")},
+	    {"1e16", Double(1e16), TEXT("10000000000000000")},
+	    {"1e17", Double(1e17), TEXT("1e+17")},
+	    {"max", Double(std::numeric_limits<double>::max()), TEXT("1.7976931348623157e+308")},
+	    {"denormal", Double(std::numeric_limits<double>::denorm_min()), TEXT("4.9406564584124654e-324")},
+	    // Not JSON: the engine prints what printf prints.
+	    {"NaN", Double(std::numeric_limits<double>::quiet_NaN()), TEXT("nan")},
+	    {"-inf", Double(-std::numeric_limits<double>::infinity()), TEXT("-inf")},
+	    // Floats with six ("%g").
+	    {"0.1f", [](auto& W) { W.WriteValue(0.1f); }, TEXT("0.1")},
+	    {"pi f", [](auto& W) { W.WriteValue(3.14159265f); }, TEXT("3.14159")},
+	    {"2^24 + 1 f", [](auto& W) { W.WriteValue(16777216.0f); }, TEXT("1.67772e+07")},
+	    // Integers in decimal; the narrow types and TCHAR as int32.
+	    {"int64 min", [](auto& W) { W.WriteValue(std::numeric_limits<int64>::min()); }, TEXT("-9223372036854775808")},
+	    {"int32 min", [](auto& W) { W.WriteValue(int32(-2147483647 - 1)); }, TEXT("-2147483648")},
+	    {"uint8", [](auto& W) { W.WriteValue(uint8(255)); }, TEXT("255")},
+	    {"int16", [](auto& W) { W.WriteValue(int16(-3)); }, TEXT("-3")},
+	    {"TCHAR", [](auto& W) { W.WriteValue(TCHAR('A')); }, TEXT("65")},
 	};
 	for (const auto& C : Cases)
 	{
 		FString Out;
 		const auto Writer = FCondensedJsonStringWriterFactory::Create(&Out);
-		Writer->WriteValue(C.Value);
-		Writer->Close();
-		EXPECT_EQ(Out, FString(C.Expected)) << C.Value;
+		Writer->WriteArrayStart();
+		C.Write(*Writer);
+		Writer->WriteArrayEnd();
+		EXPECT_TRUE(Writer->Close()) << C.Name;
+		EXPECT_EQ(Out, FString(TEXT("[")) + C.Expected + TEXT("]")) << C.Name;
 	}
-	FString Out;
-	const auto Writer = FCondensedJsonStringWriterFactory::Create(&Out);
-	Writer->WriteArrayStart();
-	Writer->WriteValue(std::numeric_limits<int64>::min());
-	Writer->WriteValue(std::numeric_limits<uint64>::max());
-	Writer->WriteValue(int32(-2147483647 - 1));
-	Writer->WriteArrayEnd();
-	Writer->Close();
-	EXPECT_EQ(Out, FString(TEXT("[-9223372036854775808,18446744073709551615,-2147483648]")));
 }
 
-TEST(JsonWriter, CloseTransfersTheText)
+TEST(JsonWriter, CloseHandsOverTheTextSoFarEachTime)
 {
 	FString Out = TEXT("before");
 	const auto Writer = FPrettyJsonStringWriterFactory::Create(&Out);
@@ -222,14 +329,52 @@ TEST(JsonWriter, CloseTransfersTheText)
 	Writer->WriteValue(TEXT("a"), 1);
 	EXPECT_EQ(Out, FString(TEXT("before")));
 	EXPECT_FALSE(Writer->Close()); // the root object is still open
-	EXPECT_EQ(Out, FString(TEXT("{\r\n\t\"a\": 1")));
+	EXPECT_EQ(Out, FString(TEXT("{\n\t\"a\": 1")));
 	Out = TEXT("after");
-	EXPECT_FALSE(Writer->Close());
-	EXPECT_EQ(Out, FString(TEXT("after")));
+	Writer->WriteObjectEnd();
+	EXPECT_TRUE(Writer->Close());
+	EXPECT_EQ(Out, FString(TEXT("{\n\t\"a\": 1\n}")));
 
 	FString Empty = TEXT("x");
-	EXPECT_FALSE(FPrettyJsonStringWriterFactory::Create(&Empty)->Close()); // nothing written
+	EXPECT_TRUE(FPrettyJsonStringWriterFactory::Create(&Empty)->Close()); // nothing written
 	EXPECT_TRUE(Empty.IsEmpty());
+}
+
+// What the engine writes for a root that is no object or array, and for a
+// second root: a comma first, text no JSON reader takes.
+TEST(JsonWriter, ScalarAndSecondRootsAreNoJson)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(FPrettyJsonStringWriter&)> Write;
+		bool bClosed;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {
+	    {"number", [](auto& W) { W.WriteValue(5); }, false, TEXT(",\n5")},
+	    {"string", [](auto& W) { W.WriteValue(TEXT("s")); }, false, TEXT(",\n\"s\"")},
+	    {"null", [](auto& W) { W.WriteNull(); }, false, TEXT(",\nnull")},
+	    {"two objects",
+	     [](auto& W)
+	     {
+		     W.WriteObjectStart();
+		     W.WriteObjectEnd();
+		     W.WriteObjectStart();
+		     W.WriteObjectEnd();
+	     },
+	     true, TEXT("{\n},\n{\n}")},
+	};
+	for (const auto& C : Cases)
+	{
+		FString Out;
+		const auto Writer = FPrettyJsonStringWriterFactory::Create(&Out);
+		C.Write(*Writer);
+		EXPECT_EQ(Writer->Close(), C.bClosed) << C.Name;
+		EXPECT_EQ(Out, FString(C.Expected)) << C.Name;
+		TSharedPtr<FJsonValue> Read;
+		EXPECT_FALSE(FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Out), Read)) << C.Name;
+	}
 }
 
 TEST(JsonWriterDeathTest, MisuseIsChecked)
@@ -253,8 +398,13 @@ TEST(JsonWriterDeathTest, MisuseIsChecked)
 	EXPECT_DEATH(
 	    {
 		    auto W = FPrettyJsonStringWriterFactory::Create(&Out);
-		    W->WriteValue(1);
-		    W->WriteValue(2); // a second root
+		    W->WriteValue(TEXT("a"), 1); // a key outside an object
+	    },
+	    "");
+	EXPECT_DEATH(
+	    {
+		    auto W = FPrettyJsonStringWriterFactory::Create(&Out);
+		    W->WriteArrayEnd(); // an end without its start
 	    },
 	    "");
 }

@@ -1,6 +1,8 @@
 // Request documents: exact text (layout, escapes, member order) and what a
 // peer reads back with an independent parser.
 #include "KelDM_BpFuncLib.h"
+#include "Policies/PrettyJsonPrintPolicy.h"
+#include "Serialization/JsonWriter.h"
 #include "Support/TestSupport.h"
 
 #include <simdjson.h>
@@ -103,6 +105,23 @@ TEST(RequestDocumentTest, MinimalAndSpeechDocumentsAreWrittenExactly)
 	     Lines({"{", "\t\"text\": \"\",", "\t\"voiceName\": \"\",", "\t\"speed\": \"\",", "\t\"volume\": \"\",",
 	            "\t\"pitch\": \"\",", "\t\"gender\": \"\",", "\t\"tag\": -1", "}"})},
 	});
+}
+
+// The documents' CR LF is the module's own. The engine's pretty policy
+// breaks lines with the platform's LINE_TERMINATOR, here "\n" (as on Mac;
+// Windows has "\r\n"): the same object written through it differs from the
+// module's document in its line breaks alone.
+TEST(RequestDocumentTest, LineBreaksDoNotFollowThePlatform)
+{
+	ASSERT_STREQ(LINE_TERMINATOR_ANSI, "\n");
+	FString Engine;
+	const auto Writer = TJsonWriterFactory<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::Create(&Engine);
+	Writer->WriteObjectStart();
+	Writer->WriteValue(TEXT("text"), TEXT("hi"));
+	Writer->WriteObjectEnd();
+	ASSERT_TRUE(Writer->Close());
+	EXPECT_EQ(Engine.ToUtf8(), "{\n\t\"text\": \"hi\"\n}");
+	EXPECT_EQ(UKelDM_BpFuncLib::MakeJsonTmp(TEXT("hi")).ToUtf8(), "{\r\n\t\"text\": \"hi\"\r\n}");
 }
 
 TEST(RequestDocumentTest, MotionDocumentsAreWrittenExactly)

@@ -1,15 +1,13 @@
 // TCondensedJsonPrintPolicy: the print policy of TJsonWriter without any
-// whitespace between tokens.
+// whitespace between tokens: line breaks, indents and spaces write nothing.
 #pragma once
 
-#include "CoreTypes.h"
+#include "CoreMinimal.h"
+#include "Policies/JsonPrintPolicy.h"
 
-#include <string>
-
-template <typename CharType = TCHAR> struct TCondensedJsonPrintPolicy
+template <class CharType> struct TCondensedJsonPrintPolicy : public TJsonPrintPolicy<CharType>
 {
-	using FText = std::basic_string<CharType>;
-	static void WriteLineTerminator(FText&) {}
-	static void WriteTabs(FText&, int32) {}
-	static void WriteSpace(FText&) {}
+	static inline void WriteLineTerminator(FArchive* /*Stream*/) {}
+	static inline void WriteTabs(FArchive* /*Stream*/, int32 /*Count*/) {}
+	static inline void WriteSpace(FArchive* /*Stream*/) {}
 };

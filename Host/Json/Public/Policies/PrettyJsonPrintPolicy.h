@@ -1,27 +1,28 @@
 // TPrettyJsonPrintPolicy: the print policy of TJsonWriter for text people
-// read. Line breaks are CR LF, indents are tab characters, a space follows
-// the colon of a member with a scalar or array value.
+// read. A line break is the platform's LINE_TERMINATOR (HAL/Platform.h: "\n"
+// on Linux and Mac, "\r\n" on Windows), an indent level one tab, a space
+// one ' '. Text that must keep one layout on every platform takes a policy
+// of its own that hides WriteLineTerminator.
 //
-// Where the breaks and indents go is the writer's layout (Serialization/JsonWriter.h); a
-// policy only says what each of them is.
+// Where the breaks, indents and spaces go is the writer's layout
+// (Serialization/JsonWriter.h); a policy only says what each of them is.
 #pragma once
 
-#include "CoreTypes.h"
+#include "CoreMinimal.h"
+#include "Policies/JsonPrintPolicy.h"
 
-#include <string>
-
-template <typename CharType = TCHAR> struct TPrettyJsonPrintPolicy
+template <class CharType> struct TPrettyJsonPrintPolicy : public TJsonPrintPolicy<CharType>
 {
-	using FText = std::basic_string<CharType>;
-	static void WriteLineTerminator(FText& Out)
+	static inline void WriteLineTerminator(FArchive* Stream)
 	{
-		Out.push_back(CharType('\r'));
-		Out.push_back(CharType('\n'));
+		TJsonPrintPolicy<CharType>::WriteString(Stream, LINE_TERMINATOR);
 	}
-	static void WriteTabs(FText& Out, int32 Count)
+
+	static inline void WriteTabs(FArchive* Stream, int32 Count)
 	{
-		if (Count > 0)
-			Out.append(size_t(Count), CharType('\t'));
+		for (int32 Index = 0; Index < Count; ++Index)
+			TJsonPrintPolicy<CharType>::WriteChar(Stream, CharType('\t'));
 	}
-	static void WriteSpace(FText& Out) { Out.push_back(CharType(' ')); }
+
+	static inline void WriteSpace(FArchive* Stream) { TJsonPrintPolicy<CharType>::WriteChar(Stream, CharType(' ')); }
 };

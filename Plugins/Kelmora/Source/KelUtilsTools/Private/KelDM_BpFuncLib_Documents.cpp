@@ -3,10 +3,12 @@
 // service's answers.
 //
 // Every request document is written through the engine's pretty JSON writer
-// into a fresh string: tabs, CR LF line breaks, nested objects opening on
-// their own line, no final line break. The readers go through the JSON object
+// with the module's print policy (KelDM_DocumentPrintPolicy.h) into a fresh
+// string: tabs, CR LF line breaks on every platform, nested objects opening
+// on their own line, no final line break. The readers go through the JSON object
 // model; member lookup there ignores letter case.
 #include "KelDM_BpFuncLib.h"
+#include "KelDM_DocumentPrintPolicy.h"
 #include "KelDM_Documents.h"
 #include "KelDM_Log.h"
 #include "KelDM_SpeechAnswer.h"
@@ -20,8 +22,8 @@
 
 namespace
 {
-using FDocumentWriter = TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>;
-using FDocumentWriterFactory = TJsonWriterFactory<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>;
+using FDocumentWriter = TJsonWriter<TCHAR, FKelDocumentPrintPolicy>;
+using FDocumentWriterFactory = TJsonWriterFactory<TCHAR, FKelDocumentPrintPolicy>;
 
 // Writes one root object whose members WriteMembers adds, and returns the
 // text. Close hands the text over; its result is not needed, the callers
