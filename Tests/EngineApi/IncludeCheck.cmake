@@ -2,7 +2,9 @@
 # #include of its Public headers and Private sources must name
 #  - a header of the module itself (Public/ or Private/),
 #  - an engine mirror header (found in one of MIRROR_DIRS),
-#  - a generated header (*.generated.h) or simdjson.h,
+#  - a generated header (*.generated.h),
+#  - a file the plug-in carries in a ThirdParty module's folder
+#    (MODULE_DIR/../ThirdParty/<Module>/<folder>/: simdjson, fast_float),
 #  - or, in angle brackets, a standard or system header (one that is not in
 #    the host's tree).
 # Anything else (a harness header, a host implementation header, a path
@@ -22,6 +24,7 @@ endif()
 file(REAL_PATH ${MODULE_DIR} module_root)
 file(REAL_PATH ${HOST_DIR} host_root)
 file(GLOB_RECURSE host_headers ${host_root}/*.h)
+file(GLOB third_party_folders LIST_DIRECTORIES true ${MODULE_DIR}/../ThirdParty/*/*)
 
 set(found)
 foreach(source ${sources})
@@ -36,9 +39,15 @@ foreach(source ${sources})
     set(kind "${CMAKE_MATCH_1}")
     set(header "${CMAKE_MATCH_2}")
     set(ok FALSE)
-    if(header MATCHES "\\.generated\\.h$" OR header STREQUAL "simdjson.h")
+    if(header MATCHES "\\.generated\\.h$")
       set(ok TRUE)
-    else()
+    endif()
+    foreach(dir ${third_party_folders})
+      if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/${header} AND NOT IS_DIRECTORY ${dir}/${header})
+        set(ok TRUE)
+      endif()
+    endforeach()
+    if(NOT ok)
       # Where the compiler would find it: beside the source (quoted form),
       # then the module's folders, then the mirror.
       set(resolved "")

@@ -4,8 +4,10 @@
 #  - Every quoted include of the module resolves to an engine mirror header,
 #    a header of the module itself or a generated header; the engine module
 #    it comes from is a dependency in KelUtilsTools.Build.cs (a public one
-#    when a public header includes it). simdjson comes in through the
-#    plug-in's ThirdParty module.
+#    when a public header includes it). A header the plug-in carries in
+#    Source/ThirdParty/<Module>/<folder>/ (simdjson, fast_float) comes from
+#    that ThirdParty module, which must then be a dependency too, with its
+#    <Module>.Build.cs beside it.
 set(faults)
 macro(fault text)
   list(APPEND faults "${text}")
@@ -72,6 +74,20 @@ function(engine_module_of include out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# The ThirdParty module whose carried folders hold an include, or "".
+file(GLOB third_party_folders LIST_DIRECTORIES true ${KEL_PLUGIN_DIR}/Source/ThirdParty/*/*)
+function(third_party_module_of include out)
+  set(found "")
+  foreach(dir ${third_party_folders})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/${include})
+      get_filename_component(module_dir_of ${dir} DIRECTORY)
+      get_filename_component(found ${module_dir_of} NAME)
+      break()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB public_headers ${module_dir}/Public/*.h)
 file(GLOB private_files ${module_dir}/Private/*.h ${module_dir}/Private/*.cpp)
 set(used_deps)
@@ -85,12 +101,13 @@ foreach(file ${public_headers} ${private_files})
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" target "${line}")
     string(REGEX MATCH "^(<[^>]*>|\"[^\"]*\")" target "${target}")
-    if(target MATCHES "^<simdjson\\.h>$" OR target MATCHES "^\"simdjson\\.h\"$")
-      set(dep Simdjson)
+    string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" include "${target}")
+    third_party_module_of("${include}" carried)
+    if(NOT carried STREQUAL "")
+      set(dep ${carried})
     elseif(target MATCHES "^<")
       continue() # the language's and the platform's headers
     else()
-      string(REGEX REPLACE "^\"(.*)\"$" "\\1" include "${target}")
       if(include MATCHES "\\.generated\\.h$" OR EXISTS ${module_dir}/Public/${include}
          OR (NOT is_public AND EXISTS ${module_dir}/Private/${include}))
         continue()
@@ -117,10 +134,12 @@ foreach(file ${public_headers} ${private_files})
   endforeach()
 endforeach()
 
-list(FIND private_deps Simdjson at)
-if(NOT at EQUAL -1 AND NOT EXISTS ${KEL_PLUGIN_DIR}/Source/ThirdParty/Simdjson/Simdjson.Build.cs)
-  fault("Simdjson is a dependency but Source/ThirdParty/Simdjson/Simdjson.Build.cs is missing")
-endif()
+foreach(dep ${public_deps} ${private_deps})
+  if(IS_DIRECTORY ${KEL_PLUGIN_DIR}/Source/ThirdParty/${dep}
+     AND NOT EXISTS ${KEL_PLUGIN_DIR}/Source/ThirdParty/${dep}/${dep}.Build.cs)
+    fault("${dep} is a dependency but Source/ThirdParty/${dep}/${dep}.Build.cs is missing")
+  endif()
+endforeach()
 # A dependency no include needs is harmless to the engine but stale here.
 list(REMOVE_DUPLICATES used_deps)
 foreach(dep ${public_deps} ${private_deps})

@@ -392,6 +392,8 @@ TEST_F(MotionDifferential, NumberTokensAreReadAsTheEngineReadsThem)
 	                              "1e400",
 	                              "-1e400",
 	                              "1e-400",
+	                              "-1e-400",
+	                              "2.4703282292062328e-324",
 	                              "1E00000000000000000001",
 	                              "1e-0000000000000000000000001",
 	                              "1e100000000000000000",

@@ -3,8 +3,10 @@
 // Public dependencies are the engine modules whose types appear in the
 // module's public headers (objects and reflection, the function library and
 // actor base classes, the HTTP request and response types of the request
-// objects). Json and the motion parser's JSON reader (the plug-in's
-// Simdjson ThirdParty module) are used only inside the module.
+// objects). Json, the motion parser's JSON reader and its number
+// conversion (the plug-in's Simdjson and FastFloat ThirdParty modules, both
+// carried in source; Private/KelSimdjson.cpp compiles simdjson into this
+// module) are used only inside the module.
 using UnrealBuildTool;
 
 public class KelUtilsTools : ModuleRules
@@ -15,6 +17,6 @@ public class KelUtilsTools : ModuleRules
 		CppStandard = CppStandardVersion.Cpp17;
 
 		PublicDependencyModuleNames.AddRange(new string[] { "Core", "CoreUObject", "Engine", "HTTP" });
-		PrivateDependencyModuleNames.AddRange(new string[] { "Json", "Simdjson" });
+		PrivateDependencyModuleNames.AddRange(new string[] { "Json", "Simdjson", "FastFloat" });
 	}
 }

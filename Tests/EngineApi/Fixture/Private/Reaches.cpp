@@ -3,11 +3,11 @@
 #include "FixtureThing.h"
 
 #include "../../../../Host/HTTP/Private/HttpThread.h"
+#include "Carried.h"
 #include "CoreMinimal.h"
 #include "Curl/CurlHttpRequest.h"
 #include "Harness/EngineLoop.h"
 #include "Reaches.generated.h"
-#include "simdjson.h"
 
 #include <Harness/WorkerPool.h>
 #include <vector>

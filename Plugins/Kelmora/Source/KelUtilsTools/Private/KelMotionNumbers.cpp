@@ -1,6 +1,10 @@
 #include "KelMotionNumbers.h"
 
-#include <charconv>
+THIRD_PARTY_INCLUDES_START
+#include "fast_float/fast_float.h"
+THIRD_PARTY_INCLUDES_END
+
+#include <cmath>
 #include <system_error>
 
 namespace KelMotion::Detail
@@ -123,11 +127,16 @@ bool FastNumberChunked(const char* P, double& Out, const char** EndOut)
 	return DigitsToDouble(N.Digits, N.Exponent, bNegative, Token, P, Out);
 }
 
+// fast_float (the plug-in's FastFloat ThirdParty module) converts correctly
+// rounded, as std::from_chars would; the engine's bundled C++ library has
+// no floating-point from_chars. It reports no range errors: a value beyond
+// a double's range comes back infinite, one below the smallest denormal as
+// a zero of the token's sign.
 bool TokenToDouble(const char* Token, const char* End, double& Out)
 {
 	double V = 0.0;
-	const std::from_chars_result Result = std::from_chars(Token, End, V, std::chars_format::general);
-	if (Result.ec != std::errc() || Result.ptr != End)
+	const fast_float::from_chars_result Result = fast_float::from_chars(Token, End, V);
+	if (Result.ec != std::errc() || Result.ptr != End || std::isinf(V))
 		return false;
 	Out = V;
 	return true;
@@ -135,12 +144,12 @@ bool TokenToDouble(const char* Token, const char* End, double& Out)
 
 namespace
 {
-// Where the JSON number that starts at Text's beginning ends, with where
-// its fraction and exponent start (End when absent), or false when Text
-// is not exactly one JSON number.
+// Where the integer digits of the JSON number that is Text start and end,
+// and whether it has a fraction or an exponent, or false when Text is not
+// exactly one JSON number.
 struct FNumberShape
 {
-	size_t IntBegin = 0, IntEnd = 0, Fraction = 0, Exponent = 0;
+	size_t IntBegin = 0, IntEnd = 0;
 	bool bInteger = true;
 };
 
@@ -162,12 +171,10 @@ bool ShapeOf(std::string_view Text, FNumberShape& Shape)
 	if (IntDigits == 0 || (IntDigits > 1 && Text[Shape.IntBegin] == '0'))
 		return false;
 	Shape.IntEnd = I;
-	Shape.Fraction = Shape.Exponent = N;
 	if (I < N && Text[I] == '.')
 	{
 		Shape.bInteger = false;
 		++I;
-		Shape.Fraction = I;
 		if (Digits() == 0)
 			return false;
 	}
@@ -177,34 +184,10 @@ bool ShapeOf(std::string_view Text, FNumberShape& Shape)
 		++I;
 		if (I < N && (Text[I] == '+' || Text[I] == '-'))
 			++I;
-		Shape.Exponent = I;
 		if (Digits() == 0)
 			return false;
 	}
 	return I == N;
-}
-
-// For a token out of a double's range: true when it is so because it is
-// too small (the value is then a signed zero), false when too large.
-bool IsTooSmall(std::string_view Text, const FNumberShape& Shape)
-{
-	// The decimal exponent of the first significant digit, saturated.
-	int64 Exponent = 0;
-	if (Shape.Exponent < Text.size())
-	{
-		const bool bNegative = Text[Shape.Exponent - 1] == '-';
-		for (size_t I = Shape.Exponent; I < Text.size() && Exponent < (int64(1) << 40); ++I)
-			Exponent = Exponent * 10 + (Text[I] - '0');
-		Exponent = bNegative ? -Exponent : Exponent;
-	}
-	const int64 IntDigits = int64(Shape.IntEnd - Shape.IntBegin);
-	if (Text[Shape.IntBegin] != '0')
-		return IntDigits - 1 + Exponent < 0;
-	size_t Zeros = 0;
-	const size_t FractionEnd = Shape.Exponent < Text.size() ? Shape.Exponent - 1 : Text.size();
-	for (size_t I = Shape.Fraction; I < FractionEnd && Text[I] == '0'; ++I)
-		++Zeros;
-	return -int64(Zeros) - 1 + Exponent < 0;
 }
 } // namespace
 
@@ -230,19 +213,7 @@ bool ReadNumberSlow(std::string_view Token, double& Out)
 		Out = bNegative ? double(-int64(Value - 1) - 1) : double(Value);
 		return true;
 	}
-	double V = 0.0;
-	const std::from_chars_result Result =
-	    std::from_chars(Token.data(), Token.data() + Token.size(), V, std::chars_format::general);
-	if (Result.ec == std::errc::result_out_of_range)
-	{
-		if (!IsTooSmall(Token, Shape))
-			return false;
-		Out = bNegative ? -0.0 : 0.0;
-		return true;
-	}
-	if (Result.ec != std::errc() || Result.ptr != Token.data() + Token.size())
-		return false;
-	Out = V;
-	return true;
+	// Too large a value is refused; too small a one is a signed zero.
+	return TokenToDouble(Token.data(), Token.data() + Token.size(), Out);
 }
 } // namespace KelMotion::Detail

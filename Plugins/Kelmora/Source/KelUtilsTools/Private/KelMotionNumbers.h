@@ -67,8 +67,10 @@ constexpr uint64 PowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 100
 constexpr double ExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The token [Token, End) through std::from_chars, correctly rounded; false
-// when it is out of a double's range (the slow form then decides).
+// The number token [Token, End) (a well-formed JSON number) as the
+// correctly rounded double; a value below the smallest denormal gives a
+// zero of the token's sign. False when the value is beyond a double's
+// range.
 bool TokenToDouble(const char* Token, const char* End, double& Out);
 
 // Digits x 10^Exponent (negated when bNegative), correctly rounded, where

@@ -18,8 +18,7 @@
 
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
-
-#include <simdjson.h>
+#include "KelSimdjson.h"
 
 #include <cstring>
 #include <memory>

@@ -16,8 +16,7 @@
 #include "CoreTypes.h"
 #include "KelMotionNumbers.h"
 #include "KelMotionText.h"
-
-#include <simdjson.h>
+#include "KelSimdjson.h"
 
 #include <string_view>
 

@@ -1,18 +1,14 @@
-// The simdjson library as an external module of the plug-in: headers and a
-// static library built outside the engine, found under one root folder:
+// The simdjson library as an external module of the plug-in, carried in
+// source: singleheader/ holds simdjson 3.0.1's single-file release
+// (simdjson.h and simdjson.cpp, from the upstream tag v3.0.1) and LICENSE
+// its licence (Apache 2.0). Nothing is built here and nothing is linked:
+// KelUtilsTools compiles simdjson.cpp into itself (Private/KelSimdjson.cpp),
+// so the library lives inside the module's own binary on every platform
+// and in every link mode, and its symbols stay the module's own.
 //
-//   <root>/include/simdjson.h
-//   <root>/lib/libsimdjson.a        (Linux, Mac)
-//   <root>/lib/simdjson.lib         (Windows)
-//
-// The root is the environment variable SIMDJSON_ROOT when it is set (an
-// install prefix, e.g. the output of `cmake --install` of a simdjson build
-// made with -DSIMDJSON_EXCEPTIONS=OFF and the engine's compiler), else this
-// folder's <Platform>/ subfolder (Win64, Linux, Mac), where a project may
-// keep a build of its own. The module reads documents through simdjson's
-// error-code interface only, so simdjson is compiled without exceptions,
-// as the engine compiles modules.
-using System;
+// The module reads documents through simdjson's error-code interface only,
+// so simdjson is compiled without exceptions, as the engine compiles
+// modules.
 using System.IO;
 using UnrealBuildTool;
 
@@ -22,22 +18,7 @@ public class Simdjson : ModuleRules
 	{
 		Type = ModuleType.External;
 
-		string Root = Environment.GetEnvironmentVariable("SIMDJSON_ROOT");
-		if (string.IsNullOrEmpty(Root))
-		{
-			Root = Path.Combine(ModuleDirectory, Target.Platform.ToString());
-		}
-
-		PublicSystemIncludePaths.Add(Path.Combine(Root, "include"));
+		PublicSystemIncludePaths.Add(Path.Combine(ModuleDirectory, "singleheader"));
 		PublicDefinitions.Add("SIMDJSON_EXCEPTIONS=0");
-
-		if (Target.Platform == UnrealTargetPlatform.Win64)
-		{
-			PublicAdditionalLibraries.Add(Path.Combine(Root, "lib", "simdjson.lib"));
-		}
-		else
-		{
-			PublicAdditionalLibraries.Add(Path.Combine(Root, "lib", "libsimdjson.a"));
-		}
 	}
 }
