@@ -54,3 +54,16 @@ target_link_libraries(KelUtilsToolsEngineFlags PRIVATE Kel::EngineHeaders simdjs
 # engine's toolchain defines it without exceptions.
 target_compile_definitions(KelUtilsToolsEngineFlags PRIVATE SIMDJSON_EXCEPTIONS=0 PLATFORM_EXCEPTIONS_DISABLED=1)
 target_compile_options(KelUtilsToolsEngineFlags PRIVATE ${KEL_ENGINE_FLAGS_OPTIONS})
+
+# The same sources as one unity file, as the engine's build batches a
+# module's files by default: two files' internal names that clash (two
+# anonymous-namespace helpers of one name) break that build, not the one
+# above.
+add_library(KelUtilsToolsEngineFlagsUnity OBJECT ${KEL_ENGINE_FLAGS_SOURCES} ${KEL_GENERATED_HEADERS})
+set_target_properties(KelUtilsToolsEngineFlagsUnity PROPERTIES
+  CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0
+  INCLUDE_DIRECTORIES $<TARGET_PROPERTY:KelUtilsTools,INCLUDE_DIRECTORIES>
+  COMPILE_DEFINITIONS $<TARGET_PROPERTY:KelUtilsTools,COMPILE_DEFINITIONS>)
+target_link_libraries(KelUtilsToolsEngineFlagsUnity PRIVATE Kel::EngineHeaders simdjson::simdjson)
+target_compile_definitions(KelUtilsToolsEngineFlagsUnity PRIVATE SIMDJSON_EXCEPTIONS=0 PLATFORM_EXCEPTIONS_DISABLED=1)
+target_compile_options(KelUtilsToolsEngineFlagsUnity PRIVATE ${KEL_ENGINE_FLAGS_OPTIONS})

@@ -15,6 +15,7 @@
 #include "KelDM_TextLimits.h"
 
 #include "Json.h"
+#include "KelDM_ServiceSettings.h"
 #include "Misc/ConfigCacheIni.h"
 
 #include <cmath>
@@ -95,15 +96,12 @@ void ReadStringInto(const TSharedPtr<FJsonObject>& Object, const TCHAR* Field, F
 		Out = Object->GetStringField(Field);
 }
 
-// The module's section of the game configuration.
-constexpr const TCHAR* ServiceSettingsSection = TEXT("/Script/KelUtilsTools.KelServiceSettings");
-
 // A region's service host from the game configuration, or Default when the
 // configuration has none (or an empty one).
 FString ServiceHost(const TCHAR* Key, const TCHAR* Default)
 {
 	FString Host;
-	if (GConfig && GConfig->GetString(ServiceSettingsSection, Key, Host, GGameIni) && !Host.IsEmpty())
+	if (GConfig && GConfig->GetString(KelDM_Settings::ServiceSection, Key, Host, GGameIni) && !Host.IsEmpty())
 		return Host;
 	return Default;
 }

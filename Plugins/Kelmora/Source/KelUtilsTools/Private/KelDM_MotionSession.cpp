@@ -5,6 +5,7 @@
 #include "KelDM_HttpRequest.h"
 #include "KelDM_Log.h"
 #include "KelDM_MotionCache.h"
+#include "KelDM_ServiceSettings.h"
 #include "KelDM_SpeakAction.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -12,14 +13,13 @@
 
 namespace
 {
-constexpr const TCHAR* ServiceSettingsSection = TEXT("/Script/KelUtilsTools.KelServiceSettings");
 constexpr const TCHAR* RequestErrorPrefix = TEXT("request error, response code:");
 
 FString ConfigValue(const TCHAR* Key)
 {
 	FString Value;
 	if (GConfig)
-		GConfig->GetString(ServiceSettingsSection, Key, Value, GGameIni);
+		GConfig->GetString(KelDM_Settings::ServiceSection, Key, Value, GGameIni);
 	return Value;
 }
 

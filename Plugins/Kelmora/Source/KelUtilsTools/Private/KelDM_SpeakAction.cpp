@@ -8,6 +8,7 @@
 #include "KelDM_MotionCache.h"
 #include "KelDM_MotionSession.h"
 #include "KelDM_TTSHttpDownload.h"
+#include "KelDM_TextLimits.h"
 #include "KelMotionAsync.h"
 #include "Sha1.h"
 
@@ -27,12 +28,6 @@ struct UKelDM_SpeakAction::FPayload
 
 namespace
 {
-std::string ToUtf8(const FString& Text)
-{
-	const FTCHARToUTF8 Converted(*Text, Text.Len());
-	return std::string(reinterpret_cast<const char*>(Converted.Get()), size_t(Converted.Length()));
-}
-
 const TCHAR* FailureName(KelDM_SpeakFailure Reason)
 {
 	switch (Reason)
@@ -132,7 +127,7 @@ void UKelDM_SpeakAction::Activate()
 		    S.body_compress);
 		break;
 	}
-	const std::string KeySource = std::to_string(int32(mKind)) + "\n" + ToUtf8(mDocument);
+	const std::string KeySource = std::to_string(int32(mKind)) + "\n" + KelDM_Text::ToUtf8(mDocument);
 	mCacheKey = FString(UTF8_TO_TCHAR(Sha1::sha1(KeySource).c_str()));
 
 	FKelMotionCache* Cache = Session->GetCache();
@@ -308,8 +303,8 @@ void UKelDM_SpeakAction::HandleDownload(bool audioRet, const TArray<uint8>& audi
 	Async(EAsyncExecution::ThreadPool,
 	      [Texts = std::move(Texts), Payload, Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this)]() mutable
 	      {
-		      Payload->Face = ToUtf8(Texts->first);
-		      Payload->Body = ToUtf8(Texts->second);
+		      Payload->Face = KelDM_Text::ToUtf8(Texts->first);
+		      Payload->Body = KelDM_Text::ToUtf8(Texts->second);
 		      Texts.reset();
 		      AsyncTask(ENamedThreads::GameThread,
 		                [Payload = std::move(Payload), Weak]() mutable

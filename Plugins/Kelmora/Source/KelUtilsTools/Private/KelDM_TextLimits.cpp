@@ -1,5 +1,7 @@
 #include "KelDM_TextLimits.h"
 
+#include "Containers/StringConv.h"
+
 #include <cstdint>
 
 namespace KelDM_Text
@@ -65,3 +67,9 @@ size_t JsonStringBound(const FString& Text)
 	return Bound;
 }
 } // namespace KelDM_Text
+
+std::string KelDM_Text::ToUtf8(const FString& Text)
+{
+	const FTCHARToUTF8 Converted(*Text, Text.Len());
+	return std::string(reinterpret_cast<const char*>(Converted.Get()), size_t(Converted.Length()));
+}

@@ -19,6 +19,7 @@
 #include "KelUtilsTools.h"
 
 #include <cstddef>
+#include <string>
 
 namespace KelDM_Text
 {
@@ -38,4 +39,7 @@ KELUTILSTOOLS_API bool FitsUtf8(const FString& Text, size_t MaxBytes = MaxUtf8By
 // "\u00XX"); it bounds the written characters too. SIZE_MAX for a negative
 // Len().
 KELUTILSTOOLS_API size_t JsonStringBound(const FString& Text);
+
+// Text's UTF-8 form as the engine encodes it (FTCHARToUTF8).
+KELUTILSTOOLS_API std::string ToUtf8(const FString& Text);
 } // namespace KelDM_Text
