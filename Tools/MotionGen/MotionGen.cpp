@@ -9,6 +9,33 @@ namespace KelMotionGen
 {
 namespace
 {
+bool IsIndented(ESpelling S)
+{
+	return S == ESpelling::Indented || S == ESpelling::IndentedCrlf || S == ESpelling::Blanks2 ||
+	       S == ESpelling::Blanks4Crlf;
+}
+
+const char* LineBreakOf(ESpelling S)
+{
+	return S == ESpelling::IndentedCrlf || S == ESpelling::Blanks4Crlf ? "\r\n" : "\n";
+}
+
+// What one level of indent is: a tab, or a run of blanks.
+struct FIndent
+{
+	char Char;
+	int Width;
+};
+
+FIndent IndentOf(ESpelling S)
+{
+	if (S == ESpelling::Blanks2)
+		return {' ', 2};
+	if (S == ESpelling::Blanks4Crlf)
+		return {' ', 4};
+	return {'\t', 1};
+}
+
 constexpr double Pi = 3.14159265358979323846;
 
 const char* const AllBones[52] = {"Hips",
@@ -87,14 +114,12 @@ public:
 	int32_t Below(int32_t N) { return N <= 0 ? 0 : int32_t(Next() % uint64_t(N)); }
 	bool Odd() { return Options.Irregularity > 0.0 && Uniform() < Options.Irregularity; }
 
-	bool Indented() const
-	{
-		return Options.Spelling == ESpelling::Indented || Options.Spelling == ESpelling::IndentedCrlf;
-	}
+	bool Indented() const { return IsIndented(Options.Spelling); }
 	void LineBreak()
 	{
-		Out += Options.Spelling == ESpelling::IndentedCrlf ? "\r\n" : "\n";
-		Out.append(size_t(Depth), '\t');
+		Out += LineBreakOf(Options.Spelling);
+		const FIndent Indent = IndentOf(Options.Spelling);
+		Out.append(size_t(Depth) * size_t(Indent.Width), Indent.Char);
 	}
 	void Blank()
 	{
@@ -482,7 +507,7 @@ std::string JoinArray(FWriter& W, const std::vector<std::string>& Items)
 		if (I > 0)
 			Out += ',';
 		if (W.Indented())
-			Out += W.Options.Spelling == ESpelling::IndentedCrlf ? "\r\n" : "\n";
+			Out += LineBreakOf(W.Options.Spelling);
 		else if (W.Options.bPretty)
 			Out += "\n";
 		if (W.Odd() && W.Below(4) == 0)
@@ -515,6 +540,10 @@ const char* SpellingName(ESpelling Spelling)
 		return "few-digits";
 	case ESpelling::Reordered:
 		return "reordered";
+	case ESpelling::Blanks2:
+		return "blanks-2";
+	case ESpelling::Blanks4Crlf:
+		return "blanks-4-crlf";
 	}
 	return "?";
 }
@@ -522,7 +551,7 @@ const char* SpellingName(ESpelling Spelling)
 bool SpellingOf(const std::string& Name, ESpelling& Out)
 {
 	for (ESpelling S : {ESpelling::Generator, ESpelling::Indented, ESpelling::IndentedCrlf, ESpelling::Exponent,
-	                    ESpelling::FewDigits, ESpelling::Reordered})
+	                    ESpelling::FewDigits, ESpelling::Reordered, ESpelling::Blanks2, ESpelling::Blanks4Crlf})
 		if (Name == SpellingName(S))
 		{
 			Out = S;

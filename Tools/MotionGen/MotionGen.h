@@ -27,7 +27,9 @@
 //    write them;
 //  - FewDigits: compact, numbers with at most 4 decimals (37.2845, 0.0,
 //    100.0);
-//  - Reordered: compact, the members of every object in reverse order.
+//  - Reordered: compact, the members of every object in reverse order;
+//  - Blanks2 / Blanks4Crlf: as Indented, with two blanks per level and LF,
+//    or four blanks per level and CR LF, as many serializers indent.
 //
 // With Irregularity above 0 the documents stay well-formed JSON but break
 // the expected shape at random places with that probability each: members
@@ -50,12 +52,14 @@ enum class ESpelling
 	IndentedCrlf,
 	Exponent,
 	FewDigits,
-	Reordered
+	Reordered,
+	Blanks2,
+	Blanks4Crlf
 };
 
 // The spellings' names ("generator", "indented", "crlf", "exponent",
-// "few-digits", "reordered"), and the spelling of a name (false when it
-// names none).
+// "few-digits", "reordered", "blanks-2", "blanks-4-crlf"), and the spelling
+// of a name (false when it names none).
 const char* SpellingName(ESpelling Spelling);
 bool SpellingOf(const std::string& Name, ESpelling& Out);
 

@@ -117,8 +117,9 @@ TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 TEST_F(MotionDifferential, EverySpellingGivesTheSameRecords)
 {
 	const KelMotionGen::ESpelling Spellings[] = {
-	    KelMotionGen::ESpelling::Generator, KelMotionGen::ESpelling::Indented,  KelMotionGen::ESpelling::IndentedCrlf,
-	    KelMotionGen::ESpelling::Exponent,  KelMotionGen::ESpelling::FewDigits, KelMotionGen::ESpelling::Reordered};
+	    KelMotionGen::ESpelling::Generator, KelMotionGen::ESpelling::Indented,   KelMotionGen::ESpelling::IndentedCrlf,
+	    KelMotionGen::ESpelling::Exponent,  KelMotionGen::ESpelling::FewDigits,  KelMotionGen::ESpelling::Reordered,
+	    KelMotionGen::ESpelling::Blanks2,   KelMotionGen::ESpelling::Blanks4Crlf};
 	for (const KelMotionGen::ESpelling Spelling : Spellings)
 		for (uint64 Seed = 1; Seed <= 6; ++Seed)
 		{
