@@ -135,6 +135,16 @@ protected:
 
 	size_t Requests(const char* Path) const { return Service->GetRequestCount(Path); }
 
+	bool IndexLists(const FString& Key) const
+	{
+		return KelTest::ReadFileBytes(CacheDir / "index.txt").find(Key.ToUtf8()) != std::string::npos;
+	}
+	static void TickFrames(int32 Frames)
+	{
+		for (int32 Frame = 0; Frame < Frames; ++Frame)
+			FEngineLoop::Get().Tick(1.0f / 60.0f);
+	}
+
 	KelTest::FScopedTempDir CacheDir;
 	FLogCapture Capture;
 	std::unique_ptr<FDevService> Service = std::make_unique<FDevService>(Config());
@@ -327,7 +337,9 @@ TEST_F(MotionSessionTest, TheCacheKeepsItsSizeByDroppingTheLeastRecentlyUsed)
 	{
 		ASSERT_TRUE(SpeakAndWait(Session, Text).bSuccess);
 		Keys.push_back(Actions.back()->GetCacheKey());
-		ASSERT_TRUE(Pump([&] { return Session->IsCached(Keys.back()); }));
+		// The store's last step rewrites the index, after the trim.
+		ASSERT_TRUE(Pump([&] { return IndexLists(Keys.back()); }));
+		TickFrames(3);
 	}
 	EXPECT_TRUE(Session->IsCached(Keys[0])) << "used again, so kept";
 	EXPECT_FALSE(Session->IsCached(Keys[1])) << "least recently used";
