@@ -59,7 +59,7 @@ struct FKelCachedMotion
 	FString Answer;
 };
 
-class FKelMotionCache
+class KELUTILSTOOLS_API FKelMotionCache
 {
 public:
 	// Found: the entry's motion. Not found: Motion is empty; bDamaged tells an
