@@ -76,8 +76,7 @@ FLoaded LoadAndWait(FKelMotionCache& Cache, const std::string& Key)
 {
 	FLoaded Out;
 	Cache.Load(KelTest::Utf8(Key),
-	           [&](bool bFound, bool bDamaged, std::shared_ptr<FKelCachedMotion> M)
-	           {
+	           [&](bool bFound, bool bDamaged, std::shared_ptr<FKelCachedMotion> M) {
 		           Out = {true, bFound, bDamaged, std::move(M)};
 	           });
 	EXPECT_TRUE(Pump([&] { return Out.bDone; }));
@@ -114,8 +113,8 @@ TEST(MotionCache, ForgedEntriesUnderARightDigestAreDamagedAndDropped)
 	    {"the fixture itself", Forge("5\n4\n4\n6\n", Payload), true},
 	    {"lengths that wrap modulo 2^64 to the payload's size",
 	     Forge("18446744073709551615\n18446744073709551615\n2\n19\n", Payload), false},
-	    {"an audio length past int32 (the rest wraps back)",
-	     Forge("4294967296\n18446744069414584339\n0\n0\n", Payload), false},
+	    {"an audio length past int32 (the rest wraps back)", Forge("4294967296\n18446744069414584339\n0\n0\n", Payload),
+	     false},
 	    {"a length past the file's end", Forge("5\n4\n4\n7\n", Payload), false},
 	    {"lengths short of the file's end", Forge("5\n4\n4\n5\n", Payload), false},
 	    {"a length of 20 digits", Forge("00000000000000000005\n4\n4\n6\n", Payload), false},

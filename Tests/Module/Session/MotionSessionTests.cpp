@@ -139,11 +139,6 @@ protected:
 	{
 		return KelTest::ReadFileBytes(CacheDir / "index.txt").find(Key.ToUtf8()) != std::string::npos;
 	}
-	static void TickFrames(int32 Frames)
-	{
-		for (int32 Frame = 0; Frame < Frames; ++Frame)
-			FEngineLoop::Get().Tick(1.0f / 60.0f);
-	}
 
 	KelTest::FScopedTempDir CacheDir;
 	FLogCapture Capture;
@@ -337,9 +332,10 @@ TEST_F(MotionSessionTest, TheCacheKeepsItsSizeByDroppingTheLeastRecentlyUsed)
 	{
 		ASSERT_TRUE(SpeakAndWait(Session, Text).bSuccess);
 		Keys.push_back(Actions.back()->GetCacheKey());
-		// The store's last step rewrites the index, after the trim.
+		// The store's last step rewrites the index, after the trim; its
+		// completion follows.
 		ASSERT_TRUE(Pump([&] { return IndexLists(Keys.back()); }));
-		TickFrames(3);
+		Pump([] { return false; }, 0.2);
 	}
 	EXPECT_TRUE(Session->IsCached(Keys[0])) << "used again, so kept";
 	EXPECT_FALSE(Session->IsCached(Keys[1])) << "least recently used";

@@ -146,7 +146,8 @@ public:
 		// As the engine's: the file is locked for exclusive writing before it
 		// is truncated, and a file another handle holds for writing is not
 		// opened (the lock is gone when the handle closes).
-		IFileHandle* Handle = Open(NativeName(Filename), O_CREAT | (bAllowRead ? O_RDWR : O_WRONLY) | (bAppend ? O_APPEND : 0));
+		IFileHandle* Handle =
+		    Open(NativeName(Filename), O_CREAT | (bAllowRead ? O_RDWR : O_WRONLY) | (bAppend ? O_APPEND : 0));
 		if (!Handle)
 			return nullptr;
 		const int Fd = static_cast<FPhysicalFileHandle*>(Handle)->GetFd();
