@@ -220,8 +220,8 @@ struct FKelMotionCache::FView
 	{
 		std::string Text;
 		for (const auto& Pair : Entries)
-			Text += ToUtf8(Pair.Key) + " " + std::to_string(Pair.Value.Bytes) + " " + std::to_string(Pair.Value.Use) +
-			        "\n";
+			Text +=
+			    ToUtf8(Pair.Key) + " " + std::to_string(Pair.Value.Bytes) + " " + std::to_string(Pair.Value.Use) + "\n";
 		TArray<uint8> Bytes;
 		Bytes.Append(reinterpret_cast<const uint8*>(Text.data()), int32(Text.size()));
 		ReplaceFile(Bytes, IndexPath(Dir));
@@ -262,8 +262,7 @@ bool FKelMotionCache::IsKey(std::string_view Key)
 
 bool FKelMotionCache::Contains(const FString& Key) const
 {
-	return Entries.Find(Key) != nullptr ||
-	       (IsKey(ToUtf8(Key)) && PlatformFile().FileSize(*EntryPath(Key)) >= 0);
+	return Entries.Find(Key) != nullptr || (IsKey(ToUtf8(Key)) && PlatformFile().FileSize(*EntryPath(Key)) >= 0);
 }
 
 int64 FKelMotionCache::GetTotalBytes() const

@@ -3,6 +3,7 @@
 #include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
+#include "KelDM_Redaction.h"
 #include "UObject/StrongObjectPtr.h"
 
 namespace
@@ -35,9 +36,9 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 	if (mPrintLog)
 	{
 		KelDM_Log& Log = KelDM_Log::GetInstance();
-		Log.Log(FString::Printf(TEXT("mAudioUrl:%s"), *mAudioUrl));
-		Log.Log(FString::Printf(TEXT("mFaceUrl:%s"), *mFaceUrl));
-		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), *mBodyUrl));
+		Log.Log(FString::Printf(TEXT("mAudioUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mAudioUrl)));
+		Log.Log(FString::Printf(TEXT("mFaceUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mFaceUrl)));
+		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mBodyUrl)));
 	}
 
 	for (const FString* Url : {&mAudioUrl, &mFaceUrl, &mBodyUrl})
@@ -116,10 +117,11 @@ void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 		KelDM_Log& Log = KelDM_Log::GetInstance();
 		Log.Log(TEXT("some files cannot be downloaded"));
 		if (!Audio.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mAudioUrl:%s"), *mAudioUrl));
+			Log.Log(
+			    FString::Printf(TEXT("download error, mAudioUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mAudioUrl)));
 		if (!Face.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mFaceUrl:%s"), *mFaceUrl));
+			Log.Log(FString::Printf(TEXT("download error, mFaceUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mFaceUrl)));
 		if (!Body.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mBodyUrl:%s"), *mBodyUrl));
+			Log.Log(FString::Printf(TEXT("download error, mBodyUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mBodyUrl)));
 	}
 }
