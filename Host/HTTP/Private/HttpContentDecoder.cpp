@@ -51,7 +51,8 @@ struct FZlibCoding final : FHttpContentDecoder::FCoding
 		if (bReady)
 			inflateEnd(&Stream);
 	}
-	bool Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out, FHttpContentDecoder::EResult& Result) override;
+	bool Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out,
+	            FHttpContentDecoder::EResult& Result) override;
 	bool Ended() const override { return bEnded; }
 
 	z_stream Stream{};
@@ -68,7 +69,8 @@ struct FBrotliCoding final : FHttpContentDecoder::FCoding
 		if (State)
 			BrotliDecoderDestroyInstance(State);
 	}
-	bool Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out, FHttpContentDecoder::EResult& Result) override;
+	bool Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out,
+	            FHttpContentDecoder::EResult& Result) override;
 	bool Ended() const override { return bEnded; }
 
 	BrotliDecoderState* State = nullptr;
@@ -83,7 +85,8 @@ struct FZstdCoding final : FHttpContentDecoder::FCoding
 			ZSTD_DCtx_setParameter(Stream, ZSTD_d_windowLogMax, ZstdWindowLogMax);
 	}
 	~FZstdCoding() override { ZSTD_freeDStream(Stream); }
-	bool Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out, FHttpContentDecoder::EResult& Result) override;
+	bool Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out,
+	            FHttpContentDecoder::EResult& Result) override;
 	// Whole frames only: the last call ended one and flushed it.
 	bool Ended() const override { return bSeenInput && bFrameEnded; }
 
@@ -93,8 +96,7 @@ struct FZstdCoding final : FHttpContentDecoder::FCoding
 };
 } // namespace
 
-bool FZlibCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out,
-                         FHttpContentDecoder::EResult& Result)
+bool FZlibCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out, FHttpContentDecoder::EResult& Result)
 {
 	uint8* const Chunk = Out.GetChunk();
 	if (!bReady)
@@ -165,8 +167,7 @@ bool FBrotliCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& 
 	}
 }
 
-bool FZstdCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out,
-                         FHttpContentDecoder::EResult& Result)
+bool FZstdCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out, FHttpContentDecoder::EResult& Result)
 {
 	uint8* const Chunk = Out.GetChunk();
 	if (!Stream)
@@ -189,7 +190,6 @@ bool FZstdCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Ou
 	}
 	return true;
 }
-
 
 FHttpContentDecoder::FHttpContentDecoder(int64 InMaxBytes) : Chunk(new uint8[OutChunkBytes]), MaxBytes(InMaxBytes) {}
 
