@@ -422,7 +422,7 @@ void FKelRedactor::Add(const FString& Value)
 	const std::string Bytes(Utf8.Get(), size_t(Utf8.Length()));
 	static constexpr const char* HexDigits[] = {"0123456789abcdef", "0123456789ABCDEF"};
 	// The HTML-safe writers' extra escapes.
-	static constexpr const char* HtmlSafe = "&<>'=";
+	static constexpr const char* HtmlSafe = "&<>'";
 	TArray<FString> Candidates;
 	Candidates.Add(Value);
 	for (const bool bSlash : {false, true})
