@@ -134,7 +134,7 @@ struct FKelMotionCache::FView
 	uint64 NextUse = 1;
 
 	// Reads the entry files on disk and the uses the index gives them.
-	static std::shared_ptr<FView> Read(const FString& Dir)
+	static std::shared_ptr<FView> Read(const FString& Folder)
 	{
 		auto View = std::make_shared<FView>();
 		IPlatformFile& File = PlatformFile();
@@ -157,9 +157,9 @@ struct FKelMotionCache::FView
 		} Visitor;
 		Visitor.Files = &File;
 		Visitor.Out = View.get();
-		File.IterateDirectory(*Dir, Visitor);
+		File.IterateDirectory(*Folder, Visitor);
 
-		const FString Index = IndexPath(Dir);
+		const FString Index = IndexPath(Folder);
 		const int64 IndexSize = File.FileSize(*Index);
 		TArray<uint8> Text;
 		if (IndexSize >= 0 && IndexSize <= MaxIndexBytes && FFileHelper::LoadFileToArray(Text, *Index))
@@ -187,17 +187,17 @@ struct FKelMotionCache::FView
 			Entry->Use = NextUse++;
 	}
 
-	void Drop(const FString& Dir, const FString& Key)
+	void Drop(const FString& Folder, const FString& Key)
 	{
-		PlatformFile().DeleteFile(*EntryPathIn(Dir, Key));
+		PlatformFile().DeleteFile(*EntryPathIn(Folder, Key));
 		Entries.Remove(Key);
 	}
 
-	// Least recently used first until the total is at most MaxBytes; Keep last.
-	void Trim(const FString& Dir, const FString& Keep, int64 MaxBytes)
+	// Least recently used first until the total is at most Limit; Keep last.
+	void Trim(const FString& Folder, const FString& Keep, int64 Limit)
 	{
 		uint64 Sum = Total();
-		while (Sum > uint64(std::max<int64>(MaxBytes, 0)) && Entries.Num() > 0)
+		while (Sum > uint64(std::max<int64>(Limit, 0)) && Entries.Num() > 0)
 		{
 			const FString* Oldest = nullptr;
 			uint64 OldestUse = 0;
@@ -212,11 +212,11 @@ struct FKelMotionCache::FView
 			}
 			const FString Victim = *Oldest;
 			Sum -= std::min<uint64>(Sum, uint64(Entries.FindChecked(Victim).Bytes));
-			Drop(Dir, Victim);
+			Drop(Folder, Victim);
 		}
 	}
 
-	void WriteIndex(const FString& Dir) const
+	void WriteIndex(const FString& Folder) const
 	{
 		std::string Text;
 		for (const auto& Pair : Entries)
@@ -224,7 +224,7 @@ struct FKelMotionCache::FView
 			    ToUtf8(Pair.Key) + " " + std::to_string(Pair.Value.Bytes) + " " + std::to_string(Pair.Value.Use) + "\n";
 		TArray<uint8> Bytes;
 		Bytes.Append(reinterpret_cast<const uint8*>(Text.data()), int32(Text.size()));
-		ReplaceFile(Bytes, IndexPath(Dir));
+		ReplaceFile(Bytes, IndexPath(Folder));
 	}
 };
 
@@ -404,9 +404,9 @@ void FKelMotionCache::Load(const FString& Key, FOnLoaded OnLoaded)
 	}
 	auto Result = std::make_shared<std::pair<bool, std::shared_ptr<FKelCachedMotion>>>(false, nullptr);
 	Enqueue(
-	    [Dir = Dir, Key, Result]() -> std::shared_ptr<FView>
+	    [Folder = Dir, Key, Result]() -> std::shared_ptr<FView>
 	    {
-		    const FString Path = EntryPathIn(Dir, Key);
+		    const FString Path = EntryPathIn(Folder, Key);
 		    auto ReadEntry = [&Path]() -> std::shared_ptr<FKelCachedMotion>
 		    {
 			    TArray<uint8> Bytes;
@@ -419,10 +419,10 @@ void FKelMotionCache::Load(const FString& Key, FOnLoaded OnLoaded)
 		    if (PlatformFile().FileSize(*Path) < 0)
 			    return nullptr; // gone: another process dropped it
 		    Result->second = ReadEntry();
-		    const FFolderLock Lock(Dir);
+		    const FFolderLock Lock(Folder);
 		    if (!Lock.IsHeld())
 			    return nullptr;
-		    std::shared_ptr<FView> View = FView::Read(Dir);
+		    std::shared_ptr<FView> View = FView::Read(Folder);
 		    if (!Result->second && View->Entries.Find(Key))
 		    {
 			    // Damaged unless another process has put a whole entry there since.
@@ -430,12 +430,12 @@ void FKelMotionCache::Load(const FString& Key, FOnLoaded OnLoaded)
 			    if (!Result->second)
 			    {
 				    Result->first = true;
-				    View->Drop(Dir, Key);
+				    View->Drop(Folder, Key);
 			    }
 		    }
 		    if (Result->second)
 			    View->Touch(Key);
-		    View->WriteIndex(Dir);
+		    View->WriteIndex(Folder);
 		    return View;
 	    },
 	    [Result, OnLoaded = std::move(OnLoaded)](FKelMotionCache&)
@@ -447,29 +447,29 @@ void FKelMotionCache::Store(const FString& Key, std::shared_ptr<const FKelCached
 	PlatformFile().CreateDirectoryTree(*Dir);
 	auto bStored = std::make_shared<bool>(false);
 	Enqueue(
-	    [Dir = Dir, MaxBytes = MaxBytes, Key, Motion = std::move(Motion), bStored]() mutable -> std::shared_ptr<FView>
+	    [Folder = Dir, Limit = MaxBytes, Key, Motion = std::move(Motion), bStored]() mutable -> std::shared_ptr<FView>
 	    {
 		    const TArray<uint8> Bytes = Encode(*Motion);
 		    Motion.reset();
 		    if (Bytes.Num() == 0)
 			    return nullptr;
 		    IPlatformFile& File = PlatformFile();
-		    const FString Temporary = TemporaryPath(Dir);
+		    const FString Temporary = TemporaryPath(Folder);
 		    if (!FFileHelper::SaveArrayToFile(Bytes, *Temporary))
 		    {
 			    File.DeleteFile(*Temporary);
 			    return nullptr;
 		    }
-		    const FFolderLock Lock(Dir);
-		    if (!Lock.IsHeld() || !File.MoveFile(*EntryPathIn(Dir, Key), *Temporary))
+		    const FFolderLock Lock(Folder);
+		    if (!Lock.IsHeld() || !File.MoveFile(*EntryPathIn(Folder, Key), *Temporary))
 		    {
 			    File.DeleteFile(*Temporary);
 			    return nullptr;
 		    }
-		    std::shared_ptr<FView> View = FView::Read(Dir);
+		    std::shared_ptr<FView> View = FView::Read(Folder);
 		    View->Touch(Key);
-		    View->Trim(Dir, Key, MaxBytes);
-		    View->WriteIndex(Dir);
+		    View->Trim(Folder, Key, Limit);
+		    View->WriteIndex(Folder);
 		    *bStored = View->Entries.Find(Key) != nullptr;
 		    return View;
 	    },
@@ -484,15 +484,15 @@ void FKelMotionCache::Remove(const FString& Key)
 {
 	Entries.Remove(Key);
 	Enqueue(
-	    [Dir = Dir, Key]() -> std::shared_ptr<FView>
+	    [Folder = Dir, Key]() -> std::shared_ptr<FView>
 	    {
-		    const FFolderLock Lock(Dir);
+		    const FFolderLock Lock(Folder);
 		    if (!Lock.IsHeld())
 			    return nullptr;
-		    std::shared_ptr<FView> View = FView::Read(Dir);
+		    std::shared_ptr<FView> View = FView::Read(Folder);
 		    if (View->Entries.Find(Key))
-			    View->Drop(Dir, Key);
-		    View->WriteIndex(Dir);
+			    View->Drop(Folder, Key);
+		    View->WriteIndex(Folder);
 		    return View;
 	    },
 	    [](FKelMotionCache&) {});
