@@ -11,6 +11,7 @@
 //    and only for a path of the site.
 #include "ViewRequest.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	if (Status == 200 || Status == 206)
 	{
 		const bool bGet = Head.substr(0, 4) == "GET " || bHead;
-		const std::string Ours = "Host: 127.0.0.1:" + std::to_string(Port);
-		const std::string Local = "Host: localhost:" + std::to_string(Port);
-		if (!bGet || !A.Body ||
-		    (Head.find(Ours) == std::string_view::npos && Head.find(Local) == std::string_view::npos))
+		// Header names in any letter case.
+		std::string Lower(Head);
+		for (char& C : Lower)
+			C = char(std::tolower(static_cast<unsigned char>(C)));
+		const std::string Ours = "\r\nhost:";
+		const std::string Port = ":" + std::to_string(::Port);
+		if (!bGet || !A.Body || Lower.find(Ours) == std::string::npos ||
+		    (Lower.find("127.0.0.1" + Port) == std::string::npos &&
+		     Lower.find("localhost" + Port) == std::string::npos))
 			Fail("a resource served to a request that may not have it");
 	}
 	return 0;

@@ -88,11 +88,15 @@ struct FZstdCoding final : FHttpContentDecoder::FCoding
 	bool Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Out,
 	            FHttpContentDecoder::EResult& Result) override;
 	// Whole frames only: the last call ended one and flushed it.
-	bool Ended() const override { return bSeenInput && bFrameEnded; }
+	bool Ended() const override { return bSeenInput && bFrameEnded && Magic.empty(); }
+
+	bool Pour(const uint8*& Data, size_t& Size, FHttpContentDecoder& Out, FHttpContentDecoder::EResult& Result,
+	          uint8* Chunk);
 
 	ZSTD_DStream* Stream = nullptr;
 	bool bSeenInput = false;
 	bool bFrameEnded = true;
+	std::vector<uint8> Magic;
 };
 } // namespace
 
@@ -172,9 +176,51 @@ bool FZstdCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Ou
 	uint8* const Chunk = Out.GetChunk();
 	if (!Stream)
 		return false;
-	ZSTD_inBuffer In{Data, Size, 0};
 	bSeenInput |= Size > 0;
-	while (In.pos < In.size || !bFrameEnded)
+	for (;;)
+	{
+		if (bFrameEnded)
+		{
+			// Each frame opens with a magic number: only RFC 8878's frames
+			// (and skippable ones) are taken, never the library's legacy
+			// formats.
+			while (Magic.size() < 4 && Size > 0)
+			{
+				Magic.push_back(*Data++);
+				--Size;
+			}
+			if (Magic.size() < 4)
+				return true;
+			const bool bFrame = Magic[0] == 0x28 && Magic[1] == 0xB5 && Magic[2] == 0x2F && Magic[3] == 0xFD;
+			const bool bSkippable =
+			    (Magic[0] & 0xF0) == 0x50 && Magic[1] == 0x2A && Magic[2] == 0x4D && Magic[3] == 0x18;
+			if (!bFrame && !bSkippable)
+				return false;
+			bFrameEnded = false;
+			const uint8* Head = Magic.data();
+			size_t HeadSize = Magic.size();
+			const bool bPoured = Pour(Head, HeadSize, Out, Result, Chunk);
+			Magic.clear();
+			if (!bPoured)
+				return false;
+			if (Result != FHttpContentDecoder::EResult::Ok)
+				return true;
+			continue;
+		}
+		if (!Pour(Data, Size, Out, Result, Chunk))
+			return false;
+		if (Result != FHttpContentDecoder::EResult::Ok || !bFrameEnded || Size == 0)
+			return true;
+	}
+}
+
+// Feeds all of Data to the stream, stopping early only at a frame's end
+// (the rest goes back to Decode through the magic check) or an error.
+bool FZstdCoding::Pour(const uint8*& Data, size_t& Size, FHttpContentDecoder& Out, FHttpContentDecoder::EResult& Result,
+                       uint8* Chunk)
+{
+	ZSTD_inBuffer In{Data, Size, 0};
+	for (;;)
 	{
 		ZSTD_outBuffer OutBuffer{Chunk, OutChunk, 0};
 		const size_t Hint = ZSTD_decompressStream(Stream, &OutBuffer, &In);
@@ -182,12 +228,17 @@ bool FZstdCoding::Decode(const uint8* Data, size_t Size, FHttpContentDecoder& Ou
 			return false;
 		Result = Out.Append(Chunk, OutBuffer.pos);
 		if (Result != FHttpContentDecoder::EResult::Ok)
-			return true;
-		bFrameEnded = Hint == 0;
-		// All input taken and the output not full: it needs more input.
+			break;
+		if (Hint == 0)
+		{
+			bFrameEnded = true;
+			break;
+		}
 		if (In.pos == In.size && OutBuffer.pos < OutBuffer.size)
 			break;
 	}
+	Data += In.pos;
+	Size -= In.pos;
 	return true;
 }
 
