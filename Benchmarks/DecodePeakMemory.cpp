@@ -106,7 +106,8 @@ struct FOneShotServer
 			    const int C = ::accept(Listener, nullptr, nullptr);
 			    char Head[4096];
 			    (void)!::recv(C, Head, sizeof Head, 0);
-			    const std::string Answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Encoding: gzip\r\nContent-Length: " +
+			    const std::string Answer = "HTTP/1.1 200 OK\r\nContent-Type: "
+			                               "application/octet-stream\r\nContent-Encoding: gzip\r\nContent-Length: " +
 			                               std::to_string(Body.size()) + "\r\nConnection: close\r\n\r\n";
 			    (void)!::send(C, Answer.data(), Answer.size(), MSG_NOSIGNAL);
 			    for (size_t At = 0; At < Body.size();)
@@ -147,7 +148,8 @@ void Run(const char* Name, size_t Decoded, int64 Limit)
 		    {
 			    bDone = true;
 			    if (std::getenv("KEL_PEAK_TRACE"))
-				    std::printf("in handler: rss=%lld hwm=%lld\n", StatusBytes("VmRSS") >> 20, StatusBytes("VmHWM") >> 20);
+				    std::printf("in handler: rss=%lld hwm=%lld\n", StatusBytes("VmRSS") >> 20,
+				                StatusBytes("VmHWM") >> 20);
 			    bOk = bSucceeded && Response;
 			    BodyBytes = Response ? Response->GetContent().Num() : 0;
 		    });

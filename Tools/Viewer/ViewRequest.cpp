@@ -11,8 +11,9 @@ namespace
 {
 bool EqualsNoCase(std::string_view A, std::string_view B)
 {
-	return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y)
-	                                          { return std::tolower(uint8_t(X)) == std::tolower(uint8_t(Y)); });
+	return A.size() == B.size() &&
+	       std::equal(A.begin(), A.end(), B.begin(),
+	                  [](char X, char Y) { return std::tolower(uint8_t(X)) == std::tolower(uint8_t(Y)); });
 }
 
 std::string_view Trim(std::string_view S)

@@ -56,7 +56,7 @@ EHeadEnd FindHeadEnd(std::string_view Buffer, const FViewLimits& Limits, size_t&
 
 struct FViewAnswer
 {
-	std::string Head;                 // status line through the blank line
+	std::string Head;                  // status line through the blank line
 	const std::string* Body = nullptr; // the resource (the site owns it); null: Text
 	std::string Text;                  // a short body of the server's own
 	size_t Offset = 0;                 // the part of the body sent

@@ -331,16 +331,16 @@ std::shared_ptr<FKelCachedMotion> FKelMotionCache::Decode(const TArray<uint8>& B
 	return Motion;
 }
 
-TMap<FString, uint64> FKelMotionCache::ParseIndex(std::string_view Index)
+TMap<FString, uint64> FKelMotionCache::ParseIndex(std::string_view Text)
 {
 	TMap<FString, uint64> Uses;
 	size_t Start = 0;
-	while (Start < Index.size())
+	while (Start < Text.size())
 	{
-		size_t End = Index.find('\n', Start);
+		size_t End = Text.find('\n', Start);
 		if (End == std::string_view::npos)
-			End = Index.size();
-		const std::string_view Line = Index.substr(Start, End - Start);
+			End = Text.size();
+		const std::string_view Line = Text.substr(Start, End - Start);
 		Start = End + 1;
 
 		const size_t First = Line.find(' ');
