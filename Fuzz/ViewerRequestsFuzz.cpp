@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 		for (char& C : Lower)
 			C = char(std::tolower(static_cast<unsigned char>(C)));
 		const std::string Ours = "\r\nhost:";
-		const std::string Port = ":" + std::to_string(::Port);
+		const std::string AtPort = ":" + std::to_string(Port);
 		if (!bGet || !A.Body || Lower.find(Ours) == std::string::npos ||
-		    (Lower.find("127.0.0.1" + Port) == std::string::npos &&
-		     Lower.find("localhost" + Port) == std::string::npos))
+		    (Lower.find("127.0.0.1" + AtPort) == std::string::npos &&
+		     Lower.find("localhost" + AtPort) == std::string::npos))
 			Fail("a resource served to a request that may not have it");
 	}
 	return 0;

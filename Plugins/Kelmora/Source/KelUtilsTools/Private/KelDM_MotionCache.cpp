@@ -84,13 +84,26 @@ FString TemporaryPath(const FString& Dir)
 	return FPaths::Combine(Dir, FGuid::NewGuid().ToString() + TEXT(".tmp"));
 }
 
+// Moves From onto To. The engine's MoveFile replaces To in one step where
+// the platform's rename does (Linux, Mac); where it refuses an existing
+// target (Windows), To is deleted first, which the folder's lock (held by
+// every caller) keeps from other writers; a reader in between finds no
+// entry and fetches it again.
+bool MoveOnto(const FString& To, const FString& From)
+{
+	IPlatformFile& File = PlatformFile();
+	if (File.MoveFile(*To, *From))
+		return true;
+	return File.DeleteFile(*To) && File.MoveFile(*To, *From);
+}
+
 // Writes Bytes to a new temporary file, then moves it onto Path (replacing
 // what is there, a link included, without following it).
 bool ReplaceFile(const TArray<uint8>& Bytes, const FString& Path)
 {
 	const FString Temporary = TemporaryPath(FPaths::GetPath(Path));
 	IPlatformFile& File = PlatformFile();
-	if (FFileHelper::SaveArrayToFile(Bytes, *Temporary) && File.MoveFile(*Path, *Temporary))
+	if (FFileHelper::SaveArrayToFile(Bytes, *Temporary) && MoveOnto(Path, Temporary))
 		return true;
 	File.DeleteFile(*Temporary);
 	return false;
@@ -461,7 +474,7 @@ void FKelMotionCache::Store(const FString& Key, std::shared_ptr<const FKelCached
 			    return nullptr;
 		    }
 		    const FFolderLock Lock(Folder);
-		    if (!Lock.IsHeld() || !File.MoveFile(*EntryPathIn(Folder, Key), *Temporary))
+		    if (!Lock.IsHeld() || !MoveOnto(EntryPathIn(Folder, Key), Temporary))
 		    {
 			    File.DeleteFile(*Temporary);
 			    return nullptr;
