@@ -111,10 +111,12 @@ TEST(MotionCache, ForgedEntriesUnderARightDigestAreDamagedAndDropped)
 		bool bWhole;
 	} Cases[] = {
 	    {"the fixture itself", Forge("5\n4\n4\n6\n", Payload), true},
+	    // 19 digits each, summing to 2^64 + 19: the payload's size modulo 2^64.
 	    {"lengths that wrap modulo 2^64 to the payload's size",
-	     Forge("18446744073709551615\n18446744073709551615\n2\n19\n", Payload), false},
-	    {"an audio length past int32 (the rest wraps back)", Forge("4294967296\n18446744069414584339\n0\n0\n", Payload),
-	     false},
+	     Forge("5\n9999999999999999999\n8446744073709551627\n4\n", Payload), false},
+	    {"an audio length past int32, the rest wrapping back",
+	     Forge("4294967296\n9999999999999999999\n8446744069414584340\n0\n", Payload), false},
+	    {"a length of 20 digits past 2^64", Forge("18446744073709551635\n0\n0\n0\n", Payload), false},
 	    {"a length past the file's end", Forge("5\n4\n4\n7\n", Payload), false},
 	    {"lengths short of the file's end", Forge("5\n4\n4\n5\n", Payload), false},
 	    {"a length of 20 digits", Forge("00000000000000000005\n4\n4\n6\n", Payload), false},
