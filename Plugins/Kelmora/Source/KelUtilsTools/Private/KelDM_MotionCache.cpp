@@ -109,10 +109,31 @@ bool ReplaceFile(const TArray<uint8>& Bytes, const FString& Path)
 	return false;
 }
 
+// Whether the folder lists Name, whatever it is (a dangling link too).
+bool Lists(const FString& Dir, const FString& Name)
+{
+	struct FVisitor final : IPlatformFile::FDirectoryVisitor
+	{
+		FString Wanted;
+		bool bFound = false;
+		bool Visit(const TCHAR* Path, bool /*bIsDirectory*/) override
+		{
+			bFound = FPaths::GetCleanFilename(FString(Path)).Equals(Wanted, ESearchCase::CaseSensitive);
+			return !bFound;
+		}
+	} Visitor;
+	Visitor.Wanted = Name;
+	PlatformFile().IterateDirectory(*Dir, Visitor);
+	return Visitor.bFound;
+}
+
 // The folder's lock, held while the object lives. The engine's OpenWrite
 // refuses a file another handle holds for writing, so the first handle
-// opened is the lock. A name that is not a file (a dangling link) is
-// deleted first, so the lock never creates a file where a link points; a
+// opened is the lock. A name listed in the folder that is not a file (a
+// dangling link) is deleted first, so the lock never creates a file where a
+// link points (the engine has no call that tells a link, nor one that
+// creates a file only if it is new); a missing name is left to OpenWrite to
+// create, so a lock file another process has just made is never deleted. A
 // link to an existing file is locked without writing to it (the handle
 // appends and nothing is written).
 class FFolderLock
@@ -125,7 +146,7 @@ public:
 		const double Deadline = FPlatformTime::Seconds() + LockWaitSeconds;
 		for (;;)
 		{
-			if (!File.FileExists(*Path))
+			if (!File.FileExists(*Path) && Lists(Dir, TEXT("cache.lock")))
 				File.DeleteFile(*Path);
 			Handle.reset(File.OpenWrite(*Path, /*bAppend=*/true));
 			if (Handle || FPlatformTime::Seconds() > Deadline)
