@@ -23,7 +23,8 @@
 //  - FKelRedactor with the value added: no form of the value survives Blank
 //    when it stands in the text (raw, JSON with every unit escaped or the
 //    HTML-safe escapes, percent-encoded with either hex case, every byte or
-//    only the reserved ones), each form made here on its own.
+//    only the reserved ones), each form made here on its own; nor when a
+//    line break splits it.
 #include "FuzzSupport.h"
 
 #include "KelDM_Redaction.h"
@@ -309,6 +310,16 @@ void CheckRedactorForms(const FString& Text, const FString& Value)
 		const FString Out = Redactor.Blank(Text + Form + Text);
 		if (Out.Contains(Form, ESearchCase::CaseSensitive))
 			FuzzFail(Target, "a form of a registered value survived (form length " + std::to_string(Form.Len()) + ")");
+		// The form split by a line break: nothing of it joins up again
+		// once the breaks are taken out.
+		const int32 Cut = Form.Len() / 2;
+		const FString Split = Redactor.Blank(Text + Form.Left(Cut) + TEXT("\r\n") + Form.Mid(Cut) + Text);
+		FString Joined;
+		for (const char16_t C : Split.View())
+			if (C != u'\n' && C != u'\r')
+				Joined.AppendChar(TCHAR(C));
+		if (Joined.Contains(Form, ESearchCase::CaseSensitive))
+			FuzzFail(Target, "a form split across lines survived (form length " + std::to_string(Form.Len()) + ")");
 	}
 }
 

@@ -169,6 +169,8 @@ TEST(RedactorTest, BlanksTheFormsOfOtherWriters)
 	    {"percent, lower-case hex", "q=Ab%26c%3cD%c3%a9"},
 	    {"percent, every byte", "q=%41%62%26%63%3C%44%C3%A9"},
 	    {"percent, every byte, lower-case hex", "q=%41%62%26%63%3c%44%c3%a9"},
+	    {"split across lines", "value: Ab&c\r\n<D\xC3\xA9 end"},
+	    {"percent, split across lines", "q=Ab%26\nc%3CD%C3%A9"},
 	};
 	for (const auto& Form : Forms)
 	{

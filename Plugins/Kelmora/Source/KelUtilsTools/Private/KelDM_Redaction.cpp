@@ -458,6 +458,54 @@ void FKelRedactor::Reset()
 	Forms.Empty();
 }
 
+namespace
+{
+bool IsLineBreak(TCHAR C)
+{
+	return C == TEXT('\n') || C == TEXT('\r');
+}
+
+// Text without the characters of every occurrence of a form that line
+// breaks split (a wrapped line, a value printed over two lines); the breaks
+// themselves stay. False when there was none.
+bool BlankAcrossLines(FString& Text, const TArray<FString>& Forms)
+{
+	FString Joined;
+	TArray<int32> Where; // Joined's characters in Text
+	for (int32 I = 0; I < Text.Len(); ++I)
+		if (!IsLineBreak(Text[I]))
+		{
+			Joined.AppendChar(Text[I]);
+			Where.Add(I);
+		}
+	if (Joined.Len() == Text.Len())
+		return false;
+	TArray<uint8> Drop;
+	Drop.SetNumZeroed(Text.Len());
+	bool bAny = false;
+	for (const FString& Form : Forms)
+	{
+		if (Form.IsEmpty())
+			continue;
+		for (int32 At = Joined.Find(Form, ESearchCase::CaseSensitive); At != INDEX_NONE;
+		     At = Joined.Find(Form, ESearchCase::CaseSensitive, ESearchDir::FromStart, At + 1))
+		{
+			for (int32 K = At; K < At + Form.Len(); ++K)
+				Drop[Where[K]] = 1;
+			bAny = true;
+		}
+	}
+	if (!bAny)
+		return false;
+	FString Out;
+	for (int32 I = 0; I < Text.Len(); ++I)
+		if (!Drop[I])
+			Out.AppendChar(Text[I]);
+	Text = Out;
+	return true;
+}
+} // namespace
+
 FString FKelRedactor::Blank(const FString& Text) const
 {
 	FString Out = BlankAccessTokenPairs(BlankAccessTokens(Text));
@@ -474,6 +522,8 @@ FString FKelRedactor::Blank(const FString& Text) const
 				bChanged = true;
 			}
 		}
+		if (!bChanged)
+			bChanged = BlankAcrossLines(Out, Forms);
 	}
 	return Out;
 }
