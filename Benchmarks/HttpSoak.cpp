@@ -8,8 +8,10 @@
 //  - downloads saved to disk (UKelDM_HttpDownload, NeedSave true) of a
 //    body served normally, chunked, after a delay, as a 0.5 MB motion
 //    document in JSON (which the service compresses), reset mid-body, cut
-//    short, with broken chunking, with a 500 page, and over the layer's body
-//    limit (HttpMaxBodyBytes is lowered to 1 MiB for the run);
+//    short, with broken chunking, with a 500 page, over the layer's body
+//    limit (HttpMaxBodyBytes is lowered to 1 MiB for the run), gzip-coded
+//    and cut at 40 % (its Content-Length that of the bytes sent), and a gzip
+//    body that decodes past the limit;
 //  - motion requests with a token (UKelDM_HttpRequest::DoRequestEasy,
 //    verbose log) answered normally and stalled past a 1 s time-out;
 //  - token requests (GetAppToken, verbose log), granted, and refused by a
@@ -38,6 +40,8 @@
 #include "Logging/LogMacros.h"
 #include "MotionGen.h"
 #include "UObject/StrongObjectPtr.h"
+
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -81,9 +85,39 @@ struct FKind
 	bool bRefusingService = false;
 };
 
+// Bytes compressed in the gzip format.
+std::string Gzip(const std::string& Bytes)
+{
+	z_stream Z{};
+	deflateInit2(&Z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+	std::string Out(deflateBound(&Z, uLong(Bytes.size())), '\0');
+	Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Bytes.data()));
+	Z.avail_in = uInt(Bytes.size());
+	Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+	Z.avail_out = uInt(Out.size());
+	deflate(&Z, Z_FINISH);
+	Out.resize(Z.total_out);
+	deflateEnd(&Z);
+	return Out;
+}
+
+// A gzip-coded answer of Body (application/octet-stream, which the service
+// does not code itself).
+FDevFault Coded(std::string Body)
+{
+	FDevFault F;
+	F.Body = std::move(Body);
+	F.ContentType = "application/octet-stream";
+	F.ExtraHeaders.emplace_back("Content-Encoding", "gzip");
+	return F;
+}
+
 std::vector<FKind> Kinds()
 {
 	FDevFault Page = FDevFault::HtmlErrorPage(500);
+	const std::string Whole = Gzip(FDevService::PatternBytes(200000));
+	FDevFault CodedCut = Coded(Whole.substr(0, Whole.size() * 2 / 5));
+	FDevFault CodedBomb = Coded(Gzip(std::string(size_t(BodyLimit) * 4, 'a')));
 	FDevFault OverLimit = FDevFault::LargeBody(size_t(BodyLimit) * 2);
 	return {
 	    {"download-normal", EObject::Download, true, std::nullopt},
@@ -95,6 +129,8 @@ std::vector<FKind> Kinds()
 	    {"download-bad-chunking", EObject::Download, false, FDevFault::BadChunking()},
 	    {"download-status-500", EObject::Download, false, Page},
 	    {"download-over-limit", EObject::Download, false, OverLimit},
+	    {"download-gzip-cut", EObject::Download, false, CodedCut},
+	    {"download-gzip-bomb", EObject::Download, false, CodedBomb},
 	    {"request-normal", EObject::Request, true, std::nullopt},
 	    {"request-stalled", EObject::Request, false, FDevFault::Stall(3000)},
 	    {"token-granted", EObject::TokenRequest, true, std::nullopt},

@@ -20,9 +20,17 @@
 //    after the text as "access_token=<value>" is gone from the result.
 //  - PercentEncode(input bytes): only unreserved characters and %XX with
 //    upper-case hex digits, decoding back to the bytes.
+//  - FKelRedactor with the value added: no form of the value survives Blank
+//    when it stands in the text (raw, JSON with every unit escaped or the
+//    HTML-safe escapes, percent-encoded with either hex case, every byte or
+//    only the reserved ones), each form made here on its own; nor when a
+//    line break splits it.
 #include "FuzzSupport.h"
 
 #include "KelDM_Redaction.h"
+
+#include <cctype>
+#include <vector>
 
 namespace
 {
@@ -237,6 +245,84 @@ void CheckPercentEncode(std::string_view Bytes)
 }
 } // namespace
 
+// The value as other writers print it, made without the redactor's code.
+std::vector<FString> FormsOf(const FString& Value)
+{
+	std::vector<FString> Forms{Value};
+	const std::string Utf8 = Value.ToUtf8();
+	for (const char* Hex : {"0123456789abcdef", "0123456789ABCDEF"})
+	{
+		FString Every, Html;
+		for (const char16_t C : Value.View())
+		{
+			char Unit[8];
+			std::snprintf(Unit, sizeof Unit, "\\u%c%c%c%c", Hex[(C >> 12) & 15], Hex[(C >> 8) & 15], Hex[(C >> 4) & 15],
+			              Hex[C & 15]);
+			Every += FString::FromUtf8(Unit);
+			// The HTML-safe writer: the short escapes, & < > ' and every
+			// other control or non-ASCII unit as \uXXXX.
+			const bool bHtml = C == u'&' || C == u'<' || C == u'>' || C == u'\'';
+			const char* Short = C == u'"'    ? "\\\""
+			                    : C == u'\\' ? "\\\\"
+			                    : C == u'\n' ? "\\n"
+			                    : C == u'\r' ? "\\r"
+			                    : C == u'\t' ? "\\t"
+			                    : C == u'\b' ? "\\b"
+			                    : C == u'\f' ? "\\f"
+			                                 : nullptr;
+			if (Short && !bHtml)
+				Html += FString::FromUtf8(Short);
+			else if (bHtml || C < 0x20 || C > 0x7E)
+				Html += FString::FromUtf8(Unit);
+			else
+				Html.AppendChar(TCHAR(C));
+		}
+		Forms.push_back(Every);
+		Forms.push_back(Html);
+		for (const bool bAll : {false, true})
+		{
+			FString Percent;
+			for (const char Raw : Utf8)
+			{
+				const unsigned char C = static_cast<unsigned char>(Raw);
+				if (!bAll && (std::isalnum(C) || C == '-' || C == '.' || C == '_' || C == '~'))
+					Percent.AppendChar(TCHAR(C));
+				else
+				{
+					const char Enc[4] = {'%', Hex[C >> 4], Hex[C & 15], 0};
+					Percent += FString::FromUtf8(Enc);
+				}
+			}
+			Forms.push_back(Percent);
+		}
+	}
+	return Forms;
+}
+
+void CheckRedactorForms(const FString& Text, const FString& Value)
+{
+	if (Value.IsEmpty() || Value.Len() > 64)
+		return;
+	KelDM_Http::FKelRedactor Redactor;
+	Redactor.Add(Value);
+	for (const FString& Form : FormsOf(Value))
+	{
+		const FString Out = Redactor.Blank(Text + Form + Text);
+		if (Out.Contains(Form, ESearchCase::CaseSensitive))
+			FuzzFail(Target, "a form of a registered value survived (form length " + std::to_string(Form.Len()) + ")");
+		// The form split by a line break: nothing of it joins up again
+		// once the breaks are taken out.
+		const int32 Cut = Form.Len() / 2;
+		const FString Split = Redactor.Blank(Text + Form.Left(Cut) + TEXT("\r\n") + Form.Mid(Cut) + Text);
+		FString Joined;
+		for (const char16_t C : Split.View())
+			if (C != u'\n' && C != u'\r')
+				Joined.AppendChar(TCHAR(C));
+		if (Joined.Contains(Form, ESearchCase::CaseSensitive))
+			FuzzFail(Target, "a form split across lines survived (form length " + std::to_string(Form.Len()) + ")");
+	}
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
 	KelFuzz::QuietLogs();
@@ -251,5 +337,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	CheckBlankAccessTokenPairs(Text, Value);
 	CheckPercentEncode(Bytes);
 	CheckBlankValue(Text, Value);
+	CheckRedactorForms(Text, Value);
 	return 0;
 }

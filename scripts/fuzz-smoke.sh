@@ -34,9 +34,11 @@ declare -A MAX_LEN=(
   [face-frame]=65536 [face-frame-array]=65536 [face-control-rig]=65536
   [host-json]=65536 [response-readers]=16384 [redaction]=16384 [wav-header]=4096
   [export-writers]=16384 [byte-buffer]=4096 [paths]=4096
+  [motion-cache]=16384 [content-decoding]=65536 [viewer-requests]=20000
 )
 ALL=(body-whole body-frame body-frame-array face-whole face-frame face-frame-array face-control-rig
-  host-json response-readers redaction wav-header export-writers byte-buffer paths)
+  host-json response-readers redaction wav-header export-writers byte-buffer paths motion-cache content-decoding
+  viewer-requests)
 read -r -a NAMES <<<"${FUZZ_TARGETS:-${ALL[*]}}"
 TARGETS=()
 for name in "${NAMES[@]}"; do

@@ -27,8 +27,6 @@ namespace
 constexpr size_t MaxSpareEasyHandles = 64;
 constexpr int StallCheckMs = 100;
 constexpr std::chrono::milliseconds ProgressInterval(10);
-// A Content-Length beyond this only reserves this much up front.
-constexpr int64 MaxBodyReserve = int64(64) << 20;
 
 double SecondsSince(std::chrono::steady_clock::time_point Start)
 {
@@ -225,15 +223,37 @@ size_t OnBodyBytes(char* Data, size_t Size, size_t Count, void* User)
 {
 	FHttpTransfer& T = *static_cast<FHttpTransfer*>(User);
 	const size_t N = Size * Count;
-	std::vector<uint8>& Body = T.ResponseBody.Native();
-	// Decoded bytes: a small compressed body may decode to any size.
-	if (N > size_t(T.Spec.MaxBodyBytes) - Body.size())
+	FHttpContentDecoder& Body = *T.Body;
+	if (!T.bBodyStarted)
 	{
-		T.Refusal = EHttpRefusal::BodyTooLarge;
-		return 0; // N > 0 here: libcurl ends the transfer
+		T.bBodyStarted = true;
+		std::string_view Coding;
+		for (const auto& [Name, Value] : T.ResponseHeaders)
+			if (EqualsIgnoreCase(Name, "Content-Encoding"))
+				Coding = Value;
+		if (Body.Begin(Coding) != FHttpContentDecoder::EResult::Ok)
+		{
+			T.Refusal = EHttpRefusal::UnknownCoding;
+			return 0;
+		}
 	}
-	Body.insert(Body.end(), reinterpret_cast<const uint8*>(Data), reinterpret_cast<const uint8*>(Data) + N);
-	return N;
+	// Returning less than N (N > 0 here) ends the transfer.
+	switch (Body.Feed(reinterpret_cast<const uint8*>(Data), N))
+	{
+	case FHttpContentDecoder::EResult::Ok:
+		return N;
+	case FHttpContentDecoder::EResult::TooLarge:
+		// Decoded bytes: a small coded body may decode to any size.
+		T.Refusal = EHttpRefusal::BodyTooLarge;
+		return 0;
+	case FHttpContentDecoder::EResult::Unsupported:
+		T.Refusal = EHttpRefusal::UnknownCoding;
+		return 0;
+	case FHttpContentDecoder::EResult::Corrupt:
+		T.Refusal = EHttpRefusal::BadCoding;
+		return 0;
+	}
+	return 0;
 }
 
 size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
@@ -248,6 +268,8 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
 		T.HeaderStatus = StatusOf(Line);
 		T.TlsSession = TlsSessionOf(T.Easy);
 		T.bTlsCloseNotify = false;
+		T.Body->Reset();
+		T.bBodyStarted = false;
 		return N;
 	}
 	const size_t Colon = Line.find(':');
@@ -273,7 +295,6 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
 				T.Refusal = EHttpRefusal::BodyTooLarge;
 				return 0;
 			}
-			T.ResponseBody.Native().reserve(size_t(std::min(Length.Value, MaxBodyReserve)));
 		}
 	}
 	T.ResponseHeaders.emplace_back(std::string(Name), std::string(Value));
@@ -447,8 +468,12 @@ void FHttpThread::Begin(const std::shared_ptr<FHttpTransfer>& Transfer)
 	curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
 	curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, &T);
 	curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
-	// Every encoding libcurl decodes is offered, and bodies arrive decoded.
-	curl_easy_setopt(Easy, CURLOPT_ACCEPT_ENCODING, "");
+	// The codings FHttpContentDecoder undoes are offered; libcurl passes the
+	// body on as it came, so that a coded body cut short is seen as cut.
+	curl_easy_setopt(Easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br, zstd");
+	curl_easy_setopt(Easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+	T.Body = std::make_unique<FHttpContentDecoder>(Spec.MaxBodyBytes);
+	T.bBodyStarted = false;
 
 	if (Spec.TimeoutSeconds > 0.0)
 		curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, long(std::max(1.0, Spec.TimeoutSeconds * 1000.0)));
@@ -530,6 +555,11 @@ void FHttpThread::CollectFinished()
 				continue;
 			Code = CURLE_FAILED_INIT;
 		}
+		if (Code == CURLE_OK && Transfer->bBodyStarted && !Transfer->Body->IsWhole())
+		{
+			Transfer->Refusal = EHttpRefusal::CutCodedBody;
+			Code = CURLE_PARTIAL_FILE;
+		}
 		if (Code == CURLE_OK && EndedByBareTlsClose(*Transfer))
 		{
 			Transfer->Refusal = EHttpRefusal::CutTlsBody;
@@ -586,7 +616,8 @@ bool FHttpThread::FollowRedirect(FHttpTransfer& T, CURLcode& InOutCode)
 	++T.RedirectsFollowed;
 	T.CurrentUrl = Target;
 	T.ResponseHeaders.clear();
-	T.ResponseBody.Native().clear();
+	T.Body->Reset();
+	T.bBodyStarted = false;
 	T.LastActivity = std::chrono::steady_clock::now();
 	curl_easy_setopt(T.Easy, CURLOPT_URL, T.CurrentUrl.c_str());
 
@@ -634,6 +665,12 @@ std::string FHttpThread::DescribeFailure(const FHttpTransfer& T, CURLcode Code)
 		return "the body ended with the connection, without TLS close_notify";
 	case EHttpRefusal::ImpossibleLength:
 		return "the answer's Content-Length is past any body size";
+	case EHttpRefusal::CutCodedBody:
+		return "the coded body stopped before its coding's end";
+	case EHttpRefusal::BadCoding:
+		return "the coded body does not decode";
+	case EHttpRefusal::UnknownCoding:
+		return "the body's Content-Encoding is not one the layer decodes";
 	case EHttpRefusal::None:
 		break;
 	}
@@ -702,8 +739,10 @@ void FHttpThread::End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode C
 		for (const auto& [Name, Value] : T.ResponseHeaders)
 			Headers.Add({FString::FromUtf8(Name), FString::FromUtf8(Value)});
 		Result.bSucceeded = true;
+		TArray<uint8> Body;
+		T.Body->TakeBody(Body);
 		Result.Response =
-		    MakeShared<FCurlHttpResponse>(T.RequestURL, int32(Status), std::move(Headers), std::move(T.ResponseBody));
+		    MakeShared<FCurlHttpResponse>(T.RequestURL, int32(Status), std::move(Headers), std::move(Body));
 	}
 	else
 	{
@@ -714,7 +753,8 @@ void FHttpThread::End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode C
 		       *FString::FromUtf8(Result.FailureCause));
 	}
 	T.ResponseHeaders.clear();
-	T.ResponseBody.Native().clear();
+	if (T.Body)
+		T.Body->Reset();
 	ReleaseHandles(T);
 	FHttpManager::PostCompletion(Transfer, std::move(Result));
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "HttpContentDecoder.h"
 
 #include <curl/curl.h>
 
@@ -58,6 +59,9 @@ enum class EHttpRefusal : uint8
 	BodyTooLarge,     // announced or received beyond Spec.MaxBodyBytes
 	ImpossibleLength, // a Content-Length past the largest 64-bit count
 	CutTlsBody,       // a body ended by a TCP close without TLS close_notify
+	CutCodedBody,     // a coded body (gzip, deflate, br, zstd) that stopped before its coding's end
+	BadCoding,        // a coded body that does not decode, or goes on past its end
+	UnknownCoding,    // a Content-Encoding the layer does not decode
 };
 
 struct FHttpTransferResult
@@ -112,7 +116,10 @@ public:
 	const void* TlsSession = nullptr;
 	bool bTlsCloseNotify = false;
 	std::vector<std::pair<std::string, std::string>> ResponseHeaders;
-	TArray<uint8> ResponseBody;
+	// The body of the answer arriving, decoded as it comes; started at its
+	// first byte with that answer's Content-Encoding.
+	std::unique_ptr<FHttpContentDecoder> Body;
+	bool bBodyStarted = false;
 	bool bEnded = false;
 	char ErrorBuffer[CURL_ERROR_SIZE] = {};
 };

@@ -5,7 +5,9 @@
 #include "HttpTestSupport.h"
 #include "ScriptedServer.h"
 
+#include <brotli/encode.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstdio>
 
@@ -33,6 +35,37 @@ std::string Compress(std::string_view Bytes, int WindowBits)
 std::string Gzip(std::string_view Bytes)
 {
 	return Compress(Bytes, 15 + 16);
+}
+std::string Brotli(std::string_view Bytes)
+{
+	std::string Out(BrotliEncoderMaxCompressedSize(Bytes.size()), '\0');
+	size_t Size = Out.size();
+	if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, Bytes.size(),
+	                           reinterpret_cast<const uint8_t*>(Bytes.data()), &Size,
+	                           reinterpret_cast<uint8_t*>(Out.data())))
+		return {};
+	Out.resize(Size);
+	return Out;
+}
+std::string Zstd(std::string_view Bytes)
+{
+	std::string Out(ZSTD_compressBound(Bytes.size()), '\0');
+	const size_t Size = ZSTD_compress(Out.data(), Out.size(), Bytes.data(), Bytes.size(), 3);
+	if (ZSTD_isError(Size))
+		return {};
+	Out.resize(Size);
+	return Out;
+}
+// The body in the named coding.
+std::string Encode(std::string_view Coding, std::string_view Bytes)
+{
+	if (Coding == "gzip")
+		return Gzip(Bytes);
+	if (Coding == "deflate")
+		return Compress(Bytes, 15);
+	if (Coding == "br")
+		return Brotli(Bytes);
+	return Zstd(Bytes);
 }
 
 // The body in chunked transfer coding, in pieces of at most Piece bytes.
@@ -66,6 +99,7 @@ struct FBodyCase
 class HttpBody : public FHttpTest
 {
 protected:
+	std::vector<std::string> Names;
 	// Starts every case at once and checks each outcome: one completion, the
 	// whole body on success, no response on failure.
 	void ExpectOutcomes(const std::vector<FBodyCase>& Cases)
@@ -199,7 +233,7 @@ TEST_F(HttpBody, EncodedBodiesArriveDecoded)
 	EXPECT_EQ(O->Response->GetContentAsString(), FString::FromUtf8(Text));
 	const std::vector<std::string> Heads = Server.GetRequestHeads("/gzip");
 	ASSERT_FALSE(Heads.empty());
-	for (const char* Encoding : {"gzip", "deflate"})
+	for (const char* Encoding : {"gzip", "deflate", "br", "zstd"})
 		EXPECT_NE(Heads.back().find(Encoding), std::string::npos) << Encoding << " not offered:\n" << Heads.back();
 }
 
@@ -230,5 +264,50 @@ TEST_F(HttpBody, ImpossibleContentLengthIsRefused)
 		    Path, {FScriptedServer::Answer({std::string("Content-Length: ") + L.Length, "Connection: close"}, Body)});
 		Cases.push_back({L.Length, Server.Url(Path), L.bSucceeds, Body});
 	}
+	ExpectOutcomes(Cases);
+}
+
+// A coded body that stops early, whether its Content-Length matched what was
+// sent or its chunks ended properly, is cut, in every coding; so is one with
+// bytes after its coding's end. Whole ones, and gzip members one after
+// another, arrive whole.
+TEST_F(HttpBody, CutCodedBodiesFailInEveryCoding)
+{
+	FScriptedServer Server;
+	ASSERT_TRUE(Server.IsRunning());
+	// Incompressible enough that a cut stops mid-stream.
+	const std::string Text = FDevService::PatternBytes(200000) + FDevService::DefaultFaceDocument();
+	std::vector<FBodyCase> Cases;
+	auto Add = [&](const std::string& Name, const std::string& Coding, const std::string& Body, bool bChunked,
+	               bool bSucceeds, const std::string& Expected)
+	{
+		const std::string Path = "/coded/" + std::to_string(Cases.size());
+		Server.SetAnswer(Path,
+		                 {FScriptedServer::Answer({"Content-Encoding: " + Coding,
+		                                           bChunked ? "Transfer-Encoding: chunked" : ContentLength(Body.size()),
+		                                           "Connection: close"},
+		                                          bChunked ? ChunkedBody(Body) : Body)});
+		Cases.push_back({nullptr, Server.Url(Path), bSucceeds, Expected});
+		Names.push_back(Name);
+	};
+	for (const std::string Coding : {"gzip", "deflate", "br", "zstd"})
+	{
+		const std::string Whole = Encode(Coding, Text);
+		ASSERT_GT(Whole.size(), 100u) << Coding;
+		for (const bool bChunked : {false, true})
+		{
+			const std::string How = Coding + (bChunked ? ", chunked" : ", Content-Length");
+			Add(How + ": whole", Coding, Whole, bChunked, true, Text);
+			Add(How + ": cut at 40%", Coding, Whole.substr(0, Whole.size() * 2 / 5), bChunked, false, {});
+			Add(How + ": the last byte missing", Coding, Whole.substr(0, Whole.size() - 1), bChunked, false, {});
+			Add(How + ": bytes after the end", Coding, Whole + "trailing", bChunked, false, {});
+		}
+	}
+	Add("gzip, two members", "gzip", Gzip("first ") + Gzip("second"), false, true, "first second");
+	Add("an empty zstd body", "zstd", "", false, true, "");
+	Add("a coding not offered", "compress", "abc", false, false, {});
+	Add("two codings", "gzip, br", Brotli(Gzip("abc")), false, false, {});
+	for (size_t I = 0; I < Cases.size(); ++I)
+		Cases[I].Name = Names[I].c_str();
 	ExpectOutcomes(Cases);
 }

@@ -72,7 +72,8 @@ protected:
 
 	FString Url(const char* Path) const { return KelTest::Utf8(Service->Url(Path)); }
 
-	UKelDM_MotionSession* MakeSession(bool bCache, const std::string& Secret_ = Secret)
+	UKelDM_MotionSession* MakeSession(bool bCache, const std::string& Secret_ = Secret,
+	                                  const std::function<void(FKelMotionSessionSettings&)>& Tweak = nullptr)
 	{
 		FKelAPIConfig Api = KelDM_Documents::MakeDefaultAPIConfig();
 		Api.TokenAPI_EN_US = Url(FDevService::TokenPath);
@@ -83,6 +84,8 @@ protected:
 		Settings.useCache = bCache;
 		Settings.cacheDir = KelTest::Utf8(CacheDir.Path());
 		Settings.retryDelaySeconds = 0.05f;
+		if (Tweak)
+			Tweak(Settings);
 		UKelDM_MotionSession* Session = UKelDM_MotionSession::CreateMotionSession(Api, KelRegion::EN_US, Settings);
 		Session->SetCredentials(KelTest::Utf8(AppId), KelTest::Utf8(Secret_));
 		Sessions.emplace_back(Session);
@@ -134,6 +137,11 @@ protected:
 	}
 
 	size_t Requests(const char* Path) const { return Service->GetRequestCount(Path); }
+
+	bool IndexLists(const FString& Key) const
+	{
+		return KelTest::ReadFileBytes(CacheDir / "index.txt").find(Key.ToUtf8()) != std::string::npos;
+	}
 
 	KelTest::FScopedTempDir CacheDir;
 	FLogCapture Capture;
@@ -214,6 +222,21 @@ TEST_F(MotionSessionTest, RefusalsAndRetriesByKind)
 		EXPECT_EQ(Requests(FDevService::TextBroadcastPath), Case.MotionRequests);
 		EXPECT_EQ(Counts.back(), 1);
 	}
+}
+
+// A file larger than downloadMaxBytes fails the utterance as Download at
+// once: not retried, not taken for a failure of the transport.
+TEST_F(MotionSessionTest, ADownloadPastItsSizeLimitFailsOnceAsDownload)
+{
+	UKelDM_MotionSession* Session =
+	    MakeSession(false, Secret,
+	                [](FKelMotionSessionSettings& Settings)
+	                { Settings.downloadMaxBytes = int64(FDevService::DefaultAudio().size()) - 1; });
+	const FOutcome O = SpeakAndWait(Session, TEXT("hello"));
+	EXPECT_FALSE(O.bSuccess);
+	EXPECT_EQ(O.Reason, KelDM_SpeakFailure::Download);
+	EXPECT_NE(O.Error.ToUtf8().find("audio (larger than"), std::string::npos) << O.Error.ToUtf8();
+	EXPECT_EQ(Requests(FDevService::AudioFilePath), 1u);
 }
 
 TEST_F(MotionSessionTest, AWrongSecretFailsAsTokenRefusedWithoutShowingIt)
@@ -327,7 +350,10 @@ TEST_F(MotionSessionTest, TheCacheKeepsItsSizeByDroppingTheLeastRecentlyUsed)
 	{
 		ASSERT_TRUE(SpeakAndWait(Session, Text).bSuccess);
 		Keys.push_back(Actions.back()->GetCacheKey());
-		ASSERT_TRUE(Pump([&] { return Session->IsCached(Keys.back()); }));
+		// The store's last step rewrites the index, after the trim; its
+		// completion follows.
+		ASSERT_TRUE(Pump([&] { return IndexLists(Keys.back()); }));
+		Pump([] { return false; }, 0.2);
 	}
 	EXPECT_TRUE(Session->IsCached(Keys[0])) << "used again, so kept";
 	EXPECT_FALSE(Session->IsCached(Keys[1])) << "least recently used";

@@ -643,6 +643,7 @@ TEST(SurfaceRegistryTest, EveryStructWithItsVisibleFields)
 	    {"useCache", "bool", "Kelmora|Session"},
 	    {"cacheDir", "FString", "Kelmora|Session"},
 	    {"cacheMaxBytes", "int64", "Kelmora|Session"},
+	    {"downloadMaxBytes", "int64", "Kelmora|Session"},
 	};
 	const std::map<std::string, std::pair<bool, FFields>> Expected = {
 	    {"FKelBodyData", {true, Record}},  {"FKelFaceData", {true, Record}},

@@ -146,3 +146,38 @@ TEST(PercentEncodeTest, KeepsUnreservedAndEncodesTheRest)
 	EXPECT_EQ(KelDM_Http::PercentEncode(""), FString());
 }
 } // namespace
+
+// The forms other writers give a value with capitals, '&', '<' and a letter
+// outside ASCII: HTML-safe JSON (\u0026, \u003c), JSON with every character
+// escaped, percent-encoding in lower-case hex (the value's own letters kept)
+// and with every byte encoded. Each line shows the value in one form; none
+// survives.
+TEST(RedactorTest, BlanksTheFormsOfOtherWriters)
+{
+	KelDM_Http::FKelRedactor Redactor;
+	Redactor.Add(KelTest::Utf8("Ab&c<D\xC3\xA9"));
+	const struct
+	{
+		const char* Name;
+		const char* Line;
+	} Forms[] = {
+	    {"HTML-safe JSON", R"({"m":"Ab\u0026c\u003cD\u00e9"})"},
+	    {"HTML-safe JSON, upper-case hex", R"({"m":"Ab\u0026c\u003CD\u00E9"})"},
+	    {"HTML-safe JSON, UTF-8 as it stands", "{\"m\":\"Ab\\u0026c\\u003cD\xC3\xA9\"}"},
+	    {"every character escaped", R"("\u0041\u0062\u0026\u0063\u003c\u0044\u00e9")"},
+	    {"every character escaped, upper-case hex", R"("\u0041\u0062\u0026\u0063\u003C\u0044\u00E9")"},
+	    {"percent, lower-case hex", "q=Ab%26c%3cD%c3%a9"},
+	    {"percent, every byte", "q=%41%62%26%63%3C%44%C3%A9"},
+	    {"percent, every byte, lower-case hex", "q=%41%62%26%63%3c%44%c3%a9"},
+	    {"split across lines", "value: Ab&c\r\n<D\xC3\xA9 end"},
+	    {"percent, split across lines", "q=Ab%26\nc%3CD%C3%A9"},
+	};
+	for (const auto& Form : Forms)
+	{
+		SCOPED_TRACE(Form.Name);
+		const FString Out = Redactor.Blank(KelTest::Utf8(Form.Line));
+		EXPECT_EQ(Out.ToUtf8().find("62"), std::string::npos) << Out.ToUtf8();
+		EXPECT_EQ(Out.ToUtf8().find("Ab"), std::string::npos) << Out.ToUtf8();
+		EXPECT_EQ(Out.ToUtf8().find("c%3"), std::string::npos) << Out.ToUtf8();
+	}
+}

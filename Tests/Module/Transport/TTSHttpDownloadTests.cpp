@@ -219,3 +219,19 @@ INSTANTIATE_TEST_SUITE_P(
         FSetFaultCase{"BodyTimedOut", FDevService::BodyFilePath, [] { return FDevFault::Delay(8000); }}),
     [](const ::testing::TestParamInfo<FSetFaultCase>& Info) { return std::string(Info.param.Name); });
 } // namespace
+
+// URLs that carry a token in their query reach the diagnostic file with the
+// token blanked, in the lines of the start and of the failures alike.
+TEST_F(TTSHttpDownloadTest, TheDiagnosticFileShowsNoTokenOfTheUrls)
+{
+	Service.SetFault(FDevService::AudioFilePath, FDevFault::WithStatus(404, "no audio"));
+	Service.SetFault(FDevService::FaceFilePath, FDevFault::WithStatus(404, "no face"));
+	Service.SetFault(FDevService::BodyFilePath, FDevFault::WithStatus(404, "no body"));
+	const FString Query = TEXT("?access_token=T0kDl-77&b=2");
+	Run(AudioUrl() + Query, FaceUrl() + Query, BodyUrl() + Query);
+	const std::vector<std::string> Lines = DiagnosticLines();
+	ASSERT_GE(Lines.size(), 10u);
+	for (const std::string& Line : Lines)
+		EXPECT_EQ(Line.find("T0kDl-77"), std::string::npos) << Line;
+	EXPECT_EQ(Lines[0], "mAudioUrl:" + AudioUrl().ToUtf8() + "?access_token=&b=2");
+}

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -306,3 +308,145 @@ TEST(ViewSite, FindingsFramesAreTheFramesTheyName)
 		EXPECT_EQ(FindingFrame({ESeverity::Error, Case.Check, Case.Message}), Case.Frame) << Case.Message;
 }
 } // namespace
+
+namespace
+{
+int Connect(int Port)
+{
+	const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in To{};
+	To.sin_family = AF_INET;
+	To.sin_port = htons(uint16_t(Port));
+	::inet_pton(AF_INET, "127.0.0.1", &To.sin_addr);
+	if (::connect(Socket, reinterpret_cast<sockaddr*>(&To), sizeof To) != 0)
+	{
+		::close(Socket);
+		return -1;
+	}
+	return Socket;
+}
+
+std::string Request(int Port, const std::string& Target, const std::string& Extra)
+{
+	return "GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) + "\r\n" + Extra +
+	       "Connection: close\r\n\r\n";
+}
+} // namespace
+
+// One range is answered with its bytes; many ranges with the whole body,
+// never more; a range past the end is refused.
+TEST_F(ViewServerTest, AnswersOneRangeOrNone)
+{
+	FViewServer Server(Site);
+	std::string Error;
+	ASSERT_TRUE(Server.Start(0, Error)) << Error;
+	const int Port = Server.GetPort();
+	const std::string Wav = KelTest::ReadFileBytes(BrowserData + "speech.wav");
+	ASSERT_GT(Wav.size(), 100u);
+
+	const FReply One = Send(Port, Request(Port, "/speech.wav", "Range: bytes=10-19\r\n"));
+	EXPECT_EQ(One.Status, 206);
+	EXPECT_EQ(One.Body, Wav.substr(10, 10));
+	EXPECT_NE(One.Head.find("Content-Range: bytes 10-19/" + std::to_string(Wav.size())), std::string::npos);
+	EXPECT_EQ(Send(Port, Request(Port, "/speech.wav", "Range: bytes=-4\r\n")).Body, Wav.substr(Wav.size() - 4));
+	EXPECT_EQ(Send(Port, Request(Port, "/speech.wav", "Range: bytes=40-\r\n")).Body, Wav.substr(40));
+
+	std::string Many = "Range: bytes=0-0";
+	for (int I = 1; I < 2000; ++I)
+		Many += ",0-" + std::to_string(Wav.size() - 1);
+	const FReply All = Send(Port, Request(Port, "/speech.wav", Many + "\r\n"));
+	EXPECT_EQ(All.Status, 200);
+	EXPECT_EQ(All.Body, Wav);
+	const FReply Three = Send(Port, Request(Port, "/speech.wav", "Range: bytes=0-9,20-29,40-49\r\n"));
+	EXPECT_EQ(Three.Status, 200);
+	EXPECT_EQ(Three.Body, Wav);
+	const FReply Two = Send(Port, Request(Port, "/speech.wav", "Range: bytes=0-9\r\nRange: bytes=5-6\r\n"));
+	EXPECT_EQ(Two.Status, 200);
+	EXPECT_EQ(Two.Body.size(), Wav.size());
+	EXPECT_EQ(Send(Port, Request(Port, "/speech.wav", "Range: bytes=999999999-\r\n")).Status, 416);
+}
+
+// Heads past the limits are refused whole: the request line, the header
+// count, the head's size (a stream of header lines that never ends).
+TEST_F(ViewServerTest, RefusesHeadsPastItsLimits)
+{
+	FViewServer Server(Site);
+	std::string Error;
+	ASSERT_TRUE(Server.Start(0, Error)) << Error;
+	const int Port = Server.GetPort();
+	EXPECT_EQ(Send(Port, Request(Port, "/" + std::string(5000, 'a'), "")).Status, 414);
+	std::string Lines;
+	for (int I = 0; I < 65; ++I)
+		Lines += "X-" + std::to_string(I) + ": 1\r\n";
+	EXPECT_EQ(Send(Port, Request(Port, "/", Lines)).Status, 431);
+	EXPECT_EQ(Send(Port, Request(Port, "/", std::string(17000, 'x') + ": 1\r\n")).Status, 431);
+
+	// 100 MiB of header lines: the answer comes after the first 16 KiB and
+	// the server closes the connection.
+	const int Socket = Connect(Port);
+	ASSERT_GE(Socket, 0);
+	const std::string Start = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) + "\r\n";
+	::send(Socket, Start.data(), Start.size(), MSG_NOSIGNAL);
+	const std::string Line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+	size_t Sent = 0;
+	for (int I = 0; I < 100 * 1024; ++I)
+	{
+		const ssize_t N = ::send(Socket, Line.data(), Line.size(), MSG_NOSIGNAL);
+		if (N <= 0)
+			break;
+		Sent += size_t(N);
+	}
+	EXPECT_LT(Sent, size_t(100) << 20) << "the server read on";
+	char Buffer[256] = {};
+	const ssize_t N = ::recv(Socket, Buffer, sizeof Buffer - 1, 0);
+	EXPECT_GT(N, 0);
+	EXPECT_EQ(std::string(Buffer).rfind("HTTP/1.1 431", 0), 0u) << Buffer;
+	::close(Socket);
+	EXPECT_EQ(Get(Port, "/").Status, 200);
+}
+
+// Slow clients hold up nobody: sixteen connections that send a header line
+// now and then do not keep a request waiting, and are closed once their head
+// is late; past the connection limit a connection is answered 503.
+TEST_F(ViewServerTest, SlowAndExtraConnectionsHoldUpNoOtherRequest)
+{
+	FViewServer Server(Site);
+	FViewLimits Limits;
+	Limits.HeadSeconds = 0.5;
+	Limits.MaxConnections = 20;
+	Server.SetLimits(Limits);
+	std::string Error;
+	ASSERT_TRUE(Server.Start(0, Error)) << Error;
+	const int Port = Server.GetPort();
+	std::vector<int> Slow;
+	for (int I = 0; I < 16; ++I)
+	{
+		const int Socket = Connect(Port);
+		ASSERT_GE(Socket, 0);
+		const std::string Part = "GET / HTTP/1.1\r\nX-Slow: 1\r\n";
+		::send(Socket, Part.data(), Part.size(), MSG_NOSIGNAL);
+		Slow.push_back(Socket);
+	}
+	const auto Before = std::chrono::steady_clock::now();
+	EXPECT_EQ(Get(Port, "/").Status, 200);
+	EXPECT_LT(std::chrono::steady_clock::now() - Before, std::chrono::milliseconds(400));
+	// Past HeadSeconds the slow ones are closed (recv sees the end).
+	for (const int Socket : Slow)
+	{
+		char Byte = 0;
+		timeval Wait{5, 0};
+		::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &Wait, sizeof Wait);
+		EXPECT_EQ(::recv(Socket, &Byte, 1, 0), 0);
+		::close(Socket);
+	}
+
+	std::vector<int> Idle;
+	for (int I = 0; I < Limits.MaxConnections; ++I)
+		Idle.push_back(Connect(Port));
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(Get(Port, "/").Status, 503);
+	for (const int Socket : Idle)
+		::close(Socket);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_EQ(Get(Port, "/").Status, 200);
+}

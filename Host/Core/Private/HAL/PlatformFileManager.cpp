@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ class FPhysicalFileHandle final : public IFileHandle
 public:
 	explicit FPhysicalFileHandle(int InFd) : Fd(InFd) {}
 	~FPhysicalFileHandle() override { ::close(Fd); }
+	int GetFd() const { return Fd; }
 	FPhysicalFileHandle(const FPhysicalFileHandle&) = delete;
 	FPhysicalFileHandle& operator=(const FPhysicalFileHandle&) = delete;
 
@@ -140,7 +143,46 @@ public:
 
 	IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
 	{
-		return Open(NativeName(Filename), O_CREAT | (bAllowRead ? O_RDWR : O_WRONLY) | (bAppend ? O_APPEND : O_TRUNC));
+		// As the engine's: the file is locked for exclusive writing before it
+		// is truncated, and a file another handle holds for writing is not
+		// opened (the lock is gone when the handle closes).
+		IFileHandle* Handle =
+		    Open(NativeName(Filename), O_CREAT | (bAllowRead ? O_RDWR : O_WRONLY) | (bAppend ? O_APPEND : 0));
+		if (!Handle)
+			return nullptr;
+		const int Fd = static_cast<FPhysicalFileHandle*>(Handle)->GetFd();
+		int Locked;
+		do
+			Locked = ::flock(Fd, LOCK_EX | LOCK_NB);
+		while (Locked != 0 && errno == EINTR);
+		if ((Locked != 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) || (!bAppend && ::ftruncate(Fd, 0) != 0))
+		{
+			delete Handle;
+			return nullptr;
+		}
+		return Handle;
+	}
+
+	bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override
+	{
+		const std::string Path = NativeName(Directory);
+		DIR* Listing = Path.empty() ? nullptr : ::opendir(Path.c_str());
+		if (!Listing)
+			return false;
+		bool bGoOn = true;
+		while (bGoOn)
+		{
+			const dirent* Entry = ::readdir(Listing);
+			if (!Entry)
+				break;
+			const std::string Name = Entry->d_name;
+			if (Name == "." || Name == "..")
+				continue;
+			const std::string Full = Path + (Path.back() == '/' ? "" : "/") + Name;
+			bGoOn = Visitor.Visit(*FString(FUTF8ToTCHAR(Full.c_str()).Get()), StatIs(Full, S_IFDIR));
+		}
+		::closedir(Listing);
+		return bGoOn;
 	}
 
 private:

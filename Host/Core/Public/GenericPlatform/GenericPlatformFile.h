@@ -28,6 +28,17 @@
 //                            every write goes to the end. bAllowRead also
 //                            allows Read on the handle. Parents are not
 //                            created. Null on failure (a directory included).
+//                            As the engine's on Linux, the handle holds the
+//                            file locked for writing (flock) until it is
+//                            deleted: while one handle holds it, OpenWrite of
+//                            the same file (from any process or thread) is
+//                            null, and nothing of it has been truncated.
+//  IterateDirectory(Name, Visitor)
+//                            calls Visitor.Visit(path, bIsDirectory) for each
+//                            entry of the directory but "." and ".." (the
+//                            path is Name/entry), until Visit returns false;
+//                            false when the directory cannot be read or Visit
+//                            stopped it.
 // Handles returned are owned by the caller, who deletes them; deleting closes
 // the file.
 //
@@ -67,6 +78,14 @@ public:
 	virtual bool DeleteDirectory(const TCHAR* Directory) = 0;
 	virtual IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) = 0;
 	virtual IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) = 0;
+
+	class FDirectoryVisitor
+	{
+	public:
+		virtual ~FDirectoryVisitor() = default;
+		virtual bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) = 0;
+	};
+	virtual bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) = 0;
 	// Built on DirectoryExists and CreateDirectory.
 	virtual bool CreateDirectoryTree(const TCHAR* Directory);
 };

@@ -3,19 +3,31 @@
 #include "Async/Async.h"
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Sha1.h"
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
+#include <deque>
+#include <limits>
 #include <vector>
 
 namespace
 {
 constexpr std::string_view Magic = "KELMOTION1\n";
 constexpr size_t DigestChars = 40;
+constexpr std::string_view EntrySuffix = ".kelmotion";
+// Numbers an index line may carry; past them the line is not the cache's.
+constexpr uint64 MaxIndexNumber = uint64(1) << 62;
+// An index longer than this is not read (its lines are about 70 bytes).
+constexpr int64 MaxIndexBytes = int64(64) << 20;
+// How long a job waits for another process to release the folder.
+constexpr double LockWaitSeconds = 10.0;
+constexpr float LockRetrySeconds = 0.002f;
 
 std::string ToUtf8(const FString& Text)
 {
@@ -42,42 +54,257 @@ bool ReadLength(std::string_view Text, size_t& Pos, uint64& Out)
 	return true;
 }
 
-bool IsKey(std::string_view Key)
+// A whole field of decimal digits up to MaxIndexNumber.
+bool ReadIndexNumber(std::string_view Text, uint64& Out)
 {
-	return Key.size() == DigestChars &&
-	       std::all_of(Key.begin(), Key.end(), [](char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f'); });
+	if (Text.empty() || Text.size() > 19)
+		return false;
+	const auto [Ptr, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Out);
+	return Error == std::errc() && Ptr == Text.data() + Text.size() && Out <= MaxIndexNumber;
 }
+
+IPlatformFile& PlatformFile()
+{
+	return FPlatformFileManager::Get().GetPlatformFile();
+}
+
+FString IndexPath(const FString& Dir)
+{
+	return FPaths::Combine(Dir, TEXT("index.txt"));
+}
+
+FString EntryPathIn(const FString& Dir, const FString& Key)
+{
+	return FPaths::Combine(Dir, Key + TEXT(".kelmotion"));
+}
+
+// A new name beside the folder's files that nobody can have planted.
+FString TemporaryPath(const FString& Dir)
+{
+	return FPaths::Combine(Dir, FGuid::NewGuid().ToString() + TEXT(".tmp"));
+}
+
+// Moves From onto To. The engine's MoveFile replaces To in one step where
+// the platform's rename does (Linux, Mac); where it refuses an existing
+// target (Windows), To is deleted first, which the folder's lock (held by
+// every caller) keeps from other writers; a reader in between finds no
+// entry and fetches it again.
+bool MoveOnto(const FString& To, const FString& From)
+{
+	IPlatformFile& File = PlatformFile();
+	if (File.MoveFile(*To, *From))
+		return true;
+	return File.DeleteFile(*To) && File.MoveFile(*To, *From);
+}
+
+// Writes Bytes to a new temporary file, then moves it onto Path (replacing
+// what is there, a link included, without following it).
+bool ReplaceFile(const TArray<uint8>& Bytes, const FString& Path)
+{
+	const FString Temporary = TemporaryPath(FPaths::GetPath(Path));
+	IPlatformFile& File = PlatformFile();
+	if (FFileHelper::SaveArrayToFile(Bytes, *Temporary) && MoveOnto(Path, Temporary))
+		return true;
+	File.DeleteFile(*Temporary);
+	return false;
+}
+
+// Whether the folder lists Name, whatever it is (a dangling link too).
+bool Lists(const FString& Dir, const FString& Name)
+{
+	struct FVisitor final : IPlatformFile::FDirectoryVisitor
+	{
+		FString Wanted;
+		bool bFound = false;
+		bool Visit(const TCHAR* Path, bool /*bIsDirectory*/) override
+		{
+			bFound = FPaths::GetCleanFilename(FString(Path)).Equals(Wanted, ESearchCase::CaseSensitive);
+			return !bFound;
+		}
+	} Visitor;
+	Visitor.Wanted = Name;
+	PlatformFile().IterateDirectory(*Dir, Visitor);
+	return Visitor.bFound;
+}
+
+// The folder's lock, held while the object lives. The engine's OpenWrite
+// refuses a file another handle holds for writing, so the first handle
+// opened is the lock. A name listed in the folder that is not a file (a
+// dangling link) is deleted first, so the lock never creates a file where a
+// link points (the engine has no call that tells a link, nor one that
+// creates a file only if it is new); a missing name is left to OpenWrite to
+// create, so a lock file another process has just made is never deleted. A
+// link to an existing file is locked without writing to it (the handle
+// appends and nothing is written).
+class FFolderLock
+{
+public:
+	explicit FFolderLock(const FString& Dir)
+	{
+		const FString Path = FPaths::Combine(Dir, TEXT("cache.lock"));
+		IPlatformFile& File = PlatformFile();
+		const double Deadline = FPlatformTime::Seconds() + LockWaitSeconds;
+		for (;;)
+		{
+			if (!File.FileExists(*Path) && Lists(Dir, TEXT("cache.lock")))
+				File.DeleteFile(*Path);
+			Handle.reset(File.OpenWrite(*Path, /*bAppend=*/true));
+			if (Handle || FPlatformTime::Seconds() > Deadline)
+				return;
+			FPlatformProcess::Sleep(LockRetrySeconds);
+		}
+	}
+	bool IsHeld() const { return Handle != nullptr; }
+
+private:
+	std::unique_ptr<IFileHandle> Handle;
+};
 } // namespace
 
-// What the completions reach the cache through.
+// The folder as one job read it.
+struct FKelMotionCache::FView
+{
+	TMap<FString, FEntry> Entries;
+	uint64 NextUse = 1;
+
+	// Reads the entry files on disk and the uses the index gives them.
+	static std::shared_ptr<FView> Read(const FString& Folder)
+	{
+		auto View = std::make_shared<FView>();
+		IPlatformFile& File = PlatformFile();
+		struct FVisitor final : IPlatformFile::FDirectoryVisitor
+		{
+			IPlatformFile* Files = nullptr;
+			FView* Out = nullptr;
+			bool Visit(const TCHAR* Path, bool bIsDirectory) override
+			{
+				const std::string Name = ToUtf8(FPaths::GetCleanFilename(FString(Path)));
+				if (bIsDirectory || Name.size() != DigestChars + EntrySuffix.size() ||
+				    std::string_view(Name).substr(DigestChars) != EntrySuffix ||
+				    !IsKey(std::string_view(Name).substr(0, DigestChars)))
+					return true;
+				const int64 Size = Files->FileSize(Path);
+				if (Size >= 0)
+					Out->Entries.Add(FromUtf8(std::string_view(Name).substr(0, DigestChars)), FEntry{Size, 0});
+				return true;
+			}
+		} Visitor;
+		Visitor.Files = &File;
+		Visitor.Out = View.get();
+		File.IterateDirectory(*Folder, Visitor);
+
+		const FString Index = IndexPath(Folder);
+		const int64 IndexSize = File.FileSize(*Index);
+		TArray<uint8> Text;
+		if (IndexSize >= 0 && IndexSize <= MaxIndexBytes && FFileHelper::LoadFileToArray(Text, *Index))
+			for (const auto& Pair :
+			     ParseIndex(std::string_view(reinterpret_cast<const char*>(Text.GetData()), size_t(Text.Num()))))
+				if (FEntry* Entry = View->Entries.Find(Pair.Key))
+				{
+					Entry->Use = Pair.Value;
+					View->NextUse = std::max(View->NextUse, Pair.Value + 1);
+				}
+		return View;
+	}
+
+	uint64 Total() const
+	{
+		uint64 Sum = 0;
+		for (const auto& Pair : Entries)
+			Sum = std::min<uint64>(Sum + uint64(Pair.Value.Bytes), uint64(std::numeric_limits<int64>::max()));
+		return Sum;
+	}
+
+	void Touch(const FString& Key)
+	{
+		if (FEntry* Entry = Entries.Find(Key))
+			Entry->Use = NextUse++;
+	}
+
+	void Drop(const FString& Folder, const FString& Key)
+	{
+		PlatformFile().DeleteFile(*EntryPathIn(Folder, Key));
+		Entries.Remove(Key);
+	}
+
+	// Least recently used first until the total is at most Limit; Keep last.
+	void Trim(const FString& Folder, const FString& Keep, int64 Limit)
+	{
+		uint64 Sum = Total();
+		while (Sum > uint64(std::max<int64>(Limit, 0)) && Entries.Num() > 0)
+		{
+			const FString* Oldest = nullptr;
+			uint64 OldestUse = 0;
+			for (const auto& Pair : Entries)
+			{
+				const uint64 Use = Pair.Key.Equals(Keep, ESearchCase::CaseSensitive) ? ~uint64(0) : Pair.Value.Use;
+				if (!Oldest || Use < OldestUse)
+				{
+					Oldest = &Pair.Key;
+					OldestUse = Use;
+				}
+			}
+			const FString Victim = *Oldest;
+			Sum -= std::min<uint64>(Sum, uint64(Entries.FindChecked(Victim).Bytes));
+			Drop(Folder, Victim);
+		}
+	}
+
+	void WriteIndex(const FString& Folder) const
+	{
+		std::string Text;
+		for (const auto& Pair : Entries)
+			Text +=
+			    ToUtf8(Pair.Key) + " " + std::to_string(Pair.Value.Bytes) + " " + std::to_string(Pair.Value.Use) + "\n";
+		TArray<uint8> Bytes;
+		Bytes.Append(reinterpret_cast<const uint8*>(Text.data()), int32(Text.size()));
+		ReplaceFile(Bytes, IndexPath(Folder));
+	}
+};
+
+// The job queue, touched on the game thread only.
 struct FKelMotionCache::FState
 {
 	FKelMotionCache* Cache = nullptr;
+	std::deque<std::pair<std::function<std::shared_ptr<FView>()>, std::function<void(FKelMotionCache&)>>> Jobs;
+	bool bRunning = false;
 };
 
 FKelMotionCache::FKelMotionCache(const FString& InDir, int64 InMaxBytes)
     : Dir(InDir), MaxBytes(InMaxBytes), State(std::make_shared<FState>())
 {
 	State->Cache = this;
-	ReadIndex();
+	Entries = FView::Read(Dir)->Entries;
 }
 
 FKelMotionCache::~FKelMotionCache()
 {
 	State->Cache = nullptr;
+	State->Jobs.clear();
 }
 
 FString FKelMotionCache::EntryPath(const FString& Key) const
 {
-	return FPaths::Combine(Dir, Key + TEXT(".kelmotion"));
+	return EntryPathIn(Dir, Key);
+}
+
+bool FKelMotionCache::IsKey(std::string_view Key)
+{
+	return Key.size() == DigestChars &&
+	       std::all_of(Key.begin(), Key.end(), [](char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f'); });
+}
+
+bool FKelMotionCache::Contains(const FString& Key) const
+{
+	return Entries.Find(Key) != nullptr || (IsKey(ToUtf8(Key)) && PlatformFile().FileSize(*EntryPath(Key)) >= 0);
 }
 
 int64 FKelMotionCache::GetTotalBytes() const
 {
-	int64 Total = 0;
+	uint64 Total = 0;
 	for (const auto& Pair : Entries)
-		Total += Pair.Value.Bytes;
-	return Total;
+		Total = std::min<uint64>(Total + uint64(Pair.Value.Bytes), uint64(std::numeric_limits<int64>::max()));
+	return int64(Total);
 }
 
 TArray<uint8> FKelMotionCache::Encode(const FKelCachedMotion& Motion)
@@ -86,12 +313,16 @@ TArray<uint8> FKelMotionCache::Encode(const FKelCachedMotion& Motion)
 	std::string Text(Magic);
 	for (const size_t Length : {size_t(Motion.Audio.Num()), Motion.Face.size(), Motion.Body.size(), Answer.size()})
 		Text += std::to_string(Length) + "\n";
+	const uint64 Whole = uint64(Text.size()) + uint64(Motion.Audio.Num()) + Motion.Face.size() + Motion.Body.size() +
+	                     Answer.size() + DigestChars;
+	TArray<uint8> Bytes;
+	if (Whole > uint64(std::numeric_limits<int32>::max()))
+		return Bytes;
 	Text.append(reinterpret_cast<const char*>(Motion.Audio.GetData()), size_t(Motion.Audio.Num()));
 	Text += Motion.Face;
 	Text += Motion.Body;
 	Text += Answer;
 	Text += Sha1::sha1(Text);
-	TArray<uint8> Bytes;
 	Bytes.SetNumUninitialized(int32(Text.size()));
 	std::copy(Text.begin(), Text.end(), Bytes.GetData());
 	return Bytes;
@@ -110,38 +341,40 @@ std::shared_ptr<FKelCachedMotion> FKelMotionCache::Decode(const TArray<uint8>& B
 	for (uint64& Length : Lengths)
 		if (!ReadLength(Body, Pos, Length))
 			return nullptr;
-	uint64 Sum = 0;
+	// Each payload within what is left of the file, and together all of it.
+	uint64 Left = Body.size() - Pos;
 	for (const uint64 Length : Lengths)
-		Sum += Length;
-	if (Sum != Body.size() - Pos)
+	{
+		if (Length > Left)
+			return nullptr;
+		Left -= Length;
+	}
+	if (Left != 0)
 		return nullptr;
 
 	auto Motion = std::make_shared<FKelCachedMotion>();
+	// Below the file's size, which an int32 count holds.
 	Motion->Audio.SetNumUninitialized(int32(Lengths[0]));
-	std::copy_n(Body.data() + Pos, Lengths[0], Motion->Audio.GetData());
-	Pos += Lengths[0];
-	Motion->Face.assign(Body.substr(Pos, Lengths[1]));
-	Pos += Lengths[1];
-	Motion->Body.assign(Body.substr(Pos, Lengths[2]));
-	Pos += Lengths[2];
-	Motion->Answer = FromUtf8(Body.substr(Pos, Lengths[3]));
+	std::copy_n(Body.data() + Pos, size_t(Lengths[0]), Motion->Audio.GetData());
+	Pos += size_t(Lengths[0]);
+	Motion->Face.assign(Body.substr(Pos, size_t(Lengths[1])));
+	Pos += size_t(Lengths[1]);
+	Motion->Body.assign(Body.substr(Pos, size_t(Lengths[2])));
+	Pos += size_t(Lengths[2]);
+	Motion->Answer = FromUtf8(Body.substr(Pos, size_t(Lengths[3])));
 	return Motion;
 }
 
-void FKelMotionCache::ReadIndex()
+TMap<FString, uint64> FKelMotionCache::ParseIndex(std::string_view Text)
 {
-	FString Text;
-	if (!FFileHelper::LoadFileToString(Text, *FPaths::Combine(Dir, TEXT("index.txt"))))
-		return;
-	const std::string Index = ToUtf8(Text);
+	TMap<FString, uint64> Uses;
 	size_t Start = 0;
-	IPlatformFile& File = FPlatformFileManager::Get().GetPlatformFile();
-	while (Start < Index.size())
+	while (Start < Text.size())
 	{
-		size_t End = Index.find('\n', Start);
-		if (End == std::string::npos)
-			End = Index.size();
-		const std::string_view Line(Index.data() + Start, End - Start);
+		size_t End = Text.find('\n', Start);
+		if (End == std::string_view::npos)
+			End = Text.size();
+		const std::string_view Line = Text.substr(Start, End - Start);
 		Start = End + 1;
 
 		const size_t First = Line.find(' ');
@@ -149,142 +382,152 @@ void FKelMotionCache::ReadIndex()
 		if (Second == std::string_view::npos)
 			continue;
 		const std::string_view Key = Line.substr(0, First);
-		int64 Bytes = 0;
+		uint64 Bytes = 0;
 		uint64 Use = 0;
-		const std::string_view BytesText = Line.substr(First + 1, Second - First - 1);
-		const std::string_view UseText = Line.substr(Second + 1);
-		if (!IsKey(Key) ||
-		    std::from_chars(BytesText.data(), BytesText.data() + BytesText.size(), Bytes).ptr !=
-		        BytesText.data() + BytesText.size() ||
-		    std::from_chars(UseText.data(), UseText.data() + UseText.size(), Use).ptr !=
-		        UseText.data() + UseText.size())
+		if (!IsKey(Key) || !ReadIndexNumber(Line.substr(First + 1, Second - First - 1), Bytes) ||
+		    !ReadIndexNumber(Line.substr(Second + 1), Use))
 			continue;
-		const FString KeyText = FromUtf8(Key);
-		if (!File.FileExists(*EntryPath(KeyText)))
-			continue;
-		Entries.Add(KeyText, FEntry{Bytes, Use});
-		NextUse = std::max(NextUse, Use + 1);
+		Uses.Add(FromUtf8(Key), Use);
 	}
+	return Uses;
 }
 
-void FKelMotionCache::WriteIndex()
+void FKelMotionCache::Enqueue(std::function<std::shared_ptr<FView>()> Work, std::function<void(FKelMotionCache&)> Done)
 {
-	if (bIndexWriting)
+	State->Jobs.emplace_back(std::move(Work), std::move(Done));
+	if (!State->bRunning)
+		RunNext(State);
+}
+
+void FKelMotionCache::RunNext(const std::shared_ptr<FState>& State)
+{
+	if (State->Jobs.empty() || !State->Cache)
 	{
-		bIndexDirty = true;
+		State->bRunning = false;
 		return;
 	}
-	bIndexWriting = true;
-	bIndexDirty = false;
-	std::string Text;
-	for (const auto& Pair : Entries)
-		Text += ToUtf8(Pair.Key) + " " + std::to_string(Pair.Value.Bytes) + " " + std::to_string(Pair.Value.Use) + "\n";
+	State->bRunning = true;
+	auto Job = std::move(State->Jobs.front());
+	State->Jobs.pop_front();
 	Async(EAsyncExecution::ThreadPool,
-	      [Path = FPaths::Combine(Dir, TEXT("index.txt")), Text = FromUtf8(Text), Weak = std::weak_ptr<FState>(State)]
+	      [Work = std::move(Job.first), Done = std::move(Job.second), Weak = std::weak_ptr<FState>(State)]() mutable
 	      {
-		      FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+		      std::shared_ptr<FView> View = Work();
+		      Work = nullptr;
 		      AsyncTask(ENamedThreads::GameThread,
-		                [Weak]
+		                [View = std::move(View), Done = std::move(Done), Weak]
 		                {
 			                const std::shared_ptr<FState> Live = Weak.lock();
 			                if (!Live || !Live->Cache)
 				                return;
 			                FKelMotionCache& Cache = *Live->Cache;
-			                Cache.bIndexWriting = false;
-			                if (Cache.bIndexDirty)
-				                Cache.WriteIndex();
+			                if (View)
+				                Cache.Entries = View->Entries;
+			                Done(Cache);
+			                RunNext(Live);
 		                });
 	      });
 }
 
 void FKelMotionCache::Load(const FString& Key, FOnLoaded OnLoaded)
 {
-	FEntry* Entry = Entries.Find(Key);
-	if (!Entry)
+	if (!Contains(Key))
 	{
 		OnLoaded(false, false, nullptr);
 		return;
 	}
-	Entry->Use = NextUse++;
-	WriteIndex();
-	Async(EAsyncExecution::ThreadPool,
-	      [Path = EntryPath(Key), Key, OnLoaded = std::move(OnLoaded), Weak = std::weak_ptr<FState>(State)]() mutable
-	      {
-		      TArray<uint8> Bytes;
-		      std::shared_ptr<FKelCachedMotion> Motion;
-		      if (FFileHelper::LoadFileToArray(Bytes, *Path))
-			      Motion = Decode(Bytes);
-		      AsyncTask(ENamedThreads::GameThread,
-		                [Key, Motion = std::move(Motion), OnLoaded = std::move(OnLoaded), Weak]
-		                {
-			                const std::shared_ptr<FState> Live = Weak.lock();
-			                if (!Live || !Live->Cache)
-				                return;
-			                if (!Motion)
-				                Live->Cache->Remove(Key);
-			                OnLoaded(Motion != nullptr, Motion == nullptr, Motion);
-		                });
-	      });
+	auto Result = std::make_shared<std::pair<bool, std::shared_ptr<FKelCachedMotion>>>(false, nullptr);
+	Enqueue(
+	    [Folder = Dir, Key, Result]() -> std::shared_ptr<FView>
+	    {
+		    const FString Path = EntryPathIn(Folder, Key);
+		    auto ReadEntry = [&Path]() -> std::shared_ptr<FKelCachedMotion>
+		    {
+			    TArray<uint8> Bytes;
+			    const int64 Size = PlatformFile().FileSize(*Path);
+			    if (Size < 0 || Size > int64(std::numeric_limits<int32>::max()) ||
+			        !FFileHelper::LoadFileToArray(Bytes, *Path))
+				    return nullptr;
+			    return Decode(Bytes);
+		    };
+		    if (PlatformFile().FileSize(*Path) < 0)
+			    return nullptr; // gone: another process dropped it
+		    Result->second = ReadEntry();
+		    const FFolderLock Lock(Folder);
+		    if (!Lock.IsHeld())
+			    return nullptr;
+		    std::shared_ptr<FView> View = FView::Read(Folder);
+		    if (!Result->second && View->Entries.Find(Key))
+		    {
+			    // Damaged unless another process has put a whole entry there since.
+			    Result->second = ReadEntry();
+			    if (!Result->second)
+			    {
+				    Result->first = true;
+				    View->Drop(Folder, Key);
+			    }
+		    }
+		    if (Result->second)
+			    View->Touch(Key);
+		    View->WriteIndex(Folder);
+		    return View;
+	    },
+	    [Result, OnLoaded = std::move(OnLoaded)](FKelMotionCache&)
+	    { OnLoaded(Result->second != nullptr, Result->first, Result->second); });
 }
 
 void FKelMotionCache::Store(const FString& Key, std::shared_ptr<const FKelCachedMotion> Motion, FOnStored OnStored)
 {
-	IPlatformFile& File = FPlatformFileManager::Get().GetPlatformFile();
-	File.CreateDirectoryTree(*Dir);
-	Async(EAsyncExecution::ThreadPool,
-	      [Path = EntryPath(Key), Key, Motion = std::move(Motion), OnStored = std::move(OnStored),
-	       Weak = std::weak_ptr<FState>(State)]() mutable
-	      {
-		      const TArray<uint8> Bytes = Encode(*Motion);
-		      Motion.reset();
-		      const bool bSaved = FFileHelper::SaveArrayToFile(Bytes, *Path);
-		      const int64 Size = Bytes.Num();
-		      AsyncTask(ENamedThreads::GameThread,
-		                [Key, bSaved, Size, OnStored = std::move(OnStored), Weak]
-		                {
-			                const std::shared_ptr<FState> Live = Weak.lock();
-			                if (Live && Live->Cache && bSaved)
-			                {
-				                FKelMotionCache& Cache = *Live->Cache;
-				                Cache.Entries.Add(Key, FEntry{Size, Cache.NextUse++});
-				                Cache.Trim(Key);
-				                Cache.WriteIndex();
-			                }
-			                if (OnStored)
-				                OnStored(bSaved && Live && Live->Cache);
-		                });
-	      });
+	PlatformFile().CreateDirectoryTree(*Dir);
+	auto bStored = std::make_shared<bool>(false);
+	Enqueue(
+	    [Folder = Dir, Limit = MaxBytes, Key, Motion = std::move(Motion), bStored]() mutable -> std::shared_ptr<FView>
+	    {
+		    const TArray<uint8> Bytes = Encode(*Motion);
+		    Motion.reset();
+		    if (Bytes.Num() == 0)
+			    return nullptr;
+		    IPlatformFile& File = PlatformFile();
+		    const FString Temporary = TemporaryPath(Folder);
+		    if (!FFileHelper::SaveArrayToFile(Bytes, *Temporary))
+		    {
+			    File.DeleteFile(*Temporary);
+			    return nullptr;
+		    }
+		    const FFolderLock Lock(Folder);
+		    if (!Lock.IsHeld() || !MoveOnto(EntryPathIn(Folder, Key), Temporary))
+		    {
+			    File.DeleteFile(*Temporary);
+			    return nullptr;
+		    }
+		    std::shared_ptr<FView> View = FView::Read(Folder);
+		    View->Touch(Key);
+		    View->Trim(Folder, Key, Limit);
+		    View->WriteIndex(Folder);
+		    *bStored = View->Entries.Find(Key) != nullptr;
+		    return View;
+	    },
+	    [bStored, OnStored = std::move(OnStored)](FKelMotionCache&)
+	    {
+		    if (OnStored)
+			    OnStored(*bStored);
+	    });
 }
 
 void FKelMotionCache::Remove(const FString& Key)
 {
-	if (!Entries.Find(Key))
-		return;
 	Entries.Remove(Key);
-	WriteIndex();
-	Async(EAsyncExecution::ThreadPool,
-	      [Path = EntryPath(Key)] { FPlatformFileManager::Get().GetPlatformFile().DeleteFile(*Path); });
-}
-
-void FKelMotionCache::Trim(const FString& Keep)
-{
-	int64 Total = GetTotalBytes();
-	while (Total > MaxBytes && Entries.Num() > 0)
-	{
-		// The least recently used entry; the one just stored goes last.
-		const FString* Oldest = nullptr;
-		uint64 OldestUse = 0;
-		for (const auto& Pair : Entries)
-		{
-			const uint64 Use = Pair.Key.Equals(Keep, ESearchCase::CaseSensitive) ? ~uint64(0) : Pair.Value.Use;
-			if (!Oldest || Use < OldestUse)
-			{
-				Oldest = &Pair.Key;
-				OldestUse = Use;
-			}
-		}
-		const FString Victim = *Oldest;
-		Total -= Entries.FindChecked(Victim).Bytes;
-		Remove(Victim);
-	}
+	Enqueue(
+	    [Folder = Dir, Key]() -> std::shared_ptr<FView>
+	    {
+		    const FFolderLock Lock(Folder);
+		    if (!Lock.IsHeld())
+			    return nullptr;
+		    std::shared_ptr<FView> View = FView::Read(Folder);
+		    if (View->Entries.Find(Key))
+			    View->Drop(Folder, Key);
+		    View->WriteIndex(Folder);
+		    return View;
+	    },
+	    [](FKelMotionCache&) {});
 }

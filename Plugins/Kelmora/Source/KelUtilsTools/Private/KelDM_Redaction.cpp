@@ -8,6 +8,8 @@
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
+#include <cstring>
+
 namespace KelDM_Http
 {
 namespace
@@ -183,14 +185,23 @@ void AppendHex4(FString& Out, TCHAR Unit, const char* Digits)
 // Value as a JSON string's content: the short escapes for '"', '\\' and the
 // control characters that have one, \u00XX for the others; '/' escaped when
 // bSlash; units outside ASCII as \uXXXX in the given hex digits, or as they
-// stand when Digits is null.
-FString JsonEscaped(const FString& Value, bool bSlash, const char* Digits)
+// stand when Digits is null. HexAlso: ASCII characters a writer escapes as
+// \u00XX besides (the HTML-safe writers' & < > '); bEvery: every unit as
+// \uXXXX.
+FString JsonEscaped(const FString& Value, bool bSlash, const char* Digits, const char* HexAlso = nullptr,
+                    bool bEvery = false)
 {
 	static constexpr char Lower[] = "0123456789abcdef";
 	FString Out;
 	for (int32 I = 0; I < Value.Len(); ++I)
 	{
 		const TCHAR C = Value[I];
+		const bool bHexAlso = HexAlso && C > 0 && C < 0x80 && std::strchr(HexAlso, char(C)) != nullptr;
+		if (bEvery || bHexAlso)
+		{
+			AppendHex4(Out, C, Digits ? Digits : Lower);
+			continue;
+		}
 		switch (C)
 		{
 		case u'"':
@@ -354,6 +365,31 @@ FString BlankAccessTokenPairs(const FString& Text)
 	return Out;
 }
 
+namespace
+{
+// Percent-encoding in the given hex digits; bEvery: every byte encoded.
+FString PercentEncoded(const std::string& Bytes, const char* Hex, bool bEvery)
+{
+	FString Out;
+	Out.Reserve(int32(Bytes.size()) * 3);
+	for (const char Raw : Bytes)
+	{
+		const unsigned char C = static_cast<unsigned char>(Raw);
+		const bool bUnreserved = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') ||
+		                         C == '-' || C == '.' || C == '_' || C == '~';
+		if (bUnreserved && !bEvery)
+			Out.AppendChar(TCHAR(C));
+		else
+		{
+			Out.AppendChar(TEXT('%'));
+			Out.AppendChar(TCHAR(Hex[C >> 4]));
+			Out.AppendChar(TCHAR(Hex[C & 0x0F]));
+		}
+	}
+	return Out;
+}
+} // namespace
+
 FString PercentEncode(const std::string& Bytes)
 {
 	static constexpr char Hex[] = "0123456789ABCDEF";
@@ -383,21 +419,34 @@ void FKelRedactor::Add(const FString& Value)
 	if (Value.IsEmpty())
 		return;
 	const FTCHARToUTF8 Utf8(*Value, Value.Len());
-	const FString Percent = PercentEncode(std::string(Utf8.Get(), size_t(Utf8.Length())));
-	const FString Candidates[] = {
-	    Value,
-	    JsonEscaped(Value, false, nullptr),
-	    JsonEscaped(Value, true, nullptr),
-	    JsonEscaped(Value, false, "0123456789abcdef"),
-	    JsonEscaped(Value, false, "0123456789ABCDEF"),
-	    JsonEscaped(Value, true, "0123456789abcdef"),
-	    JsonEscaped(Value, true, "0123456789ABCDEF"),
-	    Percent,
-	    Percent.ToLower(),
-	    Percent.Replace(TEXT("%20"), TEXT("+")),
-	};
-	// Forms that differ only in case are different texts to blank (FString's
-	// == ignores case).
+	const std::string Bytes(Utf8.Get(), size_t(Utf8.Length()));
+	static constexpr const char* HexDigits[] = {"0123456789abcdef", "0123456789ABCDEF"};
+	// The HTML-safe writers' extra escapes.
+	static constexpr const char* HtmlSafe = "&<>'";
+	TArray<FString> Candidates;
+	Candidates.Add(Value);
+	for (const bool bSlash : {false, true})
+	{
+		Candidates.Add(JsonEscaped(Value, bSlash, nullptr));
+		Candidates.Add(JsonEscaped(Value, bSlash, nullptr, HtmlSafe));
+		for (const char* Digits : HexDigits)
+		{
+			Candidates.Add(JsonEscaped(Value, bSlash, Digits));
+			Candidates.Add(JsonEscaped(Value, bSlash, Digits, HtmlSafe));
+		}
+	}
+	for (const char* Digits : HexDigits)
+	{
+		Candidates.Add(JsonEscaped(Value, false, Digits, nullptr, true));
+		for (const bool bEvery : {false, true})
+		{
+			const FString Percent = PercentEncoded(Bytes, Digits, bEvery);
+			Candidates.Add(Percent);
+			Candidates.Add(Percent.Replace(TEXT("%20"), TEXT("+"), ESearchCase::CaseSensitive));
+		}
+	}
+	// Forms that differ in letter case only are different forms (the
+	// engine's FString == ignores case, so AddUnique would merge them).
 	for (const FString& Form : Candidates)
 		if (!Forms.ContainsByPredicate([&Form](const FString& Known)
 		                               { return Known.Equals(Form, ESearchCase::CaseSensitive); }))
@@ -408,6 +457,54 @@ void FKelRedactor::Reset()
 {
 	Forms.Empty();
 }
+
+namespace
+{
+bool IsLineBreak(TCHAR C)
+{
+	return C == TEXT('\n') || C == TEXT('\r');
+}
+
+// Text without the characters of every occurrence of a form that line
+// breaks split (a wrapped line, a value printed over two lines); the breaks
+// themselves stay. False when there was none.
+bool BlankAcrossLines(FString& Text, const TArray<FString>& Forms)
+{
+	FString Joined;
+	TArray<int32> Where; // Joined's characters in Text
+	for (int32 I = 0; I < Text.Len(); ++I)
+		if (!IsLineBreak(Text[I]))
+		{
+			Joined.AppendChar(Text[I]);
+			Where.Add(I);
+		}
+	if (Joined.Len() == Text.Len())
+		return false;
+	TArray<uint8> Drop;
+	Drop.SetNumZeroed(Text.Len());
+	bool bAny = false;
+	for (const FString& Form : Forms)
+	{
+		if (Form.IsEmpty())
+			continue;
+		for (int32 At = Joined.Find(Form, ESearchCase::CaseSensitive); At != INDEX_NONE;
+		     At = Joined.Find(Form, ESearchCase::CaseSensitive, ESearchDir::FromStart, At + 1))
+		{
+			for (int32 K = At; K < At + Form.Len(); ++K)
+				Drop[Where[K]] = 1;
+			bAny = true;
+		}
+	}
+	if (!bAny)
+		return false;
+	FString Out;
+	for (int32 I = 0; I < Text.Len(); ++I)
+		if (!Drop[I])
+			Out.AppendChar(Text[I]);
+	Text = Out;
+	return true;
+}
+} // namespace
 
 FString FKelRedactor::Blank(const FString& Text) const
 {
@@ -425,6 +522,8 @@ FString FKelRedactor::Blank(const FString& Text) const
 				bChanged = true;
 			}
 		}
+		if (!bChanged)
+			bChanged = BlankAcrossLines(Out, Forms);
 	}
 	return Out;
 }

@@ -252,6 +252,7 @@ void UKelDM_SpeakAction::HandleMotionResponse(FHttpRequestPtr Request, FHttpResp
 void UKelDM_SpeakAction::StartDownload()
 {
 	mDownload.Reset(UKelDM_TTSHttpDownload::CreateTTSHttpDownload());
+	mDownload->SetMaxBytes(FMath::Max<int64>(mSession->GetSettings().downloadMaxBytes, 0));
 	mDownload->OnCompleted.AddDynamic(this, &UKelDM_SpeakAction::HandleDownload);
 	mDownload->DoDownload(mAudioUrl, mFaceUrl, mBodyUrl, false);
 }
@@ -277,9 +278,14 @@ void UKelDM_SpeakAction::HandleDownload(bool audioRet, const TArray<uint8>& audi
 			if (Flags[I])
 				continue;
 			const int32 Status = DownloadStatus(Items[I]);
-			bRetryable |= Status == 0 || Status >= 500;
-			Failed += FString::Printf(TEXT("%s%s (%s)"), Failed.IsEmpty() ? TEXT("") : TEXT(", "), Names[I],
-			                          Status == 0 ? TEXT("no answer") : *FString::Printf(TEXT("HTTP %d"), Status));
+			// A file refused for its size is that, not a failure of the transport.
+			const bool bTooLarge = Items[I].tooLarge;
+			bRetryable |= !bTooLarge && (Status == 0 || Status >= 500);
+			const FString Why = bTooLarge     ? FString::Printf(TEXT("larger than %lld bytes"),
+			                                                    (long long)mSession->GetSettings().downloadMaxBytes)
+			                    : Status == 0 ? FString(TEXT("no answer"))
+			                                  : FString::Printf(TEXT("HTTP %d"), Status);
+			Failed += FString::Printf(TEXT("%s%s (%s)"), Failed.IsEmpty() ? TEXT("") : TEXT(", "), Names[I], *Why);
 		}
 		if (!bRetryable || !RetryLater(mDownloadAttempt, &UKelDM_SpeakAction::StartDownload))
 			Fail(KelDM_SpeakFailure::Download, FString(TEXT("could not download ")) + Failed);

@@ -3,6 +3,7 @@
 #include "HttpModule.h"
 #include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
+#include "KelDM_Redaction.h"
 #include "UObject/StrongObjectPtr.h"
 
 namespace
@@ -35,9 +36,9 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 	if (mPrintLog)
 	{
 		KelDM_Log& Log = KelDM_Log::GetInstance();
-		Log.Log(FString::Printf(TEXT("mAudioUrl:%s"), *mAudioUrl));
-		Log.Log(FString::Printf(TEXT("mFaceUrl:%s"), *mFaceUrl));
-		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), *mBodyUrl));
+		Log.Log(FString::Printf(TEXT("mAudioUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mAudioUrl)));
+		Log.Log(FString::Printf(TEXT("mFaceUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mFaceUrl)));
+		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mBodyUrl)));
 	}
 
 	for (const FString* Url : {&mAudioUrl, &mFaceUrl, &mBodyUrl})
@@ -47,6 +48,8 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 		Request->SetURL(*Url);
 		Request->SetTimeout(5.0f);
 		Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_TTSHttpDownload::OnRequestCompleted);
+		if (mMaxBytes > 0)
+			Request->OnRequestProgress().BindUObject(this, &UKelDM_TTSHttpDownload::OnRequestProgress);
 		mDownloadItems.Add(FKelTTSDownloadItem{Request, Url == &mAudioUrl, false, false, {}, {}});
 	}
 	// A start may complete at once, and even run the handler; iterate over a
@@ -56,6 +59,25 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 		Requests.Add(Item.request);
 	for (const FHttpRequestRef& Request : Requests)
 		Request->ProcessRequest();
+}
+
+FKelTTSDownloadItem* UKelDM_TTSHttpDownload::FindItem(const FHttpRequestPtr& Request)
+{
+	for (FKelTTSDownloadItem& Item : mDownloadItems)
+		if (Request && &Item.request.Get() == Request.Get())
+			return &Item;
+	return nullptr;
+}
+
+void UKelDM_TTSHttpDownload::OnRequestProgress(FHttpRequestPtr Request, int32 /*BytesSent*/, int32 BytesReceived)
+{
+	FKelTTSDownloadItem* Item = FindItem(Request);
+	if (!Item || Item->finished || Item->tooLarge || int64(BytesReceived) <= mMaxBytes)
+		return;
+	// Marked first: the cancel may complete the request inside the call.
+	Item->tooLarge = true;
+	Request->OnRequestProgress().Unbind();
+	Request->CancelRequest();
 }
 
 void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
@@ -88,12 +110,20 @@ void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 		NumFinished += Item.finished ? 1 : 0;
 
 	if (Request)
+	{
 		Request->OnProcessRequestComplete().Unbind();
+		Request->OnRequestProgress().Unbind();
+	}
 	if (Position == INDEX_NONE)
 		return;
 
 	FKelTTSDownloadItem& Item = mDownloadItems[Position];
 	Item.succeeded = KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully);
+	// A coded body is counted on the wire while it arrives, decoded here.
+	if (Item.succeeded && mMaxBytes > 0 && int64(Response->GetContent().Num()) > mMaxBytes)
+		Item.tooLarge = true;
+	if (Item.tooLarge)
+		Item.succeeded = false;
 	if (Item.succeeded)
 	{
 		if (Item.isAudio)
@@ -116,10 +146,11 @@ void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 		KelDM_Log& Log = KelDM_Log::GetInstance();
 		Log.Log(TEXT("some files cannot be downloaded"));
 		if (!Audio.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mAudioUrl:%s"), *mAudioUrl));
+			Log.Log(
+			    FString::Printf(TEXT("download error, mAudioUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mAudioUrl)));
 		if (!Face.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mFaceUrl:%s"), *mFaceUrl));
+			Log.Log(FString::Printf(TEXT("download error, mFaceUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mFaceUrl)));
 		if (!Body.succeeded)
-			Log.Log(FString::Printf(TEXT("download error, mBodyUrl:%s"), *mBodyUrl));
+			Log.Log(FString::Printf(TEXT("download error, mBodyUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mBodyUrl)));
 	}
 }

@@ -32,19 +32,20 @@
 // request, the motion request and the downloads are retried up to
 // maxRetries times each, after retryDelaySeconds, doubled at each retry
 // (ticker time, FTSTicker). 4xx answers and service refusals are not
-// retried.
+// retried, nor is a download whose file passes downloadMaxBytes.
 //
 // Cache (useCache). The motion of an utterance is kept under cacheDir
 // (default: the project's Saved/KelMotionCache), keyed by the SHA-1 of the
 // endpoint kind and the request document, which holds the text and every
-// setting. Entries are written whole through FFileHelper's atomic saves
-// once all three files arrived; each carries a digest of its content, and an
-// entry that is unreadable, fails its digest or whose documents do not parse
-// is dropped and fetched again. The total size is kept at or below
-// cacheMaxBytes by dropping the least recently used entries. The index of
-// entries and their order of use is a file beside them ("index.txt"),
-// rewritten after each change. All cache file work runs on the engine's
-// thread pool; the game thread only hands over.
+// setting. Entries are written whole (a new file moved onto the entry's
+// name) once all three files arrived; each carries a digest of its content,
+// and an entry that is unreadable, fails its digest or whose documents do not
+// parse is dropped and fetched again. The total size on disk is kept at or
+// below cacheMaxBytes by dropping the least recently used entries. The index
+// of entries and their order of use is a file beside them ("index.txt").
+// Several processes may share the folder (KelDM_MotionCache.h says how). All
+// cache file work runs on the engine's thread pool; the game thread only
+// hands over.
 //
 // Lifetime: an ordinary object (not pinned); every pending utterance holds
 // its session. Game thread only.
@@ -139,6 +140,10 @@ struct FKelMotionSessionSettings
 	FString cacheDir;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Session")
 	int64 cacheMaxBytes = 256 * 1024 * 1024;
+	// The largest file a download of an utterance takes (bytes; 0: no limit).
+	// A larger one fails the utterance as Download, without a retry.
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Session")
+	int64 downloadMaxBytes = 256 * 1024 * 1024;
 };
 
 UCLASS(BlueprintType, Category = "KelDM_Functions|MotionSession")

@@ -61,7 +61,8 @@ public:
 
 	// Text with every "access_token" value blanked (BlankAccessTokens, then
 	// BlankAccessTokenPairs) and no form of any added value left (each
-	// removed as BlankValue does).
+	// removed as BlankValue does), not even one that line breaks split: the
+	// characters of such a form go, the breaks stay.
 	FString Blank(const FString& Text) const;
 
 private:

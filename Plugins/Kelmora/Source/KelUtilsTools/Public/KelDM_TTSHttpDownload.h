@@ -65,6 +65,8 @@ struct FKelTTSDownloadItem
 	TArray<uint8> bytes;
 	// The body decoded from UTF-8; face and body entries only.
 	FString text;
+	// Failed because its body passed the set's size limit (SetMaxBytes).
+	bool tooLarge = false;
 };
 
 UCLASS(BlueprintType, Category = "KelDM_Functions|KELTools")
@@ -88,9 +90,18 @@ public:
 	// DoDownload.
 	const TArray<FKelTTSDownloadItem>& GetDownloadItems() const { return mDownloadItems; }
 
+	// The largest body each download takes (0, the default: no limit); set
+	// before DoDownload. A download whose received bytes pass it is
+	// cancelled, and one whose body is larger once whole fails; either is
+	// marked tooLarge.
+	void SetMaxBytes(int64 MaxBytes) { mMaxBytes = MaxBytes; }
+
 private:
 	void OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnRequestProgress(FHttpRequestPtr Request, int32 BytesSent, int32 BytesReceived);
+	FKelTTSDownloadItem* FindItem(const FHttpRequestPtr& Request);
 
+	int64 mMaxBytes = 0;
 	bool mPrintLog = false;
 	FString mAudioUrl;
 	FString mFaceUrl;
