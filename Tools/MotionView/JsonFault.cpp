@@ -37,7 +37,8 @@ public:
 			if (!bOpened)
 			{
 				if (At >= Text.size() || Text[At] != ',')
-					return Fail(bObject ? "expected ',' or '}' after a member" : "expected ',' or ']' after an element");
+					return Fail(bObject ? "expected ',' or '}' after a member"
+					                    : "expected ',' or ']' after an element");
 				++At;
 				SkipSpace();
 			}
@@ -132,7 +133,8 @@ private:
 			return String();
 		if (C == '-' || (C >= '0' && C <= '9'))
 			return Number();
-		for (const std::string_view Word : {std::string_view("true"), std::string_view("false"), std::string_view("null")})
+		for (const std::string_view Word :
+		     {std::string_view("true"), std::string_view("false"), std::string_view("null")})
 			if (Text.substr(At, Word.size()) == Word)
 			{
 				At += Word.size();

@@ -197,8 +197,9 @@ bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Erro
 		R.ContentType = "text/javascript; charset=utf-8";
 		if (!ReadInto(Inputs.PageDir + "/three/" + File, R.Body, Error))
 		{
-			Error =
-			    "three.js is not installed for the viewer (run scripts/install-browser.sh, then build again): " + Error;
+			Error = "three.js is not installed for the viewer (run scripts/install-browser.sh --page-only, then build "
+			        "again; make view does both): " +
+			        Error;
 			return false;
 		}
 	}

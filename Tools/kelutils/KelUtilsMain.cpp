@@ -151,7 +151,8 @@ int main(int argc, char** argv)
 	// Every command's help ends with the exit codes (commands take their
 	// footer from the tool when they are added); where "-" is taken, its
 	// option says so.
-	const std::string ExitCodes = "Exit codes: 0 done, 1 the work failed or found faults, 2 the command line was wrong.";
+	const std::string ExitCodes =
+	    "Exit codes: 0 done, 1 the work failed or found faults, 2 the command line was wrong.";
 	App.footer(ExitCodes);
 	std::vector<std::unique_ptr<FKelUtilsCommand>> Commands = MakeKelUtilsCommands();
 	std::vector<CLI::App*> Subcommands;

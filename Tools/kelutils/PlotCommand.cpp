@@ -32,8 +32,9 @@ public:
 			        std::string Name = Path;
 			        for (char& C : Name)
 				        C = char(std::tolower(static_cast<unsigned char>(C)));
-			        const auto EndsWith = [&Name](const std::string& End)
-			        { return Name.size() > End.size() && Name.compare(Name.size() - End.size(), End.size(), End) == 0; };
+			        const auto EndsWith = [&Name](const std::string& End) {
+				        return Name.size() > End.size() && Name.compare(Name.size() - End.size(), End.size(), End) == 0;
+			        };
 			        return EndsWith(".png") || EndsWith(".svg") ? "" : "a chart is written as .png or .svg";
 		        },
 		        ""));

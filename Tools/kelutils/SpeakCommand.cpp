@@ -26,9 +26,9 @@
 #include "KelDM_SpeakAction.h"
 #include "KelUtilsCommand.h"
 #include "LogFilter.h"
-#include "ServiceUrl.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "ServiceUrl.h"
 #include "UObject/StrongObjectPtr.h"
 
 #include <cstdio>
