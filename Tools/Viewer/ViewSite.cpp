@@ -69,8 +69,13 @@ std::string MotionJson(const FKelBodyData& Body, const FKelFaceData* Face, bool 
 	const FHumanRig Dm(EBoneNames::DM);
 	const FHumanRig Ue(EBoneNames::UE);
 	const int32 Frames = CountFrames(Body);
+	// The duration as inspect gives it (each frame lasts one frame's time);
+	// the timeline runs from frame 0 to the last frame's time.
 	std::string Out = "{\"fps\":30,\"frames\":" + std::to_string(Frames) + ",\"duration\":";
 	char Number[32];
+	std::snprintf(Number, sizeof Number, "%.9g", double(Frames) * FrameSeconds);
+	Out += Number;
+	Out += ",\"lastFrameTime\":";
 	std::snprintf(Number, sizeof Number, "%.9g", Frames > 0 ? double(Frames - 1) * FrameSeconds : 0.0);
 	Out += Number;
 	Out += ",\"joints\":[";
