@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,9 +49,14 @@ std::vector<std::string> CommandLines()
 		}
 		Prose += Line + " ";
 	}
-	static const std::regex Span("`([^`]+)`");
-	for (std::sregex_iterator It(Prose.begin(), Prose.end(), Span), End; It != End; ++It)
-		Lines.push_back((*It)[1].str());
+	for (size_t Open = Prose.find('`'); Open != std::string::npos;)
+	{
+		const size_t Close = Prose.find('`', Open + 1);
+		if (Close == std::string::npos)
+			break;
+		Lines.push_back(Prose.substr(Open + 1, Close - Open - 1));
+		Open = Prose.find('`', Close + 1);
+	}
 	return Lines;
 }
 
@@ -68,23 +73,23 @@ std::vector<std::string> Words(const std::string& Line)
 // "Options:" section; Command "" is the tool's own.
 std::set<std::string> HelpOptions(const std::string& Command, std::string& Error)
 {
-	const FToolResult R = RunKelUtils(Command.empty() ? std::vector<std::string>{"--help"}
-	                                                  : std::vector<std::string>{Command, "--help"});
+	const FToolResult R =
+	    RunKelUtils(Command.empty() ? std::vector<std::string>{"--help"} : std::vector<std::string>{Command, "--help"});
 	std::set<std::string> Options;
 	if (R.Code != 0)
 	{
 		Error = "kelutils " + Command + " --help exits " + std::to_string(R.Code) + ": " + R.Err;
 		return Options;
 	}
-	static const std::regex Option(R"(^  (-\w)?,?(--[\w-]+)?)");
+	// "  -o,--output TEXT ...": the spellings before the first space.
 	std::istringstream In(R.Out);
 	for (std::string Line; std::getline(In, Line);)
 	{
-		std::smatch Match;
-		if (std::regex_search(Line, Match, Option))
-			for (size_t I = 1; I < Match.size(); ++I)
-				if (Match[I].matched)
-					Options.insert(Match[I].str());
+		if (Line.rfind("  -", 0) != 0)
+			continue;
+		std::istringstream Spellings(Line.substr(2, Line.find(' ', 2) - 2));
+		for (std::string Spelling; std::getline(Spellings, Spelling, ',');)
+			Options.insert(Spelling);
 	}
 	return Options;
 }
@@ -142,13 +147,25 @@ TEST(ReadmeCommands, MakeTargetsAndScriptsExist)
 	}
 	EXPECT_TRUE(Targets.count("demo") && Targets.count("figures")) << "the README's make lines were not found";
 	for (const std::string& Target : Targets)
-		EXPECT_TRUE(std::regex_search(Makefile, std::regex("(^|\n)" + Target + ":")))
+		EXPECT_TRUE(Makefile.rfind(Target + ":", 0) == 0 || Makefile.find("\n" + Target + ":") != std::string::npos)
 		    << "make " << Target << " is no target of the Makefile";
 
-	static const std::regex Script(R"(scripts/[\w.-]+\.(sh|mjs))");
+	// "scripts/<name>.sh" and ".mjs" wherever they are named.
 	int Scripts = 0;
-	for (std::sregex_iterator It(Readme.begin(), Readme.end(), Script), End; It != End; ++It, ++Scripts)
-		EXPECT_TRUE(std::filesystem::is_regular_file(std::string(KEL_SOURCE_DIR "/") + It->str())) << It->str();
+	for (size_t At = Readme.find("scripts/"); At != std::string::npos; At = Readme.find("scripts/", At + 1))
+	{
+		size_t End = At + 8;
+		while (End < Readme.size() && (std::isalnum(static_cast<unsigned char>(Readme[End])) || Readme[End] == '-' ||
+		                               Readme[End] == '_' || Readme[End] == '.'))
+			++End;
+		std::string Name = Readme.substr(At, End - At);
+		while (!Name.empty() && Name.back() == '.')
+			Name.pop_back();
+		if (!Name.ends_with(".sh") && !Name.ends_with(".mjs"))
+			continue;
+		EXPECT_TRUE(std::filesystem::is_regular_file(std::string(KEL_SOURCE_DIR "/") + Name)) << Name;
+		++Scripts;
+	}
 	EXPECT_GT(Scripts, 5);
 }
 
