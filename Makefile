@@ -1,7 +1,7 @@
 # Entry points for people; CI calls the same targets.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test engine-flags readers browser demo sanitize tsan release clean format check-format
+.PHONY: deps build test engine-flags readers browser demo view sanitize tsan release figures tidy clean format check-format
 
 deps:
 	@scripts/install-deps.sh
@@ -45,11 +45,22 @@ browser: deps
 	ctest --preset default -j $(JOBS) -R '^ViewCommand\.'
 
 # A whole motion request against the embedded development service; builds
-# only what the tool needs.
+# only what the tool needs. What it fetched, and the charts and exports of
+# it, stay in build/demo for the next commands (inspect, plot, export, view).
+DEMO_OUT := build/demo
 demo: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target kelutils
-	build/default/bin/kelutils demo
+	build/default/bin/kelutils demo --out $(DEMO_OUT)
+
+# The motion make demo fetched, in the browser: installs three.js for the
+# page (npm, no browser), builds, and serves it until Ctrl-C.
+view: deps
+	@test -f $(DEMO_OUT)/body.json || { echo "no $(DEMO_OUT)/body.json: run make demo first"; exit 1; }
+	scripts/install-browser.sh --page-only
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target kelutils
+	build/default/bin/kelutils view $(DEMO_OUT)/body.json --face $(DEMO_OUT)/face.json --audio $(DEMO_OUT)/speech.wav
 
 sanitize: deps
 	cmake --preset sanitize
@@ -68,6 +79,16 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
+
+# The README's figures: runs the benchmarks in the release build and writes
+# their lines, with the build and machine they came from, into README.md.
+figures: deps
+	scripts/readme-figures.sh
+
+# clang-tidy over the module and the host with .clang-tidy's checks (any
+# finding fails), without clang-tidy's counts of the warnings it suppressed.
+tidy: build
+	scripts/tidy.sh
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -83,7 +83,9 @@ int main(int argc, char** argv)
 	if (!bUtf8)
 	{
 		Text = FString::FromUtf8(Utf8);
-		Utf8 = std::string();
+		// Freed for real: assigning an empty string keeps the buffer
+		// (libstdc++ copies a short source into the storage it has).
+		std::string().swap(Utf8);
 	}
 	malloc_trim(0);
 	const double TextBytes = bUtf8 ? double(Utf8.size()) : double(Text.Len()) * sizeof(TCHAR);

@@ -8,10 +8,15 @@
 # npm registry. Does nothing for a part already installed from the same lock
 # file. The next configure finds the packages: the viewer then serves
 # three.js and the tests labelled "browser" are added.
+#
+# --page-only: only the npm packages, for kelutils view (make view); no
+# chromium.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+page_only=false
+if [ "${1:-}" = "--page-only" ]; then page_only=true; fi
 
-if ! command -v chromium >/dev/null 2>&1; then
+if ! $page_only && ! command -v chromium >/dev/null 2>&1; then
   echo "installing: chromium"
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

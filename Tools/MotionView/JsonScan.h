@@ -3,6 +3,7 @@
 // letter case, the later of two spellings counting), and writing JSON text.
 #pragma once
 
+#include "JsonFault.h"
 #include "MotionDocument.h"
 
 #include <simdjson.h>
@@ -18,6 +19,17 @@ namespace dom = simdjson::dom;
 // DetectForm and ReadMotion on a document already parsed.
 FFormGuess DetectFormOf(const dom::element& Root);
 FMotionDocument ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess);
+
+// Why Utf8, which the reader refused with Error, is not JSON: where it
+// stops being JSON and what was expected there ("not JSON at line 1, column
+// 8 (byte 7): ..."), or the reader's own words when the text is JSON in
+// form and refused for another reason.
+inline std::string NotJsonReason(std::string_view Utf8, simdjson::error_code Error)
+{
+	const FJsonFault Fault = FindJsonFault(Utf8);
+	return Fault.bFound ? "not JSON " + DescribeJsonFault(Fault)
+	                    : std::string("not JSON: ") + simdjson::error_message(Error);
+}
 
 inline bool SameKey(std::string_view A, std::string_view B)
 {

@@ -140,9 +140,12 @@ void Draw(cairo_t* C, const FChart& Chart, int32 Width, int32 Height)
 	// Frame, then the series: the rest in grey beneath, the busiest on top of each other in
 	// reverse rank so that the busiest is drawn last.
 	const std::vector<int32> Busiest = BusiestSeries(Chart, Chart.Labelled);
+	// Labelled: a highlighted series or a twin under one.
 	std::vector<bool> bLabelled(Chart.Series.size(), false);
 	for (const int32 I : Busiest)
-		bLabelled[size_t(I)] = true;
+		for (size_t J = 0; J < Chart.Series.size(); ++J)
+			if (int32(J) == I || SameCurve(Chart.Series[size_t(I)], Chart.Series[J]))
+				bLabelled[J] = true;
 	cairo_set_source_rgb(C, 0.2, 0.2, 0.2);
 	cairo_set_line_width(C, 1.0);
 	cairo_rectangle(C, L.Left + 0.5, L.Top + 0.5, L.Right - L.Left - 1, L.Bottom - L.Top - 1);
@@ -185,9 +188,9 @@ void Draw(cairo_t* C, const FChart& Chart, int32 Width, int32 Height)
 		cairo_line_to(C, X + 22, Y);
 		cairo_stroke(C);
 		cairo_set_source_rgb(C, 0.1, 0.1, 0.1);
-		Text(C, X + 30, Y, Chart.Series[size_t(Busiest[Rank])].Label, 12, 0.0, 0.5);
+		Text(C, X + 30, Y, LegendLabel(Chart, Busiest[Rank]), 12, 0.0, 0.5);
 	}
-	const size_t Others = Chart.Series.size() - Busiest.size();
+	const size_t Others = size_t(std::count(bLabelled.begin(), bLabelled.end(), false));
 	if (Others > 0)
 	{
 		cairo_set_source_rgb(C, Grey, Grey, Grey);
@@ -311,9 +314,74 @@ std::vector<int32> BusiestSeries(const FChart& Chart, int32 Count)
 		Score.push_back(Busyness(S));
 	std::stable_sort(Order.begin(), Order.end(),
 	                 [&Score](int32 A, int32 B) { return Score[size_t(A)] > Score[size_t(B)]; });
-	if (int32(Order.size()) > Count)
-		Order.resize(size_t(std::max(Count, 0)));
-	return Order;
+	std::vector<int32> Picked;
+	for (const int32 I : Order)
+	{
+		if (int32(Picked.size()) >= Count)
+			break;
+		const bool bTwin =
+		    std::any_of(Picked.begin(), Picked.end(),
+		                [&](int32 P) { return SameCurve(Chart.Series[size_t(P)], Chart.Series[size_t(I)]); });
+		if (!bTwin)
+			Picked.push_back(I);
+	}
+	return Picked;
+}
+
+bool SameCurve(const FChartSeries& A, const FChartSeries& B)
+{
+	return A.Times == B.Times && A.Values == B.Values;
+}
+
+std::string LegendLabel(const FChart& Chart, int32 Index)
+{
+	const FChartSeries& Series = Chart.Series[size_t(Index)];
+	const std::string& Mine = Series.Label;
+	const auto IsCapital = [](char C) { return C >= 'A' && C <= 'Z'; };
+	// Mine and Other as one name, "" when they have no common part at a
+	// capital; Shared: the common part's length.
+	const auto Pair = [&](const std::string& Other, size_t& Shared) -> std::string
+	{
+		size_t Head = 0;
+		while (Head < Mine.size() && Head < Other.size() && Mine[Head] == Other[Head])
+			++Head;
+		while (Head > 0 && !(Head < Mine.size() && IsCapital(Mine[Head])))
+			--Head;
+		size_t Tail = 0;
+		while (Tail < Mine.size() - Head && Tail < Other.size() - Head &&
+		       Mine[Mine.size() - 1 - Tail] == Other[Other.size() - 1 - Tail])
+			++Tail;
+		while (Tail > 0 && !IsCapital(Mine[Mine.size() - Tail]))
+			--Tail;
+		Shared = Head + Tail;
+		if (Shared == 0)
+			return "";
+		return Mine.substr(0, Head + (Mine.size() - Head - Tail)) + "/" +
+		       Other.substr(Head, Other.size() - Head - Tail) + Mine.substr(Mine.size() - Tail);
+	};
+	std::vector<std::string> Twins;
+	for (size_t I = 0; I < Chart.Series.size(); ++I)
+		if (int32(I) != Index && SameCurve(Series, Chart.Series[I]))
+			Twins.push_back(Chart.Series[I].Label);
+	if (Twins.empty())
+		return Mine;
+	// The twin that shares most of the name (Left/RightHand before LeftFoot).
+	std::string Best;
+	size_t BestShared = 0;
+	for (const std::string& Twin : Twins)
+	{
+		size_t Shared = 0;
+		const std::string Joined = Pair(Twin, Shared);
+		if (Shared > BestShared)
+		{
+			Best = Joined;
+			BestShared = Shared;
+		}
+	}
+	std::string Label = Best.empty() ? Mine + " = " + Twins[0] : Best;
+	if (Twins.size() > 1)
+		Label += " +" + std::to_string(Twins.size() - 1);
+	return Label;
 }
 
 std::array<uint8, 3> SeriesColour(int32 Rank)

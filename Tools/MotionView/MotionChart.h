@@ -15,8 +15,12 @@
 // The busiest series (the largest sum of the absolute steps between
 // neighbouring values; ties to the earlier series) are drawn in the colours
 // of SeriesColour(0), SeriesColour(1), ... and named in a legend right of
-// the plot, the busiest first; at most FChart::Labelled of them. All the
-// others are thin light-grey lines beneath, counted in the legend.
+// the plot, the busiest first; at most FChart::Labelled of them. A series
+// that is another's exact twin (the same times and values: a mirrored
+// bone's angle, the left and right of a symmetric face curve) lies under it
+// and takes no place of its own: the legend names both on one line
+// ("Left/RightForeArm", "EyeBlinkLeft/Right"). All the others are thin
+// light-grey lines beneath, counted in the legend.
 //
 // Geometry (LayoutChart): the plot area is the image less fixed margins
 // (left 72, right 220, top 44, bottom 56 pixels); X maps [0, XMax] linearly
@@ -78,8 +82,16 @@ FChart FaceChart(const FKelFaceData& Face, bool bPercent = true);
 FChart BodyChart(const FKelBodyData& Body);
 
 FChartLayout LayoutChart(const FChart& Chart, int32 Width, int32 Height);
-// Series indices by busyness, the busiest first, at most Count.
+// Series indices by busyness, the busiest first, at most Count; a twin of
+// one already taken is passed over.
 std::vector<int32> BusiestSeries(const FChart& Chart, int32 Count);
+// Whether A and B draw the same line (equal times and values).
+bool SameCurve(const FChartSeries& A, const FChartSeries& B);
+// The legend's name of series Index with its twins: with the twin whose
+// name it shares most of, the common part once and the differing parts
+// split at capitals ("Left/RightHand"), else the names joined by " = ";
+// more twins are counted ("Left/RightHandIndex2 +2").
+std::string LegendLabel(const FChart& Chart, int32 Index);
 // RGB of the series of busyness rank Rank (0 the busiest); ranks beyond the
 // palette wrap around.
 std::array<uint8, 3> SeriesColour(int32 Rank);

@@ -99,7 +99,7 @@ FFormGuess DetectForm(std::string_view Utf8)
 	if (const auto Error = Parser.parse(Utf8.data(), Utf8.size()).get(Root))
 	{
 		FFormGuess Guess;
-		Guess.Error = std::string("not JSON: ") + simdjson::error_message(Error);
+		Guess.Error = JsonScan::NotJsonReason(Utf8, Error);
 		return Guess;
 	}
 	return JsonScan::DetectFormOf(Root);

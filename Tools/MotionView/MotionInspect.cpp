@@ -769,8 +769,7 @@ FInspectReport Inspect(std::string_view Utf8, const std::string& Label, const FI
 	dom::parser Parser;
 	dom::element Root;
 	if (const auto Error = Parser.parse(Utf8.data(), Utf8.size()).get(Root))
-		R.Findings.push_back(
-		    FFinding{ESeverity::Error, "document", std::string("not JSON: ") + simdjson::error_message(Error)});
+		R.Findings.push_back(FFinding{ESeverity::Error, "document", JsonScan::NotJsonReason(Utf8, Error)});
 	else
 	{
 		const FFormGuess Guess = DetectFormOf(Root);

@@ -69,8 +69,13 @@ std::string MotionJson(const FKelBodyData& Body, const FKelFaceData* Face, bool 
 	const FHumanRig Dm(EBoneNames::DM);
 	const FHumanRig Ue(EBoneNames::UE);
 	const int32 Frames = CountFrames(Body);
+	// The duration as inspect gives it (each frame lasts one frame's time);
+	// the timeline runs from frame 0 to the last frame's time.
 	std::string Out = "{\"fps\":30,\"frames\":" + std::to_string(Frames) + ",\"duration\":";
 	char Number[32];
+	std::snprintf(Number, sizeof Number, "%.9g", double(Frames) * FrameSeconds);
+	Out += Number;
+	Out += ",\"lastFrameTime\":";
 	std::snprintf(Number, sizeof Number, "%.9g", Frames > 0 ? double(Frames - 1) * FrameSeconds : 0.0);
 	Out += Number;
 	Out += ",\"joints\":[";
@@ -197,8 +202,9 @@ bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Erro
 		R.ContentType = "text/javascript; charset=utf-8";
 		if (!ReadInto(Inputs.PageDir + "/three/" + File, R.Body, Error))
 		{
-			Error =
-			    "three.js is not installed for the viewer (run scripts/install-browser.sh, then build again): " + Error;
+			Error = "three.js is not installed for the viewer (run scripts/install-browser.sh --page-only, then build "
+			        "again; make view does both): " +
+			        Error;
 			return false;
 		}
 	}

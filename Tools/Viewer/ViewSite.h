@@ -14,7 +14,8 @@
 //  - "/motion.glb": the body motion (and the face motion's curves as morph
 //    weights) as binary glTF (GlbBytes, MotionExport.h), made in memory;
 //  - "/motion.json": what the page shows beside the figure, one object:
-//    {"fps": 30, "frames", "duration" (the last frame's time, s),
+//    {"fps": 30, "frames", "duration" (frames / 30 s, as inspect gives it),
+//     "lastFrameTime" ((frames - 1) / 30 s, where the timeline ends),
 //     "joints": [{"dm", "ue", "parent"}, ...] (tree order: the service's
 //     and the mannequin's names, the parent's index or -1), "face" and
 //     "audio" (whether served), "findings": [{"document" ("body" or

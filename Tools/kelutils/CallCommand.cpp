@@ -6,11 +6,22 @@
 // must be given. A function or parameter that does not exist, a value that
 // does not parse and the like are command-line faults (exit code 2, with
 // the nearest name when one is near); a file that cannot be read exit 1.
+//
+// The motion parse functions (ParseJsonToBodydata, ...) say nothing when
+// their document does not parse: they leave an empty record. call checks
+// their jsonStr with the form that tells (KelMotionParse.h's Try...
+// functions) and then, after the outputs, says why on stderr, with the
+// place where a text stops being JSON, and exits 1.
 #include "CommandErrors.h"
 #include "KelUtilsCommand.h"
 #include "StandardInput.h"
 #include "Suggest.h"
 #include "SurfaceText.h"
+
+#include "JsonFault.h"
+#include "KelBodyData.h"
+#include "KelFaceData.h"
+#include "KelMotionParse.h"
 
 #include <cstdio>
 #include <fstream>
@@ -62,6 +73,76 @@ const FScriptFunction* FindStaticFunction(const std::string& Wanted, std::string
 	else
 		Error = Wanted + " names functions of several classes; write Class.Name";
 	return nullptr;
+}
+
+// The parse functions whose failure leaves only an empty record, each with
+// the form of it that tells: true, or false with Error.
+using FTellingParse = bool (*)(const FString& Text, FString& Error);
+struct FDocumentReader
+{
+	const char* Function;
+	FTellingParse Parse;
+};
+const FDocumentReader DocumentReaders[] = {
+    {"ParseJsonToBodydata",
+     [](const FString& Text, FString& Error)
+     {
+	     FKelBodyData Body;
+	     return KelMotion::TryParseJsonToBodydata(Text, Body, Error);
+     }},
+    {"ParseJsonToBodydataRecommend",
+     [](const FString& Text, FString& Error)
+     {
+	     FKelBodyData Body;
+	     float Seconds = 0.0f;
+	     return KelMotion::TryParseJsonToBodydataRecommend(Text, Body, Seconds, Error);
+     }},
+    {"ParseJsonToFacedata",
+     [](const FString& Text, FString& Error)
+     {
+	     FKelFaceData Face;
+	     return KelMotion::TryParseJsonToFacedata(Text, Face, Error);
+     }},
+    {"ParseJsonToFacedataRecommend",
+     [](const FString& Text, FString& Error)
+     {
+	     FKelFaceData Face;
+	     float Seconds = 0.0f;
+	     return KelMotion::TryParseJsonToFacedataRecommend(Text, Face, Seconds, Error);
+     }},
+    {"ParseJsonToFacedataV2Response",
+     [](const FString& Text, FString& Error)
+     {
+	     FKelFaceData Face;
+	     float Seconds = 0.0f;
+	     return KelMotion::TryParseJsonToFacedataV2Response(Text, Face, Seconds, Error);
+     }},
+    {"ParseJsonToFaceControlRigData",
+     [](const FString& Text, FString& Error)
+     {
+	     FKelFaceData Face;
+	     return KelMotion::TryParseJsonToFaceControlRigData(Text, Face, Error);
+     }},
+};
+
+// Why Document did not parse for Function ("" when it did, or Function is
+// no motion parse function).
+std::string WhyNotParsed(const FScriptFunction& Function, const FString& Document)
+{
+	for (const FDocumentReader& Reader : DocumentReaders)
+	{
+		if (Function.Name != FString::FromUtf8(Reader.Function))
+			continue;
+		FString Error;
+		if (Reader.Parse(Document, Error))
+			return "";
+		std::string Why = Function.Name.ToUtf8() + ": the document did not parse: " + Error.ToUtf8();
+		const KelMotionView::FJsonFault Fault = KelMotionView::FindJsonFault(Document.ToUtf8());
+		if (Fault.bFound)
+			Why += " (not JSON " + KelMotionView::DescribeJsonFault(Fault) + ")";
+		return Why;
+	}
+	return "";
 }
 
 bool ReadValueText(const std::string& Text, FStandardInput& Stdin, FString& Out, std::string& Error)
@@ -166,6 +247,8 @@ private:
 				return Usage;
 			}
 			Given[size_t(Index)] = true;
+			if (Name == "jsonStr")
+				Document = Text;
 		}
 		for (int32 I = 0; I < Function->Params.Num(); ++I)
 			if (Function->Params[I].Direction == EScriptParamDirection::Ref && !Given[size_t(I)])
@@ -176,6 +259,7 @@ private:
 
 		FScriptValue Result;
 		Function->Call(nullptr, Frame, Result);
+		const std::string NotParsed = WhyNotParsed(*Function, Document);
 
 		FJsonText Out;
 		Out.BeginObject();
@@ -193,12 +277,19 @@ private:
 		Out.EndObject();
 		std::fputs(Out.GetText().c_str(), stdout);
 		std::fputc('\n', stdout);
+		if (!NotParsed.empty())
+		{
+			Error = NotParsed;
+			return Failed;
+		}
 		return 0;
 	}
 
 	std::string FunctionName;
 	std::vector<std::string> Args;
 	FStandardInput Stdin;
+	// The jsonStr given (a motion parse function's document).
+	FString Document;
 };
 } // namespace
 

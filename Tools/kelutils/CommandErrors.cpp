@@ -1,14 +1,52 @@
 #include "CommandErrors.h"
 
+#include <algorithm>
 #include <cstdio>
+
+namespace
+{
+// The start of the UTF-8 character at or before At.
+size_t CharacterStart(const std::string& Text, size_t At)
+{
+	while (At > 0 && (static_cast<unsigned char>(Text[At]) & 0xC0) == 0x80)
+		--At;
+	return At;
+}
+} // namespace
+
+std::string ShortenLongWords(const std::string& Text)
+{
+	std::string Out;
+	size_t At = 0;
+	while (At < Text.size())
+	{
+		const size_t End = std::min(Text.find_first_of(" \n\t", At), Text.size());
+		const size_t Length = End - At;
+		if (Length <= MaxShownWord)
+			Out.append(Text, At, Length);
+		else
+		{
+			const size_t HeadEnd = CharacterStart(Text, At + MaxShownWord / 2);
+			const size_t TailStart = CharacterStart(Text, End - MaxShownWord / 4);
+			Out.append(Text, At, HeadEnd - At);
+			Out += "...(" + std::to_string(Length) + " bytes)...";
+			Out.append(Text, TailStart, End - TailStart);
+		}
+		if (End < Text.size())
+			Out += Text[End];
+		At = End + 1;
+	}
+	return Out;
+}
 
 void PrintCommandError(const std::string& Command, const std::string& Message)
 {
 	std::fflush(stdout);
+	const std::string Shown = ShortenLongWords(Message);
 	if (Command.empty())
-		std::fprintf(stderr, "kelutils: %s\n", Message.c_str());
+		std::fprintf(stderr, "kelutils: %s\n", Shown.c_str());
 	else
-		std::fprintf(stderr, "kelutils %s: %s\n", Command.c_str(), Message.c_str());
+		std::fprintf(stderr, "kelutils %s: %s\n", Command.c_str(), Shown.c_str());
 }
 
 FCommandErrors::FCommandErrors(std::string Command) : std::ostream(nullptr)

@@ -1,7 +1,7 @@
 // How kelutils reports errors: every line on stderr starts with
 // "kelutils <command>: " ("kelutils: " before a command is known), and
 // stdout is flushed first, so that the two streams read in order on a
-// terminal.
+// terminal. No error line echoes a huge argument whole.
 //
 // FCommandErrors is an std::ostream for code that reports through a stream
 // (the motion views' Run functions): the lines written to it are held, and
@@ -19,8 +19,13 @@
 #include <vector>
 
 // "kelutils <Command>: <Message>" and a line break on stderr; Command may be
-// empty.
+// empty. A word of the message (a run without spaces: a path, a URL, an
+// argument echoed back) longer than MaxShownWord bytes is shown by its
+// head and tail around "...", with its length (ShortenLongWords).
 void PrintCommandError(const std::string& Command, const std::string& Message);
+
+inline constexpr size_t MaxShownWord = 240;
+std::string ShortenLongWords(const std::string& Text);
 
 class FCommandErrors final : public std::ostream
 {

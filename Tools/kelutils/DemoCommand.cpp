@@ -20,9 +20,10 @@
 // Service: without --service the demo starts the loopback development
 // service (FKelDevServer, plain HTTP on an ephemeral port) and points the
 // script's endpoints at it; --appid and --secret then set the credentials
-// both sides use. With --service (a base URL such as https://host) the
-// endpoints are FKelAPIConfig's paths on that URL for --region, and
-// --appid and --secret are required. Every option also reads an
+// both sides use. With --service (a base URL such as https://host, or a
+// running kelutils serve's) the endpoints are FKelAPIConfig's paths on that
+// URL for --region; --appid and --secret default to the development
+// service's, which a real service refuses. Every option also reads an
 // environment variable (KEL_DEMO_SERVICE, KEL_DEMO_REGION, KEL_DEMO_APPID,
 // KEL_DEMO_SECRET).
 //
@@ -36,9 +37,11 @@
 // Exit code: 0 only when the script reached its end with every step done;
 // 1 when a step failed (its reason on stderr) or the script raised an error.
 //
-// --view: the fetched documents are kept in --out as "body.json",
-// "face.json" and "speech.wav", and once every step succeeded the demo
-// serves them in the viewer (kelutils view) until Ctrl-C.
+// Files: the charts and exports of the fetched motion, and the fetched
+// documents themselves ("body.json", "face.json", "speech.wav"), are
+// written into --out, so that inspect, plot, export and view have them.
+// --view: once every step succeeded the demo serves them in the viewer
+// (kelutils view) until Ctrl-C.
 //
 // The engine log (LogFilter.h): by default the warnings written during a
 // step show only when that step fails, just before its reason; --verbose
@@ -51,6 +54,7 @@
 #include "KelUtilsCommand.h"
 #include "LogFilter.h"
 #include "MotionView.h"
+#include "ServiceUrl.h"
 
 #include "HAL/PlatformTime.h"
 #include "Harness/EngineLoop.h"
@@ -63,6 +67,7 @@
 #include "Kismet/BlueprintFunctionLibrary.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,27 +159,33 @@ public:
 		return true;
 	}
 
-	// With --view, writes the downloaded documents into the --out folder
-	// (after WriteViews made it) for the viewer; false (and a failed demo)
-	// when one cannot be written.
+	// Writes the downloaded documents into the --out folder (after
+	// WriteViews made it) as body.json, face.json and speech.wav, for the
+	// other commands and the viewer, and says where; false (and a failed
+	// demo) when one cannot be written.
 	static bool KeepDocuments(const TArray<uint8>& Audio, const FString& Face, const FString& Body)
 	{
-		if (State().Options["view"].empty())
-			return true;
 		const std::string Folder = State().Options["out"];
 		const std::pair<std::string, std::string> Files[] = {
 		    {"body.json", Body.ToUtf8()},
 		    {"face.json", Face.ToUtf8()},
 		    {"speech.wav", std::string(reinterpret_cast<const char*>(Audio.GetData()), size_t(Audio.Num()))}};
+		std::string Listed;
 		for (const auto& [Name, Bytes] : Files)
 		{
 			std::string Error;
-			if (!KelMotionView::WriteTextFile(Folder + "/" + Name, Bytes, Error))
+			const std::string Path = (std::filesystem::path(Folder) / Name).string();
+			if (!KelMotionView::WriteTextFile(Path, Bytes, Error))
 			{
-				Fail(FString::FromUtf8("the documents for the viewer could not be kept: " + Error));
+				Fail(FString::FromUtf8("the fetched documents could not be kept: " + Error));
 				return false;
 			}
+			Listed += "  " + Path + "\n";
 		}
+		const std::string In = (std::filesystem::path(Folder) / "").string();
+		std::printf("The documents as fetched, in %s:\n%sLook at them with: kelutils view %sbody.json --face "
+		            "%sface.json --audio %sspeech.wav\n",
+		            Folder.c_str(), Listed.c_str(), In.c_str(), In.c_str(), In.c_str());
 		return true;
 	}
 
@@ -247,16 +258,21 @@ public:
 		CLI::App* Sub = App.add_subcommand(
 		    "demo",
 		    "Walks a whole motion request through the script surface (against the embedded service by default)");
-		Sub->add_option("--service", Service, "Base URL of a real motion service (default: the embedded one)")
-		    ->envname("KEL_DEMO_SERVICE");
+		Sub->add_option("--service", Service,
+		                "Base URL of a motion service, such as a running kelutils serve (default: an embedded one)")
+		    ->envname("KEL_DEMO_SERVICE")
+		    ->transform(ServiceUrl());
 		Sub->add_option("--region", Region, "Region of the endpoints: EN_US or ZH_CN")
 		    ->envname("KEL_DEMO_REGION")
 		    ->transform(CLI::IsMember({"EN_US", "ZH_CN"}))
 		    ->capture_default_str();
-		Sub->add_option("--appid", AppId, "Application id (required with --service)")->envname("KEL_DEMO_APPID");
-		Sub->add_option("--secret", Secret, "Application secret (required with --service)")->envname("KEL_DEMO_SECRET");
+		Sub->add_option("--appid", AppId, "Application id (default: the development service's)")
+		    ->envname("KEL_DEMO_APPID");
+		Sub->add_option("--secret", Secret, "Application secret (default: the development service's)")
+		    ->envname("KEL_DEMO_SECRET");
 		Sub->add_option("--text", Text, "The text the digital human speaks")->capture_default_str();
-		Sub->add_option("--out", OutDir, "Folder for the charts and the BVH and glTF exports of the fetched motion")
+		Sub->add_option("--out", OutDir,
+		                "Folder for the fetched documents and the charts and BVH and glTF exports of their motion")
 		    ->capture_default_str();
 		Sub->add_flag("--sync", bSync,
 		              "Parse the motion documents with the synchronous library functions on the game thread "
@@ -294,16 +310,19 @@ public:
 				Embedded->GetService().SetFault(FDevService::TextBroadcastPath,
 				                                FDevFault::WithStatus(FaultStatus, "fault set by --fault-motion"));
 			Service = Embedded->GetService().BaseUrl();
-			std::printf("Embedded development service at %s\n", Service.c_str());
+			std::printf("Embedded development service at %s (--service http://127.0.0.1:%d for a running kelutils "
+			            "serve)\n",
+			            Service.c_str(), KelServeDefaultPort);
 		}
 		else
 		{
-			if (AppId.empty() || Secret.empty())
-			{
-				PrintCommandError("demo",
-				                  "--service needs --appid and --secret (or KEL_DEMO_APPID and KEL_DEMO_SECRET)");
-				return 2;
-			}
+			// A running kelutils serve takes the development credentials it
+			// prints; a real service refuses them at the token step.
+			const FKelDevServerOptions Development;
+			if (AppId.empty())
+				AppId = Development.AppId;
+			if (Secret.empty())
+				Secret = Development.AppSecret;
 			if (FaultStatus != 0)
 			{
 				PrintCommandError("demo", "--fault-motion works only with the embedded service");

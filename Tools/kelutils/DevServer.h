@@ -20,6 +20,9 @@
 #include <memory>
 #include <string>
 
+// The port kelutils serve listens on unless told otherwise.
+inline constexpr int KelServeDefaultPort = 8780;
+
 struct FKelDevServerOptions
 {
 	int Port = 0;

@@ -3,12 +3,15 @@
 // against the skeleton tables, and every fault found (KelMotionView's
 // MotionInspect.h says what is checked). "-" reads the document from
 // standard input. Exit code 1 when an error is found (the document's
-// result line then goes to stderr too, as "kelutils inspect: FAILED: ...").
+// result line then goes to stderr too, as "kelutils inspect: FAILED: ...");
+// a file that cannot be read gets no report, only its reason (with --json
+// the report still comes, holding that error, for the tools that read it).
 #include "CommandErrors.h"
 #include "KelUtilsCommand.h"
 #include "Progress.h"
 #include "StandardInput.h"
 
+#include "MotionFiles.h"
 #include "MotionView.h"
 
 #include <iostream>
@@ -53,8 +56,17 @@ public:
 		}
 		else
 		{
+			std::string Bytes;
+			std::string Error;
+			if (!KelMotionView::ReadWholeFile(Path, Bytes, Error) && !bJson)
+			{
+				// Nothing to report on: the reason alone.
+				PrintCommandError("inspect", Error);
+				return 1;
+			}
 			FProgress Progress("inspect", "inspecting " + Path);
-			Report = KelMotionView::InspectFile(Path, Options);
+			Report = Error.empty() ? KelMotionView::Inspect(Bytes, Path, Options)
+			                       : KelMotionView::InspectFile(Path, Options);
 		}
 		std::cout << (bJson ? KelMotionView::ReportJson(Report) : KelMotionView::ReportText(Report)) << std::flush;
 		if (Report.ExitStatus() != 0)

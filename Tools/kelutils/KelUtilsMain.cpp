@@ -4,7 +4,9 @@
 // "kelutils", not the binary's path; --version prints "kelutils <version>";
 // a mistyped command or option is answered with the nearest one ("did you
 // mean"); errors go to stderr as "kelutils <command>: ..."; exit codes are
-// 0 done, 1 the work failed or found faults, 2 the command line was wrong.
+// 0 done, 1 the work failed or found faults, 2 the command line was wrong;
+// "kelutils help [command]" is --help's other spelling; an option another
+// excludes says so after its description.
 #include "CommandErrors.h"
 #include "KelUtilsCommand.h"
 #include "Suggest.h"
@@ -65,6 +67,26 @@ std::vector<std::string> OptionSpellings(const CLI::App& Sub)
 	return Out;
 }
 
+// The nearest of Spellings to a mistyped option; a single letter ("-v")
+// is first taken for the one long option that begins with it ("--version").
+std::string NearestOption(const std::string& Arg, const std::vector<std::string>& Spellings)
+{
+	if (Arg.size() == 2 && Arg[0] == '-')
+	{
+		std::string Only;
+		int Count = 0;
+		for (const std::string& Spelling : Spellings)
+			if (Spelling.size() > 3 && Spelling.compare(0, 3, "--" + Arg.substr(1)) == 0)
+			{
+				Only = Spelling;
+				++Count;
+			}
+		if (Count == 1)
+			return Only;
+	}
+	return NearestChoice(Arg, Spellings);
+}
+
 // The options among argv[First, End) that Sub does not have, each with the
 // nearest it has.
 std::string DescribeUnknownOptions(const CLI::App& Sub, int First, int End, char** argv)
@@ -83,10 +105,32 @@ std::string DescribeUnknownOptions(const CLI::App& Sub, int First, int End, char
 		if (Sub.get_option_no_throw(Arg))
 			continue;
 		Message += (Message.empty() ? "" : "\n") + std::string("unknown option ") + Quoted(Arg) +
-		           DidYouMean(NearestChoice(Arg, OptionSpellings(Sub)));
+		           DidYouMean(NearestOption(Arg, OptionSpellings(Sub)));
 	}
 	return Message;
 }
+
+// Help without "Excludes: --verbose" between an option's name and its
+// description: the exclusion follows the description instead.
+class FHelpFormatter final : public CLI::Formatter
+{
+public:
+	std::string make_option_opts(const CLI::Option* Option) const override
+	{
+		if (Option->get_excludes().empty())
+			return CLI::Formatter::make_option_opts(Option);
+		std::string Opts = CLI::Formatter::make_option_opts(Option);
+		return Opts.substr(0, Opts.find(" " + get_label("Excludes") + ":"));
+	}
+	std::string make_option_desc(const CLI::Option* Option) const override
+	{
+		std::string Desc = Option->get_description();
+		std::string Others;
+		for (const CLI::Option* Other : Option->get_excludes())
+			Others += (Others.empty() ? "" : ", ") + Other->get_name();
+		return Others.empty() ? Desc : Desc + " (not with " + Others + ")";
+	}
+};
 
 int UsageError(const std::string& Command, const std::string& Message)
 {
@@ -103,8 +147,13 @@ int main(int argc, char** argv)
 	    "kelutils: lists, calls and scripts the KelUtilsTools script surface; inspects, plots and exports motions",
 	    "kelutils"};
 	App.set_version_flag("--version", "kelutils " KEL_UTILS_VERSION, "Print the version and exit");
-	App.footer("Exit codes: 0 done, 1 the work failed or found faults, 2 the command line was wrong.\n"
-	           "A document's path may be '-': it is read from standard input.");
+	App.formatter(std::make_shared<FHelpFormatter>());
+	// Every command's help ends with the exit codes (commands take their
+	// footer from the tool when they are added); where "-" is taken, its
+	// option says so.
+	const std::string ExitCodes =
+	    "Exit codes: 0 done, 1 the work failed or found faults, 2 the command line was wrong.";
+	App.footer(ExitCodes);
 	std::vector<std::unique_ptr<FKelUtilsCommand>> Commands = MakeKelUtilsCommands();
 	std::vector<CLI::App*> Subcommands;
 	std::vector<std::string> Names;
@@ -112,6 +161,18 @@ int main(int argc, char** argv)
 	{
 		Subcommands.push_back(Command->Setup(App));
 		Names.push_back(Subcommands.back()->get_name());
+	}
+	App.footer(ExitCodes + "\nA document's path may be '-': it is read from standard input.");
+
+	// "kelutils help [command]": kelutils [command] --help.
+	std::vector<char*> Args(argv, argv + argc);
+	std::string HelpFlag = "--help";
+	if (argc >= 2 && std::string(argv[1]) == "help")
+	{
+		Args.erase(Args.begin() + 1);
+		Args.push_back(HelpFlag.data());
+		argc = int(Args.size());
+		argv = Args.data();
 	}
 
 	// The command word: the first argument that is not an option (the
@@ -148,14 +209,13 @@ int main(int argc, char** argv)
 		if (Error.get_exit_code() == 0) // --help, --help-all, --version
 			return App.exit(Error);
 		const std::string Command = Chosen ? Word : "";
-		if (dynamic_cast<const CLI::ExtrasError*>(&Error))
-		{
-			// The command's own options after its word, the tool's before it.
-			const std::string Unknown = Chosen ? DescribeUnknownOptions(*Chosen, CommandAt + 1, argc, argv)
-			                                   : DescribeUnknownOptions(App, 1, argc, argv);
-			if (!Unknown.empty())
-				return UsageError(Command, Unknown);
-		}
+		// A mistyped option comes first, whatever else is wrong: "--ouput"
+		// is the cause of "--output is required". The command's own options
+		// after its word, the tool's before it.
+		const std::string Unknown = Chosen ? DescribeUnknownOptions(*Chosen, CommandAt + 1, argc, argv)
+		                                   : DescribeUnknownOptions(App, 1, argc, argv);
+		if (!Unknown.empty())
+			return UsageError(Command, Unknown);
 		return UsageError(Command, Error.what());
 	}
 	if (!Chosen)

@@ -9,6 +9,7 @@
 
 #include "MotionView.h"
 
+#include <cctype>
 #include <iostream>
 #include <sstream>
 
@@ -22,9 +23,27 @@ public:
 		CLI::App* Sub = App.add_subcommand("plot", "Draws a motion document as a chart (PNG or SVG)");
 		Sub->add_option("document", Args.Path, "A body or face motion document (any form; '-': standard input)")
 		    ->required();
-		Sub->add_option("-o,--output", Args.Output, "The chart to write: .png or .svg")->required();
-		Sub->add_option("--width", Args.Width, "Width in pixels (at least 320)")->capture_default_str();
-		Sub->add_option("--height", Args.Height, "Height in pixels (at least 200)")->capture_default_str();
+		// The chart's kind and size are the command line's to get right (exit 2).
+		Sub->add_option("-o,--output", Args.Output, "The chart to write: .png or .svg")
+		    ->required()
+		    ->transform(CLI::Validator(
+		        [](std::string& Path) -> std::string
+		        {
+			        std::string Name = Path;
+			        for (char& C : Name)
+				        C = char(std::tolower(static_cast<unsigned char>(C)));
+			        const auto EndsWith = [&Name](const std::string& End) {
+				        return Name.size() > End.size() && Name.compare(Name.size() - End.size(), End.size(), End) == 0;
+			        };
+			        return EndsWith(".png") || EndsWith(".svg") ? "" : "a chart is written as .png or .svg";
+		        },
+		        ""));
+		Sub->add_option("--width", Args.Width, "Width in pixels (at least 320)")
+		    ->capture_default_str()
+		    ->transform(CLI::Range(320, 32767));
+		Sub->add_option("--height", Args.Height, "Height in pixels (at least 200)")
+		    ->capture_default_str()
+		    ->transform(CLI::Range(200, 32767));
 		return Sub;
 	}
 

@@ -123,7 +123,7 @@ private:
 		std::printf("Ctrl-C stops it.\n");
 	}
 
-	FKelDevServerOptions Options{.Port = 8780};
+	FKelDevServerOptions Options{.Port = KelServeDefaultPort};
 };
 } // namespace
 

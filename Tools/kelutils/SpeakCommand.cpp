@@ -13,7 +13,10 @@
 // --out DIR: the audio is written to DIR/speech.wav and the session's cache
 // lives in DIR/cache, so speaking the same text again is served from disk.
 // Without --out nothing is written and nothing is cached. A failure is also
-// reported on stderr ("kelutils speak: <reason>: <error>").
+// reported on stderr ("kelutils speak: <reason>: <error>"), after the
+// engine log's warnings of the attempt (which say, for one, why a request
+// got no answer); a good run shows none of them. A --service that is no
+// http:// or https:// URL is a command-line fault (exit code 2).
 #include "CommandErrors.h"
 #include "DevServer.h"
 #include "Harness/EngineLoop.h"
@@ -22,8 +25,10 @@
 #include "KelDM_MotionSession.h"
 #include "KelDM_SpeakAction.h"
 #include "KelUtilsCommand.h"
+#include "LogFilter.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "ServiceUrl.h"
 #include "UObject/StrongObjectPtr.h"
 
 #include <cstdio>
@@ -80,7 +85,8 @@ public:
 	{
 		CLI::App* Sub = App.add_subcommand("speak", "Speaks a text through a motion session and reports the motion");
 		Sub->add_option("text", Text, "The text to speak")->required();
-		Sub->add_option("--service", ServiceUrl, "Base URL of the motion service (default: an embedded one)");
+		Sub->add_option("--service", Service, "Base URL of the motion service (default: an embedded one)")
+		    ->transform(ServiceUrl());
 		Sub->add_option("--out", OutDir, "Folder for speech.wav and the session's cache");
 		return Sub;
 	}
@@ -88,7 +94,7 @@ public:
 	int Run() override
 	{
 		std::unique_ptr<FKelDevServer> Embedded;
-		std::string Base = ServiceUrl;
+		std::string Base = Service;
 		if (Base.empty())
 		{
 			Embedded = std::make_unique<FKelDevServer>();
@@ -115,6 +121,8 @@ public:
 			Settings.cacheDir = FPaths::Combine(FString::FromUtf8(OutDir), TEXT("cache"));
 
 		int Code = 1;
+		// The session's warnings show only when it fails, before the reason.
+		FLogFilter Log(ELogShow::FailedSteps);
 		{
 			const TStrongObjectPtr<UKelDM_MotionSession> Session(
 			    UKelDM_MotionSession::CreateMotionSession(Api, KelRegion::EN_US, Settings));
@@ -169,7 +177,10 @@ public:
 			FEngineLoop::Get().TickUntil([] { return false; }, 0.1);
 			std::printf("%s\n", Line.c_str());
 			if (Code != 0)
+			{
+				Log.ShowHeld();
 				PrintCommandError("speak", "no motion: " + Failure);
+			}
 		}
 		FHttpModule::Get().Shutdown();
 		return Code;
@@ -177,7 +188,7 @@ public:
 
 private:
 	std::string Text;
-	std::string ServiceUrl;
+	std::string Service;
 	std::string OutDir;
 };
 } // namespace

@@ -39,6 +39,13 @@ local function transportCause()
   return origin ~= '' and why .. ' at ' .. origin or why
 end
 
+-- An answer's status (Host.ResponseStatus(), read in the completion's
+-- listener) when it is no success: "HTTP 500: "; else ''.
+local function failedStatus(status)
+  if status == 0 or (status >= 200 and status < 300) then return '' end
+  return 'HTTP ' .. status .. ': '
+end
+
 local function excerpt(s)
   s = s:gsub('%s+', ' ')
   if #s > 160 then s = s:sub(1, 160) .. '...' end
@@ -144,11 +151,13 @@ local function main()
     local answer
     local request = UKelDM_HttpRequest.CreateHttpRequest()
     request.OnGetAppTokenCompleted:Add(function(ok, reply)
-      answer = {ok = ok, text = reply, cause = not ok and transportCause() or nil}
+      answer = {ok = ok, text = reply, cause = not ok and transportCause() or nil, status = Host.ResponseStatus()}
     end)
     request:GetAppToken(endpoint('TokenAPI'), appid, secret, 'GET', false, 10)
     if not await(function() return answer end) then return false, 'no answer within ' .. timeout .. ' s' end
-    if not answer.ok then return false, answer.cause or 'refused: ' .. excerpt(answer.text) end
+    if not answer.ok then
+      return false, answer.cause or 'refused: ' .. failedStatus(answer.status) .. excerpt(answer.text)
+    end
     token = answer.text
     return true, string.format('token <redacted, %d characters>', #token)
   end) then return end
@@ -157,11 +166,16 @@ local function main()
   if not step('text broadcast', function()
     local answer
     local request = UKelDM_HttpRequest.CreateHttpRequest()
-    request.OnCompleted:Add(function(ok, body) answer = {ok = ok, text = body, cause = not ok and transportCause() or nil} end)
+    request.OnCompleted:Add(function(ok, body)
+      answer = {ok = ok, text = body, cause = not ok and transportCause() or nil, status = Host.ResponseStatus()}
+    end)
     request:DoRequestEasy(token, endpoint('TextBroadcastMotionAPI'), KelDM.MakeJsonTextBroadcastMotion(text),
       'POST', false, timeout)
     if not await(function() return answer end) then return false, 'no answer within ' .. timeout .. ' s' end
-    if not answer.ok then return false, answer.cause or answer.text end
+    if not answer.ok then return false, answer.cause or failedStatus(answer.status) .. excerpt(answer.text) end
+    if failedStatus(answer.status) ~= '' then
+      return false, 'the service answered ' .. failedStatus(answer.status) .. excerpt(answer.text)
+    end
     reply = answer.text
     return true, size(#reply) .. ' answer'
   end) then return end

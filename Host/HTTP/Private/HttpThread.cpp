@@ -874,6 +874,7 @@ void FHttpManager::Deliver(const std::shared_ptr<FHttpTransfer>& Transfer, FHttp
 		return; // abandoned by a shutdown
 	InFlight.erase(Transfer.get());
 	LastDelivered.bFailed = !Result.bSucceeded;
+	LastDelivered.ResponseCode = Result.bSucceeded && Result.Response ? Result.Response->GetResponseCode() : 0;
 	LastDelivered.Cause = Result.bSucceeded ? std::string() : Result.FailureCause;
 	LastDelivered.Origin = Result.bSucceeded ? std::string() : Result.Origin;
 	Request->FinishTransfer(std::move(Result));
@@ -920,4 +921,10 @@ bool GetLastHttpFailure(FHttpFailure& Out)
 	Out.Cause = FString::FromUtf8(Last.Cause);
 	Out.Origin = FString::FromUtf8(Last.Origin);
 	return true;
+}
+
+int32 GetLastHttpResponseCode()
+{
+	checkf(IsInGameThread(), "GetLastHttpResponseCode is for the game thread");
+	return FHttpManager::Get().GetLastDelivered().ResponseCode;
 }

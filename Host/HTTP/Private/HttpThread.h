@@ -187,6 +187,7 @@ public:
 	struct FDeliveredOutcome
 	{
 		bool bFailed = false;
+		int32 ResponseCode = 0; // 0: no answer
 		std::string Cause;
 		std::string Origin;
 	};

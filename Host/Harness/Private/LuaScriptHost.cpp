@@ -1095,6 +1095,12 @@ int HostRequestFailure(lua_State* L)
 	PushString(L, Failure.Origin);
 	return 2;
 }
+
+int HostResponseStatus(lua_State* L)
+{
+	lua_pushinteger(L, GetLastHttpResponseCode());
+	return 1;
+}
 } // namespace
 
 FLuaScriptHost::FImpl::FImpl()
@@ -1217,6 +1223,7 @@ void FLuaScriptHost::FImpl::Bind()
 	                                         {"CollectGarbage", HostCollectGarbage},
 	                                         {"SpawnActor", HostSpawnActor},
 	                                         {"RequestFailure", HostRequestFailure},
+	                                         {"ResponseStatus", HostResponseStatus},
 	                                         {nullptr, nullptr}};
 	luaL_newlib(L, HostFunctions);
 	lua_setglobal(L, "Host");

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,11 +351,27 @@ TEST(KelUtilsDemoTest, AFailedMotionRequestStopsTheRoadWithItsReason)
 {
 	const FToolResult Result = RunKelUtils({"demo", "--fault-motion", "500"});
 	EXPECT_EQ(Result.Code, 1) << Result.Out;
-	EXPECT_NE(Result.Err.find("step 3 (ParseJsonTmp) failed: the service did not answer with motion"),
+	// The answer's status is the reason, at the step that got it.
+	EXPECT_NE(Result.Err.find("step 2 (text broadcast) failed: the service answered HTTP 500: 'fault set by "
+	                          "--fault-motion'"),
 	          std::string::npos)
 	    << Result.Err;
 	EXPECT_NE(Result.Out.find("FAILED"), std::string::npos) << Result.Out;
-	EXPECT_EQ(Result.Out.find("4. combined download"), std::string::npos) << Result.Out;
+	EXPECT_EQ(Result.Out.find("3. ParseJsonTmp"), std::string::npos) << Result.Out;
+}
+
+TEST(KelUtilsDemoTest, ARunningDevelopmentServiceNeedsNoCredentials)
+{
+	FDevService Service;
+	ASSERT_TRUE(Service.IsRunning());
+	KelTest::FScopedTempDir Views;
+	const FToolResult Result = RunKelUtils({"demo", "--service", Service.BaseUrl(), "--out", Views.Path()});
+	EXPECT_EQ(Result.Code, 0) << Result.Out << Result.Err;
+	EXPECT_NE(Result.Out.find("All 6 steps succeeded"), std::string::npos) << Result.Out;
+	// What it fetched stays for the other commands.
+	for (const char* Name : {"body.json", "face.json", "speech.wav"})
+		EXPECT_TRUE(std::filesystem::is_regular_file(Views / Name)) << Name;
+	EXPECT_EQ(KelTest::ReadFileBytes(Views / "speech.wav").size(), FDevService::DefaultAudio().size());
 }
 
 TEST(KelUtilsDemoTest, AGivenServiceIsReachedThroughTheConfigPathsOfItsRegion)
@@ -387,7 +404,9 @@ TEST(KelUtilsDemoTest, AGivenServiceIsReachedThroughTheConfigPathsOfItsRegion)
 	    {{"demo", "--service", Base, "--appid", "real-app", "--secret", "xyzzy-not-it"},
 	     1,
 	     "step 1 (token) failed: refused"},
-	    {{"demo", "--service", Base, "--appid", "real-app"}, 2, "--service needs --appid and --secret"},
+	    // The secret left out is the development service's, which this one refuses.
+	    {{"demo", "--service", Base, "--appid", "real-app"}, 1, "step 1 (token) failed: refused"},
+	    {{"demo", "--service", "127.0.0.1:8780"}, 2, "--service: not a base URL"},
 	    {{"demo", "--service", Base, "--appid", "a", "--secret", "b", "--fault-motion", "500"},
 	     2,
 	     "only with the embedded service"},

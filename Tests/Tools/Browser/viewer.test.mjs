@@ -86,7 +86,7 @@ after(async () => {
 
 test('the page loads with no console error', async () => {
   assert.deepEqual(problems, []);
-  assert.match(await page.textContent('#status'), /61 frames at 30 fps \(2\.00 s\), face, audio/);
+  assert.match(await page.textContent('#status'), /61 frames at 30 fps \(2\.03 s\), face, audio/);
   assert.equal(await page.locator('#bones option').count(), 52);
   assert.equal(await page.locator('#bones option').first().textContent(), 'Hips · pelvis');
 });
@@ -185,7 +185,7 @@ test("clicking a finding shows the finding's frame", async () => {
   await finding.click();
   assert.equal(await page.evaluate(() => window.kelViewer.frame()), 45);
   assert.equal(await page.inputValue('#scrub'), '45');
-  assert.match(await page.textContent('#clock'), /^1\.500 s · frame 45 \/ 60$/);
+  assert.match(await page.textContent('#clock'), /^1\.500 s · frame 45 of 0–60$/);
   assertClose(await page.evaluate(() => window.kelViewer.jointWorldPosition('LeftHand')), leftHandAt(45), 1e-4,
     'LeftHand at frame 45');
   // The bone chosen shows its local rotation there: Spine's rotation of

@@ -119,14 +119,15 @@ TEST(RunRoadTest, ATimedOutRequestSaysSo)
 	    "assert(Host.RunUntil(function() return done end, 30))\n"
 	    // An answer, whatever its status, is no transport failure.
 	    "local m = UKelDM_HttpRequest.CreateHttpRequest()\n"
-	    "m.OnCompleted:Add(function() print('then', Host.RequestFailure()) done = false end)\n"
+	    "m.OnCompleted:Add(function() print('then', Host.RequestFailure(), Host.ResponseStatus()) done = false end)\n"
 	    "m:DoRequestEasy('', arg[1] .. '/nowhere', '{}', 'POST', false)\n"
 	    "assert(Host.RunUntil(function() return not done end, 30))\n");
 	const FToolResult R = RunKelUtils({"run", Dir / "slow.lua", Service.BaseUrl()});
 	EXPECT_EQ(R.Code, 0) << R.Err;
 	EXPECT_NE(R.Out.find("false\ttimed out after 1."), std::string::npos) << R.Out;
 	EXPECT_NE(R.Out.find("\t" + Service.BaseUrl()), std::string::npos) << R.Out;
-	EXPECT_NE(R.Out.find("then\tnil\n"), std::string::npos) << R.Out;
+	// ... and its status is the answer's.
+	EXPECT_NE(R.Out.find("then\tnil\t404\n"), std::string::npos) << R.Out;
 }
 
 TEST(RunRoadTest, TheDemoNamesTheCauseOfAFailedStep)

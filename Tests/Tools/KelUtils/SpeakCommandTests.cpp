@@ -21,6 +21,7 @@ TEST(SpeakCommandTest, TheSameTextAgainComesFromTheCache)
 	KelTest::FScopedTempDir Out;
 	const KelUtilsTest::FToolResult First = KelUtilsTest::RunKelUtils({"speak", "Hello there.", "--out", Out.Path()});
 	ASSERT_EQ(First.Code, 0) << First.Out << First.Err;
+	EXPECT_EQ(First.Err, "") << "a good run shows none of the module's chatter";
 	EXPECT_TRUE(Has(First.Out, "\"ok\":true")) << First.Out;
 	EXPECT_TRUE(Has(First.Out, "\"fromCache\":false")) << First.Out;
 	const std::string Audio = KelTest::ReadFileBytes(Out / "speech.wav");
@@ -46,5 +47,6 @@ TEST(SpeakCommandTest, AServiceNobodyAnswersIsATransportFailure)
 	EXPECT_EQ(R.Code, 1) << R.Out << R.Err;
 	EXPECT_TRUE(Has(R.Out, "\"ok\":false")) << R.Out;
 	EXPECT_TRUE(Has(R.Out, "\"reason\":\"Transport\"")) << R.Out;
-	EXPECT_TRUE(Has(R.Err, "kelutils speak: ")) << R.Err;
+	// The log's warnings of the attempt, then the reason.
+	EXPECT_LT(R.Err.find("KelDM: Warning: "), R.Err.find("kelutils speak: no motion: Transport: ")) << R.Err;
 }

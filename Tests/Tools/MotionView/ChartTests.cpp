@@ -195,3 +195,31 @@ TEST(Chart, ControlRigAxisSpansItsValues)
 	EXPECT_GE(Chart.YMax, Max);
 	EXPECT_LT(Chart.YMax - Chart.YMin, 2.0 * (Max - Min) + 1.0);
 }
+
+TEST(Chart, ATwinCurveSharesItsTwinsLegendLine)
+{
+	FChart Chart;
+	const auto Series = [](const char* Label, float Slope)
+	{
+		FChartSeries S;
+		S.Label = Label;
+		for (int I = 0; I < 30; ++I)
+		{
+			S.Times.push_back(float(I * Frame));
+			S.Values.push_back(Slope * float(I % 7));
+		}
+		return S;
+	};
+	// Mirrored pairs that move alike, and a quieter curve of its own.
+	Chart.Series = {Series("LeftForeArm", 3.0f),   Series("RightForeArm", 3.0f), Series("EyeBlinkLeft", 2.0f),
+	                Series("EyeBlinkRight", 2.0f), Series("Head", 1.0f),         Series("Spine", 0.5f)};
+	Chart.Labelled = 3;
+	EXPECT_EQ(BusiestSeries(Chart, 3), (std::vector<int32>{0, 2, 4}));
+	EXPECT_EQ(LegendLabel(Chart, 0), "Left/RightForeArm");
+	EXPECT_EQ(LegendLabel(Chart, 2), "EyeBlinkLeft/Right");
+	EXPECT_EQ(LegendLabel(Chart, 4), "Head");
+	Chart.Series[5] = Series("Spine", 1.0f); // the same line as Head, no common part
+	EXPECT_EQ(LegendLabel(Chart, 4), "Head = Spine");
+	Chart.Series.push_back(Series("LeftHand", 3.0f)); // a third alike
+	EXPECT_EQ(LegendLabel(Chart, 0), "Left/RightForeArm +1");
+}

@@ -77,7 +77,9 @@ function label(text, color, position) {
 }
 label('x 1 m', '#ff5a5a', new THREE.Vector3(1.12, 0, 0));
 label('y 1 m', '#6fdc6f', new THREE.Vector3(0, 1.08, 0));
-label('z 1 m', '#6a9cff', new THREE.Vector3(0, 0, 1.12));
+// Beside the z axis's end and a little above the ground: that end points
+// at the viewer, near the stage's bottom edge.
+label('z 1 m', '#6a9cff', new THREE.Vector3(0.18, 0.06, 0.95));
 
 function resize() {
   const w = canvas.clientWidth;
@@ -91,8 +93,10 @@ function resize() {
 
 // ---- timeline ---------------------------------------------------------------
 
+// The last frame's time: where the timeline ends (the motion's duration,
+// as inspect gives it, is one frame longer: the last frame lasts too).
 function lastTime() {
-  return state.info ? state.info.duration : 0;
+  return state.info ? state.info.lastFrameTime : 0;
 }
 
 function frameAt(t) {
@@ -104,7 +108,7 @@ function applyTime() {
   if (state.root) state.root.updateMatrixWorld(true);
   const frame = frameAt(state.time);
   const frames = state.info ? state.info.frames : 0;
-  $('clock').textContent = `${state.time.toFixed(3)} s · frame ${frame} / ${Math.max(0, frames - 1)}`;
+  $('clock').textContent = `${state.time.toFixed(3)} s · frame ${frame} of 0–${Math.max(0, frames - 1)}`;
   $('scrub').value = String(frame);
   updateBars();
   updateMarker();
@@ -326,7 +330,7 @@ async function load() {
   buildFindings();
   buildBones();
   seek(0);
-  setStatus(`${state.info.frames} frames at ${FPS} fps (${lastTime().toFixed(2)} s)` +
+  setStatus(`${state.info.frames} frames at ${FPS} fps (${state.info.duration.toFixed(2)} s)` +
     `${state.info.face ? ', face' : ''}${state.info.audio ? ', audio' : ''}`);
 }
 

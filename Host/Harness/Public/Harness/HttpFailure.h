@@ -32,3 +32,9 @@ struct FHttpFailure
 };
 
 HOST_API bool GetLastHttpFailure(FHttpFailure& Out);
+
+// The status of the answer that same completion got (200, 404, 500, ...),
+// which the engine's interface leaves to the response a handler may not
+// pass on; 0 when it got no answer or no request has completed yet. The Lua
+// host offers it as Host.ResponseStatus().
+HOST_API int32 GetLastHttpResponseCode();

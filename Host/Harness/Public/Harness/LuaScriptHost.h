@@ -42,7 +42,8 @@
 //    cause and origin of the HTTP request whose completion was delivered
 //    last ("connection refused", "http://127.0.0.1:9"), or nil when that
 //    request got an answer (Harness/HttpFailure.h; call it in the listener
-//    of the request's event).
+//    of the request's event), and Host.ResponseStatus() that answer's
+//    status (0 for none).
 //
 // Errors. Wrong types, unknown names, writes to read-only properties and
 // errors raised by scripts are Lua errors carrying the script's chunk name
