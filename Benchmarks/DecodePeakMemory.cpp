@@ -21,6 +21,8 @@
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 
+#include "BenchSupport.h"
+
 #include <zlib.h>
 
 #include <arpa/inet.h>
@@ -37,23 +39,8 @@
 
 namespace
 {
-long long StatusBytes(const char* Field)
-{
-	std::ifstream Status("/proc/self/status");
-	std::string Line;
-	const size_t Length = std::strlen(Field);
-	while (std::getline(Status, Line))
-		if (Line.compare(0, Length, Field) == 0 && Line.size() > Length && Line[Length] == ':')
-			return std::atoll(Line.c_str() + Length + 1) * 1024;
-	return -1;
-}
-
-bool ResetHighWater()
-{
-	std::ofstream ClearRefs("/proc/self/clear_refs");
-	ClearRefs << "5";
-	return bool(ClearRefs);
-}
+using KelBench::ResetHighWater;
+using KelBench::StatusBytes;
 
 // Bytes of zeros, gzip-compressed in pieces (never held whole).
 std::string GzipZeros(size_t Bytes)

@@ -17,6 +17,8 @@
 #include "KelMotionParse.h"
 #include "MotionGen.h"
 
+#include "BenchSupport.h"
+
 #include <malloc.h>
 
 #include <cstdio>
@@ -27,24 +29,8 @@
 
 namespace
 {
-// A field of /proc/self/status in bytes (the file gives kB), or -1.
-long long StatusBytes(const char* Field)
-{
-	std::ifstream Status("/proc/self/status");
-	std::string Line;
-	const size_t Length = std::strlen(Field);
-	while (std::getline(Status, Line))
-		if (Line.compare(0, Length, Field) == 0 && Line.size() > Length && Line[Length] == ':')
-			return std::atoll(Line.c_str() + Length + 1) * 1024;
-	return -1;
-}
-
-bool ResetHighWater()
-{
-	std::ofstream ClearRefs("/proc/self/clear_refs");
-	ClearRefs << "5";
-	return bool(ClearRefs);
-}
+using KelBench::ResetHighWater;
+using KelBench::StatusBytes;
 
 template <typename T> double Held(const TArray<T>& Array)
 {
