@@ -392,26 +392,7 @@ FString PercentEncoded(const std::string& Bytes, const char* Hex, bool bEvery)
 
 FString PercentEncode(const std::string& Bytes)
 {
-	static constexpr char Hex[] = "0123456789ABCDEF";
-	FString Out;
-	Out.Reserve(int32(Bytes.size()));
-	for (const char Raw : Bytes)
-	{
-		const unsigned char C = static_cast<unsigned char>(Raw);
-		const bool bUnreserved = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') ||
-		                         C == '-' || C == '.' || C == '_' || C == '~';
-		if (bUnreserved)
-		{
-			Out.AppendChar(TCHAR(C));
-		}
-		else
-		{
-			Out.AppendChar(TEXT('%'));
-			Out.AppendChar(TCHAR(Hex[C >> 4]));
-			Out.AppendChar(TCHAR(Hex[C & 0x0F]));
-		}
-	}
-	return Out;
+	return PercentEncoded(Bytes, "0123456789ABCDEF", false);
 }
 
 void FKelRedactor::Add(const FString& Value)
