@@ -29,10 +29,7 @@ public:
 		return Bones.IsValidIndex(BoneIndex.GetInt());
 	}
 	FORCEINLINE FTransform& operator[](const BoneIndexType& BoneIndex) { return Bones[BoneIndex.GetInt()]; }
-	FORCEINLINE const FTransform& operator[](const BoneIndexType& BoneIndex) const
-	{
-		return Bones[BoneIndex.GetInt()];
-	}
+	FORCEINLINE const FTransform& operator[](const BoneIndexType& BoneIndex) const { return Bones[BoneIndex.GetInt()]; }
 
 	template <typename PoseType, typename IterType> struct FRangedForSupport
 	{
@@ -55,8 +52,8 @@ public:
 
 	typedef FCompactPoseBoneIndex BoneIndexType;
 	typedef InAllocator Allocator;
-	typedef typename FBasePose<FCompactPoseBoneIndex, Allocator>::template FRangedForSupport<
-	    FBaseCompactPose, FCompactPoseBoneIndexIterator>
+	typedef typename FBasePose<FCompactPoseBoneIndex,
+	                           Allocator>::template FRangedForSupport<FBaseCompactPose, FCompactPoseBoneIndexIterator>
 	    RangedForBoneIndexFwd;
 
 	FORCEINLINE RangedForBoneIndexFwd ForEachBoneIndex() const { return RangedForBoneIndexFwd(*this); }

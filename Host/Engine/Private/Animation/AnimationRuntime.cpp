@@ -137,8 +137,7 @@ SmartName::UID_Type USkeleton::GetUIDByName(const FName& ContainerName, const FN
 	return Mapping ? Mapping->FindUID(Name) : SmartName::MaxUID;
 }
 
-bool USkeleton::GetSmartNameByUID(const FName& ContainerName, SmartName::UID_Type UID,
-                                  FSmartName& OutSmartName) const
+bool USkeleton::GetSmartNameByUID(const FName& ContainerName, SmartName::UID_Type UID, FSmartName& OutSmartName) const
 {
 	const FSmartNameMapping* Mapping = GetSmartNameContainer(ContainerName);
 	return Mapping && Mapping->FindSmartNameByUID(UID, OutSmartName);
@@ -316,6 +315,17 @@ void FAnimNode_Base::Update_AnyThread(const FAnimationUpdateContext& Context)
 void FAnimNode_Base::Evaluate_AnyThread(FPoseContext& Output)
 {
 	(void)Output;
+}
+
+void FExposedValueHandler::Execute(const FAnimationBaseContext& Context) const
+{
+	(void)Context;
+}
+
+const FExposedValueHandler& FAnimNode_Base::GetEvaluateGraphExposedInputs() const
+{
+	static const FExposedValueHandler Unbound;
+	return Unbound;
 }
 
 void FAnimNode_Base::OnInitializeAnimInstance(const FAnimInstanceProxy* InProxy, const UAnimInstance* InAnimInstance)

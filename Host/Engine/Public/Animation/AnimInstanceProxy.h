@@ -39,7 +39,10 @@ public:
 		LODLevel = InLODLevel;
 		RequiredBones.InitializeTo(InRequiredBones, CurveEvalOption, InSkeleton);
 	}
-	void SetDeltaSeconds(float InDeltaSeconds) { CurrentDeltaSeconds = InDeltaSeconds; }
+	void SetDeltaSeconds(float InDeltaSeconds)
+	{
+		CurrentDeltaSeconds = InDeltaSeconds;
+	}
 #endif
 
 private:

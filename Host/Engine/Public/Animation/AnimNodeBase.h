@@ -13,8 +13,7 @@
 // FPoseContext owns its pose and curves, which point at the proxy's
 // required bones.
 //
-// Host differences: the message stack, node data folding, exposed value
-// handlers, debug data and component-space evaluation are not mirrored; a
+// Host differences: the message stack, node data folding, debug data and component-space evaluation are not mirrored; a
 // link is made with SetLinkNode (the engine links by LinkID when a class
 // is compiled).
 #pragma once
@@ -22,6 +21,7 @@
 #include "Animation/AnimCurveTypes.h"
 #include "Animation/AnimInstanceProxy.h"
 #include "Animation/AnimTypes.h"
+#include "Animation/ExposedValueHandler.h"
 #include "BonePose.h"
 #include "CoreMinimal.h"
 
@@ -78,9 +78,7 @@ public:
 struct FAnimationCacheBonesContext : public FAnimationBaseContext
 {
 public:
-	FAnimationCacheBonesContext(FAnimInstanceProxy* InAnimInstanceProxy) : FAnimationBaseContext(InAnimInstanceProxy)
-	{
-	}
+	FAnimationCacheBonesContext(FAnimInstanceProxy* InAnimInstanceProxy) : FAnimationBaseContext(InAnimInstanceProxy) {}
 };
 
 struct FAnimationUpdateContext : public FAnimationBaseContext
@@ -205,6 +203,9 @@ struct HOST_API FAnimNode_Base
 	virtual bool NeedsOnInitializeAnimInstance() const { return false; }
 
 	virtual ~FAnimNode_Base() {}
+
+	// The handler of the node's pins (Animation/ExposedValueHandler.h).
+	const FExposedValueHandler& GetEvaluateGraphExposedInputs() const;
 
 protected:
 	virtual int32 GetLODThreshold() const { return INDEX_NONE; }
