@@ -13,9 +13,9 @@
 // FPoseContext owns its pose and curves, which point at the proxy's
 // required bones.
 //
-// Host differences: the message stack, node data folding, debug data and component-space evaluation are not mirrored; a
-// link is made with SetLinkNode (the engine links by LinkID when a class
-// is compiled).
+// Host differences: the message stack, node data folding, debug data and
+// component-space evaluation are not mirrored; a link is made with
+// SetLinkNode (the engine links by LinkID when a class is compiled).
 #pragma once
 
 #include "Animation/AnimCurveTypes.h"
