@@ -2,9 +2,9 @@
 // bones, then per frame the game thread's hand-over, update and evaluate,
 // on a skeleton built from the exports' rig under the mannequin's names
 // with the shipped face profile's curve names.
+#include "AnimNode_KelMotion.h"
 #include "Animation/AnimNodeBase.h"
 #include "Animation/Skeleton.h"
-#include "AnimNode_KelMotion.h"
 #include "HumanRig.h"
 #include "KelHuman_Skeleton.h"
 #include "KelMotionParse.h"
@@ -90,7 +90,7 @@ void MakeCharacter(FCharacter& Out, const UKelMotionProfile& Profile, const std:
 			SkeletonIndex.Add(Modifier.GetRefBoneInfo().Num() - 1);
 		}
 	}
-	for (const FKelMotionCurveMap& Curve : Profile.Curves)
+	for (const FKelMotionCurveMap& Curve : Profile.Entries.Curves)
 	{
 		FSmartName Added;
 		if (!LackCurves.count(Curve.Target))
@@ -130,8 +130,7 @@ protected:
 			Input.Bones.Add(FTransform(FQuat(FVector(0.0, 0.0, 1.0), 0.01 * (Index + 1)),
 			                           FVector(1.0 + Index, 2.0, 3.0), FVector(1.0, 1.0, 1.0)));
 		Input.Curves.Reset();
-		const FSmartNameMapping* Mapping =
-		    Character.Skeleton->GetSmartNameContainer(USkeleton::AnimCurveMappingName);
+		const FSmartNameMapping* Mapping = Character.Skeleton->GetSmartNameContainer(USkeleton::AnimCurveMappingName);
 		for (int32 Uid = 0; Mapping && Uid <= int32(Mapping->GetMaxUID()); ++Uid)
 			Input.Curves.Add({SmartName::UID_Type(Uid), 0.25f + 0.001f * float(Uid)});
 		Node.Profile = Profile.Get();
@@ -201,7 +200,8 @@ TEST_F(AnimNodeTest, NoWeightLeavesTheInputPoseAndCurvesExactly)
 		FPoseContext Output(&Character.Proxy);
 		Node.Evaluate_AnyThread(Output);
 		for (int32 Index = 0; Index < Output.Pose.GetNumBones(); ++Index)
-			EXPECT_TRUE(SameTransform(Output.Pose[FCompactPoseBoneIndex(Index)], Own.Pose[FCompactPoseBoneIndex(Index)]))
+			EXPECT_TRUE(
+			    SameTransform(Output.Pose[FCompactPoseBoneIndex(Index)], Own.Pose[FCompactPoseBoneIndex(Index)]))
 			    << Index;
 		EXPECT_EQ(Output.Curve.CurveWeights, Own.Curve.CurveWeights);
 		EXPECT_EQ(Output.Curve.ValidCurveWeights, Own.Curve.ValidCurveWeights);
@@ -220,25 +220,25 @@ TEST_F(AnimNodeTest, FullWeightGivesTheSamplersRotationsAndCurves)
 	{
 		SCOPED_TRACE(Time);
 		const FPoseContext Output = Frame(Character, Time);
-		ASSERT_EQ(Pose.BoneRotations.Num(), Profile->Bones.Num());
+		ASSERT_EQ(Pose.BoneRotations.Num(), Profile->Entries.Bones.Num());
 		int32 Driven = 0;
-		for (int32 Index = 0; Index < Profile->Bones.Num(); ++Index)
+		for (int32 Index = 0; Index < Profile->Entries.Bones.Num(); ++Index)
 		{
-			const int32 Compact = CompactOf(Character, Profile->Bones[Index].Target);
-			ASSERT_NE(Compact, INDEX_NONE) << *Profile->Bones[Index].Target;
+			const int32 Compact = CompactOf(Character, Profile->Entries.Bones[Index].Target);
+			ASSERT_NE(Compact, INDEX_NONE) << Profile->Entries.Bones[Index].Target;
 			const FTransform& Out = Output.Pose[FCompactPoseBoneIndex(Compact)];
-			EXPECT_EQ(Out.GetRotation(), Pose.BoneRotations[Index]) << *Profile->Bones[Index].Target;
+			EXPECT_EQ(Out.GetRotation(), Pose.BoneRotations[Index]) << Profile->Entries.Bones[Index].Target;
 			// Rotation only: the input's translation and scale stay.
 			EXPECT_EQ(Out.GetTranslation(), Own.Pose[FCompactPoseBoneIndex(Compact)].GetTranslation());
 			++Driven;
 		}
 		EXPECT_EQ(Driven, 52);
-		for (int32 Index = 0; Index < Profile->Curves.Num(); ++Index)
+		for (int32 Index = 0; Index < Profile->Entries.Curves.Num(); ++Index)
 		{
-			const SmartName::UID_Type Uid =
-			    Character.Skeleton->GetUIDByName(USkeleton::AnimCurveMappingName, FName(Profile->Curves[Index].Target));
+			const SmartName::UID_Type Uid = Character.Skeleton->GetUIDByName(
+			    USkeleton::AnimCurveMappingName, FName(Profile->Entries.Curves[Index].Target));
 			bool bValid = false;
-			EXPECT_EQ(Output.Curve.Get(Uid, bValid), Pose.CurveValues[Index]) << *Profile->Curves[Index].Target;
+			EXPECT_EQ(Output.Curve.Get(Uid, bValid), Pose.CurveValues[Index]) << Profile->Entries.Curves[Index].Target;
 			EXPECT_TRUE(bValid);
 		}
 	}
@@ -258,13 +258,15 @@ TEST_F(AnimNodeTest, PartWeightsBlendFromTheInput)
 	FPoseContext Output(&Character.Proxy);
 	Node.Evaluate_AnyThread(Output);
 	const int32 Head = CompactOf(Character, TEXT("head"));
-	const int32 HeadPose = Profile->GetBoneTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("head"); });
+	const int32 HeadPose =
+	    Profile->GetBoneTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("head"); });
 	ASSERT_NE(HeadPose, INDEX_NONE);
 	const FQuat Want = FQuat::Slerp(Own.Pose[FCompactPoseBoneIndex(Head)].GetRotation(), Pose.BoneRotations[HeadPose],
 	                                double(0.8f * 0.5f));
 	EXPECT_TRUE(Output.Pose[FCompactPoseBoneIndex(Head)].GetRotation().Equals(Want, 1e-9));
 	const SmartName::UID_Type Jaw = Character.Skeleton->GetUIDByName(USkeleton::AnimCurveMappingName, TEXT("jawOpen"));
-	const int32 JawPose = Profile->GetCurveTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("jawOpen"); });
+	const int32 JawPose =
+	    Profile->GetCurveTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("jawOpen"); });
 	ASSERT_NE(JawPose, INDEX_NONE);
 	const float OwnJaw = Own.Curve.Get(Jaw);
 	EXPECT_FLOAT_EQ(Output.Curve.Get(Jaw), OwnJaw + (Pose.CurveValues[JawPose] - OwnJaw) * 0.4f);
@@ -305,12 +307,12 @@ TEST_F(AnimNodeTest, TheMaskLeavesItsPartsToTheInput)
 		Start(Character);
 		const FPoseContext Own = InputOnly(Character);
 		const FPoseContext Output = Frame(Character, 1.5f);
-		for (int32 Index = 0; Index < Profile->Bones.Num(); ++Index)
+		for (int32 Index = 0; Index < Profile->Entries.Bones.Num(); ++Index)
 		{
-			const FKelMotionBoneMap& Map = Profile->Bones[Index];
+			const FKelMotionBoneMap& Map = Profile->Entries.Bones[Index];
 			const FCompactPoseBoneIndex Compact(CompactOf(Character, Map.Target));
 			const FQuat Want = Case.Driven(Map.Source) ? Pose.BoneRotations[Index] : Own.Pose[Compact].GetRotation();
-			EXPECT_EQ(Output.Pose[Compact].GetRotation(), Want) << *Map.Source;
+			EXPECT_EQ(Output.Pose[Compact].GetRotation(), Want) << Map.Source;
 		}
 		EXPECT_EQ(Output.Curve.CurveWeights == Own.Curve.CurveWeights, !Case.bCurves);
 	}
@@ -340,9 +342,9 @@ TEST_F(AnimNodeTest, MissingBonesAndCurvesAreReportedOnceAndTheRestApplies)
 	EXPECT_EQ(Log.Lines().Num(), LinesAfterBinding);
 
 	int32 Applied = 0;
-	for (int32 Index = 0; Index < Profile->Bones.Num(); ++Index)
+	for (int32 Index = 0; Index < Profile->Entries.Bones.Num(); ++Index)
 	{
-		const int32 Compact = CompactOf(Character, Profile->Bones[Index].Target);
+		const int32 Compact = CompactOf(Character, Profile->Entries.Bones[Index].Target);
 		if (Compact == INDEX_NONE)
 			continue;
 		EXPECT_EQ(Output.Pose[FCompactPoseBoneIndex(Compact)].GetRotation(), Pose.BoneRotations[Index]);
@@ -350,12 +352,14 @@ TEST_F(AnimNodeTest, MissingBonesAndCurvesAreReportedOnceAndTheRestApplies)
 	}
 	EXPECT_EQ(Applied, 50);
 	EXPECT_EQ(Output.Curve.Num(), 49);
-	for (int32 Index = 0; Index < Profile->Curves.Num(); ++Index)
+	for (int32 Index = 0; Index < Profile->Entries.Curves.Num(); ++Index)
 	{
-		const SmartName::UID_Type Uid =
-		    Character.Skeleton->GetUIDByName(USkeleton::AnimCurveMappingName, FName(Profile->Curves[Index].Target));
+		const SmartName::UID_Type Uid = Character.Skeleton->GetUIDByName(USkeleton::AnimCurveMappingName,
+		                                                                 FName(Profile->Entries.Curves[Index].Target));
 		if (Uid != SmartName::MaxUID)
+		{
 			EXPECT_EQ(Output.Curve.Get(Uid), Pose.CurveValues[Index]);
+		}
 	}
 }
 
@@ -373,7 +377,8 @@ TEST_F(AnimNodeTest, ALevelOfDetailWithoutTheFingersSkipsThem)
 	Start(Character);
 	const FPoseContext Output = Frame(Character, 0.3f);
 	EXPECT_EQ(Output.Pose.GetNumBones(), 22);
-	const int32 HandPose = Profile->GetBoneTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("hand_l"); });
+	const int32 HandPose =
+	    Profile->GetBoneTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("hand_l"); });
 	EXPECT_EQ(Output.Pose[FCompactPoseBoneIndex(CompactOf(Character, TEXT("hand_l")))].GetRotation(),
 	          Pose.BoneRotations[HandPose]);
 }
@@ -443,8 +448,9 @@ TEST_F(AnimNodeTest, TheWorkerReadsOneWholePoseWhileTheGameThreadMovesOn)
 		for (const FKelMotionPose& P : Given)
 		{
 			bool bAll = true;
-			for (int32 Index = 0; Index < Profile->Bones.Num() && bAll; ++Index)
-				bAll = Rotations[size_t(CompactOf(Character, Profile->Bones[Index].Target))] == P.BoneRotations[Index];
+			for (int32 Index = 0; Index < Profile->Entries.Bones.Num() && bAll; ++Index)
+				bAll = Rotations[size_t(CompactOf(Character, Profile->Entries.Bones[Index].Target))] ==
+				       P.BoneRotations[Index];
 			if (bAll)
 			{
 				bMatched = true;

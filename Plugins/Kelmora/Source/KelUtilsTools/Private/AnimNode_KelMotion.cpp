@@ -136,9 +136,9 @@ void FAnimNode_KelMotion::Bind(FAnimInstanceProxy& Proxy)
 	FKelMotionBinding Binding;
 	BindReport = ToBind->BindTo(MakeTarget(*Skeleton), Binding);
 	const KelHuman_Skeleton Tables;
-	for (int32 Index = 0; Index < ToBind->Bones.Num(); ++Index)
+	for (int32 Index = 0; Index < ToBind->Entries.Bones.Num(); ++Index)
 	{
-		const FKelMotionBoneMap& Map = ToBind->Bones[Index];
+		const FKelMotionBoneMap& Map = ToBind->Entries.Bones[Index];
 		const bool bBound = Binding.BoneTargets.IsValidIndex(Index) && Binding.BoneTargets[Index] != INDEX_NONE;
 		BoneTargets.Add(bBound ? FName(*Map.Target) : FName());
 		BoneTargetNames.Add(bBound ? Map.Target : FString());
@@ -146,12 +146,12 @@ void FAnimNode_KelMotion::Bind(FAnimInstanceProxy& Proxy)
 		if (bBound && RootPoseIndex == INDEX_NONE && Map.Source.Equals(Tables.dmTree[0], ESearchCase::IgnoreCase))
 			RootPoseIndex = Index;
 	}
-	for (int32 Index = 0; Index < ToBind->Curves.Num(); ++Index)
+	for (int32 Index = 0; Index < ToBind->Entries.Curves.Num(); ++Index)
 	{
 		if (!Binding.CurveTargets.IsValidIndex(Index) || Binding.CurveTargets[Index] == INDEX_NONE)
 			continue;
 		const SmartName::UID_Type Uid =
-		    Skeleton->GetUIDByName(USkeleton::AnimCurveMappingName, FName(*ToBind->Curves[Index].Target));
+		    Skeleton->GetUIDByName(USkeleton::AnimCurveMappingName, FName(*ToBind->Entries.Curves[Index].Target));
 		if (Uid != SmartName::MaxUID)
 			Curves.Add({Index, Uid});
 	}
@@ -179,8 +179,9 @@ void FAnimNode_KelMotion::ApplyMask()
 {
 	BonesOn.Reset();
 	for (const FDrivenBone& Bone : Bones)
-		BonesOn.Add(uint8(PartDriven(Mask, BoneParts[Bone.PoseIndex]) &&
-		                  !(Mask.ExcludedBones.Num() > 0 && Mask.ExcludedBones.Contains(BoneTargetNames[Bone.PoseIndex]))));
+		BonesOn.Add(
+		    uint8(PartDriven(Mask, BoneParts[Bone.PoseIndex]) &&
+		          !(Mask.ExcludedBones.Num() > 0 && Mask.ExcludedBones.Contains(BoneTargetNames[Bone.PoseIndex]))));
 }
 
 void FAnimNode_KelMotion::Initialize_AnyThread(const FAnimationInitializeContext& Context)
@@ -243,8 +244,8 @@ void FAnimNode_KelMotion::Evaluate_AnyThread(FPoseContext& Output)
 		Local.SetRotation(bFull ? Motion : FQuat::Slerp(Local.GetRotation(), Motion, double(Weight)));
 		if (Bone.bTakesRoot && Mask.bRootPosition)
 			Local.SetTranslation(bFull ? Pose.RootPosition
-			                           : Local.GetTranslation() + (Pose.RootPosition - Local.GetTranslation()) *
-			                                                          double(Weight));
+			                           : Local.GetTranslation() +
+			                                 (Pose.RootPosition - Local.GetTranslation()) * double(Weight));
 	}
 
 	if (!Mask.bCurves)

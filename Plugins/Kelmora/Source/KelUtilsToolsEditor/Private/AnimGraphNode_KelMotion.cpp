@@ -1,8 +1,8 @@
 #include "AnimGraphNode_KelMotion.h"
 
 #include "Animation/Skeleton.h"
-#include "Kismet2/CompilerResultsLog.h"
 #include "KelMotionProfile.h"
+#include "Kismet2/CompilerResultsLog.h"
 
 #define LOCTEXT_NAMESPACE "KelMotionNode"
 
@@ -41,8 +41,8 @@ void UAnimGraphNode_KelMotion::ValidateAnimNodeDuringCompilation(USkeleton* ForS
 		MessageLog.Warning(*FString::Printf(TEXT("@@: the skeleton has no bone '%s' that the profile drives"), *Bone),
 		                   this);
 	for (const FString& Curve : Report.MissingCurves)
-		MessageLog.Warning(
-		    *FString::Printf(TEXT("@@: the skeleton has no curve '%s' that the profile drives"), *Curve), this);
+		MessageLog.Warning(*FString::Printf(TEXT("@@: the skeleton has no curve '%s' that the profile drives"), *Curve),
+		                   this);
 }
 
 #undef LOCTEXT_NAMESPACE
