@@ -14,12 +14,13 @@
 #pragma once
 
 #include "Animation/AnimTypes.h"
+#include "Animation/Skeleton.h"
 #include "BoneIndices.h"
 #include "CoreMinimal.h"
 #include "ReferenceSkeleton.h"
+#include "UObject/Object.h"
 #include "UObject/WeakObjectPtr.h"
 
-class USkeleton;
 struct FBlendedCurve;
 
 // Which curves an evaluation carries: none when !bAllowCurveEvaluation, else

@@ -5,13 +5,13 @@
 #include "AnimNode_KelMotion.h"
 #include "Animation/AnimNodeBase.h"
 #include "Animation/Skeleton.h"
-#include "HumanRig.h"
 #include "KelHuman_Skeleton.h"
 #include "KelMotionParse.h"
 #include "KelMotionProfile.h"
 #include "KelMotionSampler.h"
 #include "Logging/LogMacros.h"
 #include "MotionGen.h"
+#include "Support/AnimRig.h"
 #include "UObject/StrongObjectPtr.h"
 
 #include <gtest/gtest.h>
@@ -59,61 +59,14 @@ FKelFaceData ReadFace(int32 Frames)
 	return Face;
 }
 
-struct FCharacter
-{
-	TStrongObjectPtr<USkeleton> Skeleton;
-	FAnimInstanceProxy Proxy;
-};
-
-// The rig's 52 joints under the mannequin's names (reference translations in
-// the engine's frame and centimetres, rotations the identity) but those in
-// LackBones, and the face profile's curves but those in LackCurves.
-void MakeCharacter(FCharacter& Out, const UKelMotionProfile& Profile, const std::set<FString>& LackBones = {},
-                   const std::set<FString>& LackCurves = {})
-{
-	Out.Skeleton.Reset(NewObject<USkeleton>());
-	const KelMotionView::FHumanRig Rig(KelMotionView::EBoneNames::UE);
-	TArray<int32> SkeletonIndex;
-	{
-		FReferenceSkeletonModifier Modifier(Out.Skeleton.Get());
-		for (const KelMotionView::FRigJoint& Joint : Rig.Joints)
-		{
-			const FString Name(Joint.Name.c_str());
-			const int32 Parent = Joint.Parent < 0 ? INDEX_NONE : SkeletonIndex[Joint.Parent];
-			if (LackBones.count(Name) || (Joint.Parent >= 0 && Parent == INDEX_NONE))
-			{
-				SkeletonIndex.Add(INDEX_NONE);
-				continue;
-			}
-			const FVector Offset(Joint.Offset[2] * 100.0, -Joint.Offset[0] * 100.0, Joint.Offset[1] * 100.0);
-			Modifier.Add(FMeshBoneInfo(FName(Name), Name, Parent), FTransform(FQuat::Identity, Offset));
-			SkeletonIndex.Add(Modifier.GetRefBoneInfo().Num() - 1);
-		}
-	}
-	for (const FKelMotionCurveMap& Curve : Profile.Entries.Curves)
-	{
-		FSmartName Added;
-		if (!LackCurves.count(Curve.Target))
-			Out.Skeleton->AddSmartNameAndModify(USkeleton::AnimCurveMappingName, FName(Curve.Target), Added);
-	}
-	TArray<FBoneIndexType> Required;
-	for (int32 Index = 0; Index < Out.Skeleton->GetReferenceSkeleton().GetNum(); ++Index)
-		Required.Add(FBoneIndexType(Index));
-	Out.Proxy.HostInitialize(*Out.Skeleton.Get(), Required);
-}
-
-UKelMotionProfile* MakeProfile()
-{
-	return UKelMotionProfile::Combine(UKelMotionProfile::MakeShipped(TEXT("Mannequin")),
-	                                  UKelMotionProfile::MakeShipped(TEXT("ARKitFace")), TEXT("Test"));
-}
+using FCharacter = KelTest::FAnimCharacter;
 
 class AnimNodeTest : public ::testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		Profile.Reset(MakeProfile());
+		Profile.Reset(KelTest::MakeMannequinProfile());
 		ASSERT_TRUE(Profile.IsValid());
 		Body = ReadBody(90);
 		Face = ReadFace(90);
@@ -185,7 +138,7 @@ protected:
 TEST_F(AnimNodeTest, NoWeightLeavesTheInputPoseAndCurvesExactly)
 {
 	FCharacter Character;
-	MakeCharacter(Character, *Profile.Get());
+	KelTest::MakeAnimCharacter(Character, *Profile.Get());
 	Start(Character);
 	const FPoseContext Own = InputOnly(Character);
 	// Alpha 0; and Alpha 1 on a pose of weight 0 (the player faded out).
@@ -211,7 +164,7 @@ TEST_F(AnimNodeTest, NoWeightLeavesTheInputPoseAndCurvesExactly)
 TEST_F(AnimNodeTest, FullWeightGivesTheSamplersRotationsAndCurves)
 {
 	FCharacter Character;
-	MakeCharacter(Character, *Profile.Get());
+	KelTest::MakeAnimCharacter(Character, *Profile.Get());
 	Start(Character);
 	EXPECT_TRUE(Node.GetBindReport().bBound);
 	EXPECT_TRUE(Node.GetBindReport().MissingBones.IsEmpty());
@@ -247,7 +200,7 @@ TEST_F(AnimNodeTest, FullWeightGivesTheSamplersRotationsAndCurves)
 TEST_F(AnimNodeTest, PartWeightsBlendFromTheInput)
 {
 	FCharacter Character;
-	MakeCharacter(Character, *Profile.Get());
+	KelTest::MakeAnimCharacter(Character, *Profile.Get());
 	Start(Character);
 	const FPoseContext Own = InputOnly(Character);
 	Node.Alpha = 0.8f;
@@ -302,7 +255,7 @@ TEST_F(AnimNodeTest, TheMaskLeavesItsPartsToTheInput)
 	{
 		SCOPED_TRACE(Case.What);
 		FCharacter Character;
-		MakeCharacter(Character, *Profile.Get());
+		KelTest::MakeAnimCharacter(Character, *Profile.Get());
 		Node.Mask = Case.Mask;
 		Start(Character);
 		const FPoseContext Own = InputOnly(Character);
@@ -324,7 +277,8 @@ TEST_F(AnimNodeTest, MissingBonesAndCurvesAreReportedOnceAndTheRestApplies)
 	FCharacter Character;
 	// A character without the left index finger's middle joint (and so its
 	// tip) nor two face curves.
-	MakeCharacter(Character, *Profile.Get(), {TEXT("index_02_l")}, {TEXT("jawOpen"), TEXT("eyeBlinkLeft")});
+	KelTest::MakeAnimCharacter(Character, *Profile.Get(), {TEXT("index_02_l")},
+	                           {TEXT("jawOpen"), TEXT("eyeBlinkLeft")});
 	Start(Character);
 	const FKelMotionBindReport& Report = Node.GetBindReport();
 	EXPECT_EQ(Report.MissingBones, (TArray<FString>{TEXT("index_02_l"), TEXT("index_03_l")}));
@@ -366,7 +320,7 @@ TEST_F(AnimNodeTest, MissingBonesAndCurvesAreReportedOnceAndTheRestApplies)
 TEST_F(AnimNodeTest, ALevelOfDetailWithoutTheFingersSkipsThem)
 {
 	FCharacter Character;
-	MakeCharacter(Character, *Profile.Get());
+	KelTest::MakeAnimCharacter(Character, *Profile.Get());
 	const KelHuman_Skeleton Tables;
 	TArray<FBoneIndexType> Required;
 	const FReferenceSkeleton& RefSkeleton = Character.Skeleton->GetReferenceSkeleton();
@@ -388,7 +342,7 @@ TEST_F(AnimNodeTest, ALevelOfDetailWithoutTheFingersSkipsThem)
 TEST_F(AnimNodeTest, TheWorkerReadsOneWholePoseWhileTheGameThreadMovesOn)
 {
 	FCharacter Character;
-	MakeCharacter(Character, *Profile.Get());
+	KelTest::MakeAnimCharacter(Character, *Profile.Get());
 	Start(Character);
 	constexpr int32 Frames = 200;
 	// Every pose handed over, by frame.

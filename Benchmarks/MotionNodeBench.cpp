@@ -1,0 +1,177 @@
+// The motion node's cost for one character: the engine graph's update and
+// evaluation of FAnimNode_KelMotion over an input node that copies the
+// character's own pose (52 bones) and curves (51), at full weight and part
+// way through a blend, side by side with the input alone in one run. Prints
+//     summary motion-node: node-evaluate-us=<worst of the node's entries> ...
+// after the table; the target is at most 3 us. Each entry runs five times
+// in random turns with the others and the summary takes each one's best,
+// so that load from elsewhere slows one repetition rather than one side.
+#include "Animation/AnimNodeBase.h"
+#include "AnimNode_KelMotion.h"
+#include "KelMotionParse.h"
+#include "KelMotionSampler.h"
+#include "MotionGen.h"
+#include "Support/AnimRig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+// The character's own animation, copied into the output as an input node does.
+struct FInputNode : public FAnimNode_Base
+{
+	TArray<FTransform> Bones;
+	TArray<SmartName::UID_Type> CurveUids;
+
+	void Evaluate_AnyThread(FPoseContext& Output) override
+	{
+		for (int32 Index = 0; Index < Bones.Num(); ++Index)
+			Output.Pose[FCompactPoseBoneIndex(Index)] = Bones[Index];
+		for (int32 Index = 0; Index < CurveUids.Num(); ++Index)
+			Output.Curve.Set(CurveUids[Index], 0.1f + 0.01f * float(Index));
+	}
+};
+
+struct FScene
+{
+	TStrongObjectPtr<UKelMotionProfile> Profile;
+	KelTest::FAnimCharacter Character;
+	FKelBodyData Body;
+	FKelFaceData Face;
+	FKelMotionSampler Sampler;
+	FKelMotionCursor Cursor;
+	FKelMotionPose Pose;
+	FInputNode Input;
+	FAnimNode_KelMotion Node;
+
+	FScene()
+	{
+		Profile.Reset(KelTest::MakeMannequinProfile());
+		KelTest::MakeAnimCharacter(Character, *Profile.Get());
+		KelMotionGen::FOptions Options;
+		Options.Frames = 300;
+		KelMotion::ParseJsonToBodydata(KelMotion::FKelMotionText(KelMotionGen::BodyWhole(Options)), Body);
+		KelMotion::ParseJsonToFacedata(KelMotion::FKelMotionText(KelMotionGen::FaceWhole(Options)), Face);
+		Sampler.Prepare(&Body, &Face, *Profile.Get());
+		Sampler.ResetCursor(Cursor);
+		Sampler.Sample(2.0f, Cursor, Pose);
+		const FBoneContainer& Required = Character.Proxy.GetRequiredBones();
+		for (int32 Index = 0; Index < Required.GetCompactPoseNumBones(); ++Index)
+			Input.Bones.Add(FTransform(FQuat(FVector(0.0, 1.0, 0.0), 0.02 * Index), FVector(1.0, 2.0, 3.0)));
+		const FSmartNameMapping* Mapping =
+		    Character.Skeleton->GetSmartNameContainer(USkeleton::AnimCurveMappingName);
+		for (int32 Uid = 0; Uid <= int32(Mapping->GetMaxUID()); ++Uid)
+			Input.CurveUids.Add(SmartName::UID_Type(Uid));
+		Node.Profile = Profile.Get();
+		Node.Source.SetLinkNode(&Input);
+		Node.Initialize_AnyThread(FAnimationInitializeContext(&Character.Proxy));
+		Node.CacheBones_AnyThread(FAnimationCacheBonesContext(&Character.Proxy));
+	}
+};
+
+FScene& Scene()
+{
+	static FScene S;
+	return S;
+}
+
+// The input alone: the pose context the graph makes and the input's copy.
+void BM_InputOnly(benchmark::State& State)
+{
+	FScene& S = Scene();
+	for (auto _ : State)
+	{
+		FPoseContext Output(&S.Character.Proxy);
+		S.Input.Evaluate_AnyThread(Output);
+		benchmark::DoNotOptimize(Output.Pose.GetBones().GetData());
+	}
+}
+BENCHMARK(BM_InputOnly);
+
+// The node: the game thread's hand-over is not counted (it runs on the game
+// thread); the update takes it, the evaluation layers it over the input.
+void NodeFrame(benchmark::State& State, float Alpha)
+{
+	FScene& S = Scene();
+	S.Node.Alpha = Alpha;
+	for (auto _ : State)
+	{
+		State.PauseTiming();
+		S.Node.SetPose(S.Pose);
+		State.ResumeTiming();
+		S.Node.Update_AnyThread(FAnimationUpdateContext(&S.Character.Proxy, 1.0f / 30.0f));
+		FPoseContext Output(&S.Character.Proxy);
+		S.Node.Evaluate_AnyThread(Output);
+		benchmark::DoNotOptimize(Output.Pose.GetBones().GetData());
+	}
+}
+void BM_NodeFullWeight(benchmark::State& State)
+{
+	NodeFrame(State, 1.0f);
+}
+BENCHMARK(BM_NodeFullWeight);
+void BM_NodeBlending(benchmark::State& State)
+{
+	NodeFrame(State, 0.5f);
+}
+BENCHMARK(BM_NodeBlending);
+
+// The console table as usual, plus each entry's best time per iteration.
+class FBestReporter : public benchmark::ConsoleReporter
+{
+public:
+	FBestReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+	std::map<std::string, double> BestNs;
+
+	void ReportRuns(const std::vector<Run>& Runs) override
+	{
+		for (const Run& R : Runs)
+		{
+			if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations == 0)
+				continue;
+			const double Ns = R.real_accumulated_time * 1e9 / double(R.iterations);
+			auto [It, bAdded] = BestNs.emplace(R.run_name.function_name, Ns);
+			if (!bAdded)
+				It->second = std::min(It->second, Ns);
+		}
+		ConsoleReporter::ReportRuns(Runs);
+	}
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::vector<char*> Args(argv, argv + argc);
+	std::string Repetitions = "--benchmark_repetitions=5";
+	std::string Interleave = "--benchmark_enable_random_interleaving=true";
+	bool bOwnRepetitions = false;
+	for (int Index = 1; Index < argc; ++Index)
+		bOwnRepetitions |= std::string(argv[Index]).rfind("--benchmark_repetitions", 0) == 0;
+	if (!bOwnRepetitions)
+	{
+		Args.insert(Args.begin() + 1, Repetitions.data());
+		Args.insert(Args.begin() + 2, Interleave.data());
+	}
+	int Count = int(Args.size());
+	benchmark::Initialize(&Count, Args.data());
+	if (benchmark::ReportUnrecognizedArguments(Count, Args.data()))
+		return 1;
+	FBestReporter Reporter;
+	benchmark::RunSpecifiedBenchmarks(&Reporter);
+	benchmark::Shutdown();
+	const double Full = Reporter.BestNs["BM_NodeFullWeight"] / 1000.0;
+	const double Blend = Reporter.BestNs["BM_NodeBlending"] / 1000.0;
+	const double InputOnly = Reporter.BestNs["BM_InputOnly"] / 1000.0;
+	if (Full > 0 && Blend > 0)
+		std::printf("summary motion-node: node-evaluate-us=%.3f (full weight %.3f, blending %.3f; the input's "
+		            "copy alone %.3f) bones=52 curves=51\n",
+		            std::max(Full, Blend), Full, Blend, InputOnly);
+	return 0;
+}
