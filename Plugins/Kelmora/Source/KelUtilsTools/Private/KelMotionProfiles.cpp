@@ -51,7 +51,7 @@ UKelMotionProfile* UKelMotionProfile::MakeShipped(const FString& name)
 	{
 		Profile = NewObject<UKelMotionProfile>();
 		for (const FString& Curve : Tables.faceCurveNames)
-			Profile->AddCurve(Curve, ARKitName(Tables, Curve));
+			Profile->AddCurve(Curve, ARKitName(Tables, Curve), 1.0f, 0.0f);
 	}
 	if (!Profile)
 	{

@@ -182,7 +182,7 @@ public:
 	UFUNCTION(BlueprintCallable, Category = "Kelmora|Motion")
 	void AddBone(const FString& source, const FString& target);
 	UFUNCTION(BlueprintCallable, Category = "Kelmora|Motion")
-	void AddCurve(const FString& source, const FString& target, float multiplier = 1.0f, float offset = 0.0f);
+	void AddCurve(const FString& source, const FString& target, float multiplier, float offset);
 	UFUNCTION(BlueprintPure, Category = "Kelmora|Motion")
 	TArray<FString> GetBoneTargets() const;
 	UFUNCTION(BlueprintPure, Category = "Kelmora|Motion")
