@@ -720,6 +720,14 @@ TEST(SurfaceRegistryTest, EveryStructWithItsVisibleFields)
 	    {"FKelMotionBindReport", {true, Report}},
 	    {"FKelMotionRotation",
 	     {true, {{"X", "double", M}, {"Y", "double", M}, {"Z", "double", M}, {"W", "double", M}}}},
+	    {"FKelMotionNodeMask",
+	     {true,
+	      {{"bBody", "bool", M},
+	       {"bFaceBones", "bool", M},
+	       {"bFingers", "bool", M},
+	       {"bCurves", "bool", M},
+	       {"bRootPosition", "bool", M},
+	       {"ExcludedBones", "TArray<FString>", M}}}},
 	    {"FKelMotionPosition", {true, {{"X", "double", M}, {"Y", "double", M}, {"Z", "double", M}}}},
 	};
 	std::map<std::string, std::pair<bool, FFields>> Registered;
