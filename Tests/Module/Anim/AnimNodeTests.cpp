@@ -214,8 +214,9 @@ TEST_F(AnimNodeTest, PartWeightsBlendFromTheInput)
 	const int32 HeadPose =
 	    Profile->GetBoneTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("head"); });
 	ASSERT_NE(HeadPose, INDEX_NONE);
-	const FQuat Want = FQuat::Slerp(Own.Pose[FCompactPoseBoneIndex(Head)].GetRotation(), Pose.BoneRotations[HeadPose],
-	                                double(0.8f * 0.5f));
+	const FQuat Want = FQuat::FastLerp(Own.Pose[FCompactPoseBoneIndex(Head)].GetRotation(),
+	                                   Pose.BoneRotations[HeadPose], double(0.8f * 0.5f))
+	                       .GetNormalized();
 	EXPECT_TRUE(Output.Pose[FCompactPoseBoneIndex(Head)].GetRotation().Equals(Want, 1e-9));
 	const SmartName::UID_Type Jaw = Character.Skeleton->GetUIDByName(USkeleton::AnimCurveMappingName, TEXT("jawOpen"));
 	const int32 JawPose =

@@ -241,7 +241,8 @@ void FAnimNode_KelMotion::Evaluate_AnyThread(FPoseContext& Output)
 			continue;
 		FTransform& Local = Output.Pose[Bone.Compact];
 		const FQuat& Motion = Pose.BoneRotations[Bone.PoseIndex];
-		Local.SetRotation(bFull ? Motion : FQuat::Slerp(Local.GetRotation(), Motion, double(Weight)));
+		Local.SetRotation(bFull ? Motion
+		                        : FQuat::FastLerp(Local.GetRotation(), Motion, double(Weight)).GetNormalized());
 		if (Bone.bTakesRoot && Mask.bRootPosition)
 			Local.SetTranslation(bFull ? Pose.RootPosition
 			                           : Local.GetTranslation() +

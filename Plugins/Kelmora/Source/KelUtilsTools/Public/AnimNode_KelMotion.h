@@ -27,8 +27,9 @@
 //
 // Blending: at a weight of 0 the input pose and curves are left exactly as
 // they are; at 1 each driven bone's rotation is the pose's; between, the
-// rotation is the normalised slerp from the input's and each driven curve
-// the linear blend from the input's value (0 where the input has none).
+// rotation is blended from the input's as the engine blends poses (the
+// shortest-path linear blend, normalised) and each driven curve linearly
+// from the input's value (0 where the input has none).
 // Translations and scales stay the input's; with Mask.bRootPosition the
 // bone the service's root drives takes the pose's root position too.
 //
