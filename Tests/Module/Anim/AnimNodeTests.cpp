@@ -5,6 +5,9 @@
 #include "AnimNode_KelMotion.h"
 #include "Animation/AnimNodeBase.h"
 #include "Animation/Skeleton.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+#include "KelDM_MotionPlayer.h"
 #include "KelHuman_Skeleton.h"
 #include "KelMotionParse.h"
 #include "KelMotionProfile.h"
@@ -414,5 +417,68 @@ TEST_F(AnimNodeTest, TheWorkerReadsOneWholePoseWhileTheGameThreadMovesOn)
 		}
 		EXPECT_TRUE(bMatched);
 	}
+}
+
+// A character's actor, ticking.
+class ATickingActor : public AActor
+{
+public:
+	ATickingActor() { PrimaryActorTick.bCanEverTick = true; }
+};
+
+// The engine's way in: the node's Player pin. PreUpdate (the game thread)
+// copies the player's pose; the player's profile names it when the node
+// has none; evaluation shows that copy until the next PreUpdate, however
+// far the player has moved on.
+TEST_F(AnimNodeTest, ThePlayersPoseComesOverInPreUpdate)
+{
+	UWorld* World = NewObject<UWorld>();
+	World->AddToRoot();
+	World->BeginPlay();
+	AActor* Actor = World->SpawnActor<ATickingActor>();
+	UKelDM_MotionPlayer* Player = NewObject<UKelDM_MotionPlayer>(Actor);
+	Player->RegisterComponent();
+	Player->Profile = Profile.Get();
+	Player->PlayMotion(Face, Body);
+	for (int32 Tick = 0; Tick < 30; ++Tick)
+		World->Tick(1.0f / 30.0f);
+	ASSERT_TRUE(Player->IsPlaying());
+	ASSERT_FLOAT_EQ(Player->GetWeight(), 1.0f);
+
+	FCharacter Character;
+	KelTest::MakeAnimCharacter(Character, *Profile.Get());
+	Start(Character);
+	Node.Profile = nullptr;
+	Node.Player = Player;
+	Node.Initialize_AnyThread(FAnimationInitializeContext(&Character.Proxy));
+	Node.CacheBones_AnyThread(FAnimationCacheBonesContext(&Character.Proxy));
+	EXPECT_TRUE(Node.GetBindReport().bBound);
+
+	auto Evaluate = [&]
+	{
+		Node.Update_AnyThread(FAnimationUpdateContext(&Character.Proxy, 1.0f / 30.0f));
+		FPoseContext Output(&Character.Proxy);
+		Node.Evaluate_AnyThread(Output);
+		return Output;
+	};
+	auto Head = [&](const FPoseContext& Output)
+	{ return Output.Pose[FCompactPoseBoneIndex(CompactOf(Character, TEXT("head")))].GetRotation(); };
+	const int32 HeadPose =
+	    Profile->GetBoneTargets().IndexOfByPredicate([](const FString& N) { return N == TEXT("head"); });
+
+	Node.PreUpdate(nullptr);
+	const FKelMotionPose Taken = Player->GetPose();
+	const FQuat First = Head(Evaluate());
+	EXPECT_EQ(First, Taken.BoneRotations[HeadPose]);
+
+	World->Tick(0.5f);
+	ASSERT_NE(Player->GetPose().BoneRotations[HeadPose], Taken.BoneRotations[HeadPose]);
+	EXPECT_EQ(Head(Evaluate()), First);
+	Node.PreUpdate(nullptr);
+	EXPECT_EQ(Head(Evaluate()), Player->GetPose().BoneRotations[HeadPose]);
+
+	for (AActor* Each : World->GetActors())
+		World->DestroyActor(Each);
+	World->RemoveFromRoot();
 }
 } // namespace
