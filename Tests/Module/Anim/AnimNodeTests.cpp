@@ -452,7 +452,6 @@ TEST_F(AnimNodeTest, ThePlayersPoseComesOverInPreUpdate)
 	Node.Player = Player;
 	Node.Initialize_AnyThread(FAnimationInitializeContext(&Character.Proxy));
 	Node.CacheBones_AnyThread(FAnimationCacheBonesContext(&Character.Proxy));
-	EXPECT_TRUE(Node.GetBindReport().bBound);
 
 	auto Evaluate = [&]
 	{
@@ -469,6 +468,8 @@ TEST_F(AnimNodeTest, ThePlayersPoseComesOverInPreUpdate)
 	Node.PreUpdate(nullptr);
 	const FKelMotionPose Taken = Player->GetPose();
 	const FQuat First = Head(Evaluate());
+	// The first update bound the player's profile.
+	EXPECT_TRUE(Node.GetBindReport().bBound);
 	EXPECT_EQ(First, Taken.BoneRotations[HeadPose]);
 
 	World->Tick(0.5f);

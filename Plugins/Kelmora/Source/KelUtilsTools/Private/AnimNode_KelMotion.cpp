@@ -57,7 +57,7 @@ FAnimNode_KelMotion::FAnimNode_KelMotion() : Handover(std::make_unique<FHandover
 // settings and starts unbound with a hand-over of its own.
 FAnimNode_KelMotion::FAnimNode_KelMotion(const FAnimNode_KelMotion& Other)
     : FAnimNode_Base(Other), Source(Other.Source), Alpha(Other.Alpha), Player(Other.Player), Profile(Other.Profile),
-      Mask(Other.Mask), Handover(std::make_unique<FHandover>())
+      Mask(Other.Mask), Handover(std::make_unique<FHandover>()), PlayerProfile(Other.PlayerProfile)
 {
 }
 
@@ -71,6 +71,7 @@ FAnimNode_KelMotion& FAnimNode_KelMotion::operator=(const FAnimNode_KelMotion& O
 		Player = Other.Player;
 		Profile = Other.Profile;
 		Mask = Other.Mask;
+		PlayerProfile = Other.PlayerProfile;
 	}
 	return *this;
 }
@@ -95,9 +96,7 @@ FKelMotionTarget FAnimNode_KelMotion::MakeTarget(const USkeleton& Skeleton)
 
 const UKelMotionProfile* FAnimNode_KelMotion::ActiveProfile() const
 {
-	if (Profile)
-		return Profile;
-	return Player ? Player->Profile : nullptr;
+	return Profile ? Profile : PlayerProfile;
 }
 
 void FAnimNode_KelMotion::SetPose(const FKelMotionPose& InPose)
@@ -110,6 +109,9 @@ void FAnimNode_KelMotion::SetPose(const FKelMotionPose& InPose)
 void FAnimNode_KelMotion::PreUpdate(const UAnimInstance* InAnimInstance)
 {
 	(void)InAnimInstance;
+	// The player is the game thread's: what the worker needs of it is
+	// copied here, its profile with its pose.
+	PlayerProfile = Player ? Player->Profile : nullptr;
 	if (Player)
 		SetPose(Player->GetPose());
 }

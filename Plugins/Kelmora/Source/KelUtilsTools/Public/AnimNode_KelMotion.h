@@ -15,8 +15,10 @@
 // evaluation reads only that, so the game thread may move the player on
 // (or hand over the next pose) while a worker evaluates.
 //
-// Names: Profile (or, when it is null, the player's) names the character's
-// bones and curves per profile index. At initialisation the node binds the
+// Names: Profile (or, when it is null, the player's Profile as PreUpdate
+// read it) names the character's bones and curves per profile index; a
+// player left on its built-in default profile needs the node's Profile set
+// to the same profile. At initialisation the node binds the
 // profile to the skeleton (its reference skeleton's bone names and its
 // curve names, USkeleton::AnimCurveMappingName) through
 // UKelMotionProfile::BindTo: every name the skeleton lacks is reported
@@ -151,6 +153,8 @@ private:
 
 	// The game thread's hand-over slot (a fresh one per copy of the node).
 	std::unique_ptr<FHandover> Handover;
+	// The player's profile as PreUpdate last read it.
+	const UKelMotionProfile* PlayerProfile = nullptr;
 	// The pose evaluation reads, taken from the hand-over in the update.
 	FKelMotionPose Pose;
 	bool bHasPose = false;
