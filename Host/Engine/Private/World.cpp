@@ -101,10 +101,11 @@ void UWorld::Tick(float DeltaSeconds)
 	const TArray<TStrongObjectPtr<AActor>> Snapshot = Actors;
 	for (const TStrongObjectPtr<AActor>& Actor : Snapshot)
 	{
-		if (!Actor->CanTickNow())
-			continue;
-		Actor->Tick(DeltaSeconds);
-		Actor->TickComponents(DeltaSeconds);
+		// Components tick on their own flags, whether or not their actor does.
+		if (Actor->CanTickNow())
+			Actor->Tick(DeltaSeconds);
+		if (Actor->HasActorBegunPlay() && !Actor->IsActorBeingDestroyed())
+			Actor->TickComponents(DeltaSeconds);
 	}
 }
 

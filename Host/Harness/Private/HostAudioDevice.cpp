@@ -23,9 +23,9 @@ void FHostAudioDevice::Start(UAudioComponent* Component, double StartTime)
 	FSource& Source = Found == INDEX_NONE ? Sources.Emplace_GetRef() : Sources[Found];
 	Source.Component = Component;
 	Source.Heard = StartTime > 0.0 ? StartTime : 0.0;
-	const USoundWave* Wave = Cast<USoundWave>(Component->Sound);
-	const double Rate = Wave ? double(const_cast<USoundWave*>(Wave)->GetSampleRateForCurrentPlatform()) : 0.0;
-	Source.RenderedFrames = int64(std::floor(Source.Heard * Rate));
+	Source.StartSeconds = Source.Heard;
+	Source.RenderedBlocks = 0;
+	Source.PulledFrames = 0;
 	Source.bPaused = false;
 }
 
@@ -54,9 +54,8 @@ double FHostAudioDevice::GetRenderedSeconds(const UAudioComponent* Component) co
 	const int32 Found = FindSource(Component);
 	if (Found == INDEX_NONE)
 		return -1.0;
-	USoundWave* Wave = Cast<USoundWave>(Sources[Found].Component.Get()->Sound);
-	const double Rate = Wave ? double(Wave->GetSampleRateForCurrentPlatform()) : 0.0;
-	return Rate > 0.0 ? double(Sources[Found].RenderedFrames) / Rate : Sources[Found].Heard;
+	const FSource& Source = Sources[Found];
+	return Source.StartSeconds + double(Source.RenderedBlocks) * GetBlockSeconds();
 }
 
 void FHostAudioDevice::Update(float DeltaSeconds)
@@ -82,22 +81,27 @@ void FHostAudioDevice::Update(float DeltaSeconds)
 		if (!Source.bPaused)
 		{
 			Source.Heard += Advance;
-			// Render whole blocks until the rendered frames cover what is heard.
-			if (Wave && Rate > 0.0)
+			// Render whole blocks until they cover what is heard, pulling the
+			// sound's frames for each.
+			const double Block = GetBlockSeconds();
+			const int32 Channels = Wave && Wave->NumChannels > 0 ? Wave->NumChannels : 1;
+			while (Source.StartSeconds + double(Source.RenderedBlocks) * Block < Source.Heard)
 			{
-				const int32 Channels = Wave->NumChannels > 0 ? Wave->NumChannels : 1;
-				const int64 Needed = int64(std::ceil(Source.Heard * Rate));
-				Scratch.SetNum(BlockFrames * Channels * 2);
-				while (Source.RenderedFrames < Needed)
+				++Source.RenderedBlocks;
+				const int64 Frames = int64(std::floor(double(Source.RenderedBlocks) * Block * Rate));
+				const int32 Pull = int32(Frames - Source.PulledFrames);
+				if (Wave && Pull > 0)
 				{
-					Wave->GeneratePCMData(Scratch.GetData(), BlockFrames * Channels);
-					Source.RenderedFrames += BlockFrames;
+					Scratch.SetNum(Pull * Channels * 2);
+					Wave->GeneratePCMData(Scratch.GetData(), Pull * Channels);
 				}
+				Source.PulledFrames = Frames;
 			}
 		}
 		if (Duration > 0.0 && Rate > 0.0)
 		{
-			const float Percent = float(FMath::Min(double(Source.RenderedFrames) / (Duration * Rate), 1.0));
+			const double Rendered = Source.StartSeconds + double(Source.RenderedBlocks) * GetBlockSeconds();
+			const float Percent = float(FMath::Min(Rendered / Duration, 1.0));
 			Component->OnAudioPlaybackPercentNative.Broadcast(Component, Wave, Percent);
 		}
 		// The broadcast may have stopped it.

@@ -9,7 +9,8 @@
 // in spawn order, each actor that can tick now (see AActor); actors spawned
 // during a tick are first ticked by the next one, actors destroyed during a
 // tick are not ticked after their destruction. An actor's registered
-// components tick right after it. Each Tick first updates the world's audio
+// components tick right after it (on their own flags: an actor that does
+// not tick still has its components ticked). Each Tick first updates the world's audio
 // device (what only the host has: Harness/HostAudioDevice.h, reached through
 // GetHostAudioDevice under KEL_HOST_EXTENSIONS). Game thread.
 #pragma once

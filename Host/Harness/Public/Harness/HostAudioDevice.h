@@ -7,9 +7,11 @@
 // frame hitch of 100 ms is 100 ms of audio. Each playing sound has a heard
 // position (seconds from its start, continuous: what the listener hears at
 // this moment) and a rendered position: the device renders in blocks of
-// BlockFrames at the sound's rate, ahead of what is heard, pulling the PCM
+// BlockFrames at its own rate (48 kHz; 1024 frames, 21.3 ms, by default),
+// ahead of what is heard, pulling the sound's PCM at the sound's rate
 // through USoundWave::GeneratePCMData, and reports the rendered position as
-// the component's playback percent (rendered frames / (Duration * rate)).
+// the component's playback percent (rendered frames of the sound /
+// (Duration * its rate)).
 //
 // For tests:
 //  - SetStalled(true): the device's clock stops (a hung audio thread): no
@@ -43,9 +45,11 @@ public:
 	void SetStalled(bool bStalled) { bDeviceStalled = bStalled; }
 	bool IsStalled() const { return bDeviceStalled; }
 	void Skip(double Seconds) { SkipSeconds += Seconds; }
-	// Frames rendered at a time (1024 by default).
+	static constexpr double DeviceRate = 48000.0;
+	// Device frames rendered at a time (1024 by default).
 	void SetBlockFrames(int32 Frames) { BlockFrames = Frames > 0 ? Frames : 1; }
 	int32 GetBlockFrames() const { return BlockFrames; }
+	double GetBlockSeconds() const { return double(BlockFrames) / DeviceRate; }
 
 	// The heard position of the component's sound in seconds; -1 when it
 	// plays nothing here.
@@ -64,7 +68,11 @@ private:
 	{
 		TWeakObjectPtr<UAudioComponent> Component;
 		double Heard = 0.0;
-		int64 RenderedFrames = 0;
+		// Device blocks rendered since the start position, and the sound's
+		// frames pulled for them.
+		double StartSeconds = 0.0;
+		int64 RenderedBlocks = 0;
+		int64 PulledFrames = 0;
 		bool bPaused = false;
 	};
 	int32 FindSource(const UAudioComponent* Component) const;

@@ -40,6 +40,8 @@ struct UKelDM_MotionPlayer::FTrack
 	// The voice ended or was stopped: the clock runs on the world's time
 	// from Reported at ReportWorld.
 	bool bVoiceEnded = false;
+	// Reported changed since the last frame.
+	bool bFreshReport = false;
 };
 
 namespace
@@ -89,12 +91,6 @@ const UKelMotionProfile& UKelDM_MotionPlayer::ActiveProfile()
 		DefaultProfile.Reset(UKelMotionProfile::Combine(Body, Face, TEXT("Mannequin+ARKitFace")));
 	}
 	return *DefaultProfile;
-}
-
-double UKelDM_MotionPlayer::WorldSeconds() const
-{
-	const UWorld* World = GetWorld();
-	return World ? double(World->GetTimeSeconds()) : 0.0;
 }
 
 bool UKelDM_MotionPlayer::MakeRequest(const FKelFaceData& Face, const FKelBodyData& Body, const TArray<uint8>* Audio,
@@ -152,7 +148,7 @@ bool UKelDM_MotionPlayer::Queue(const FKelFaceData& faceData, const FKelBodyData
 
 void UKelDM_MotionPlayer::Start(std::shared_ptr<FRequest> Request, bool bCrossfade)
 {
-	const double Now = WorldSeconds();
+	const double Now = Clock;
 	std::shared_ptr<FTrack> Track = std::make_shared<FTrack>();
 	Track->Request = std::move(Request);
 	const UKelMotionProfile& Active = ActiveProfile();
@@ -230,7 +226,7 @@ void UKelDM_MotionPlayer::StopAudio(FTrack& Track)
 {
 	if (!Track.Audio)
 		return;
-	const double Now = WorldSeconds();
+	const double Now = Clock;
 	Track.Reported = FMath::Max(TrackTime(Track, Now), 0.0);
 	Track.ReportWorld = Now;
 	Track.bVoiceEnded = true;
@@ -251,8 +247,10 @@ void UKelDM_MotionPlayer::HandlePercent(const UAudioComponent* Component, const 
 		const double Position = double(Percent) * double(Track->Wave->Duration);
 		if (Position != Track->Reported)
 		{
+			// Timed at the next frame of the player's clock (the report
+			// belongs to the frame being made).
 			Track->Reported = Position;
-			Track->ReportWorld = WorldSeconds();
+			Track->bFreshReport = true;
 		}
 	}
 }
@@ -263,7 +261,7 @@ double UKelDM_MotionPlayer::TrackTime(const FTrack& Track, double Now) const
 		return Now - Track.StartWorld;
 	if (Track.Reported < 0.0)
 		return 0.0;
-	const double Since = Now - Track.ReportWorld;
+	const double Since = Track.bFreshReport ? 0.0 : Now - Track.ReportWorld;
 	if (Track.bVoiceEnded)
 		return Track.Reported + Since;
 	// What is heard lies within one block behind what was rendered; the
@@ -317,15 +315,29 @@ void UKelDM_MotionPlayer::TickComponent(float DeltaTime, ELevelTick TickType,
                                         FActorComponentTickFunction* ThisTickFunction)
 {
 	UActorComponent::TickComponent(DeltaTime, TickType, ThisTickFunction);
+	Clock += double(DeltaTime);
 	if (!Current)
 		return;
-	const double Now = WorldSeconds();
+	const double Now = Clock;
+	for (FTrack* Track : {Current.get(), Outgoing.get()})
+	{
+		if (Track && Track->bFreshReport)
+		{
+			Track->ReportWorld = Now;
+			Track->bFreshReport = false;
+		}
+	}
 	float Weight = FMath::Clamp(Pose.Weight + WeightRate * DeltaTime, 0.0f, 1.0f);
 	if (Outgoing)
 	{
 		const float Crossfade = Seconds(CrossfadeMs);
 		CrossfadeAlpha = Crossfade > 0.0f ? FMath::Min(1.0f, CrossfadeAlpha + DeltaTime / Crossfade) : 1.0f;
 	}
+
+	// A voice that reached its end: the motion runs on on the world's time.
+	for (FTrack* Track : {Current.get(), Outgoing.get()})
+		if (Track && Track->Audio && !Track->Audio->IsPlaying())
+			StopAudio(*Track);
 
 	float Duration = Current->Sampler.GetDuration();
 	double Time = TrackTime(*Current, Now);

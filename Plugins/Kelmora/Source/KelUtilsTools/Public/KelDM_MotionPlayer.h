@@ -18,7 +18,8 @@
 // world's time within the block the report may lag (AudioBlockSeconds:
 // what is heard lies at most one device block behind what was rendered),
 // so the pose is at most one block away from the voice. Without audio the
-// clock is the world's time from Play.
+// clock is the world's time from Play (the sum of the component's tick
+// DeltaTime: dilated and paused with the world).
 //
 // Blends (milliseconds, 0 for none): BlendInMs from the character's own
 // pose at start; BlendOutMs back to it at the end (the last frame held) and
@@ -195,7 +196,6 @@ private:
 	void StartAudio(FTrack& Track);
 	void StopAudio(FTrack& Track);
 	void HandlePercent(const UAudioComponent* Component, const USoundWave* Wave, const float Percent);
-	double WorldSeconds() const;
 	double TrackTime(const FTrack& Track, double Now) const;
 	void Finish();
 	void ApplyToMeshes();
@@ -224,6 +224,8 @@ private:
 	// Blend state: the neutral weight's rate (per second; negative: fading
 	// out) and the crossfade's progress, 0 to 1.
 	float WeightRate = 0.0f;
+	// The world's time as the player's ticks add it up (DeltaTime), seconds.
+	double Clock = 0.0;
 	float CrossfadeAlpha = 1.0f;
 	bool bFinishing = false;
 

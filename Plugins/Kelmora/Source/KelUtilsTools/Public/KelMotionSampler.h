@@ -54,12 +54,40 @@ struct KELUTILSTOOLS_API FKelMotionPose
 	TArray<float> CurveValues;
 };
 
-// Per curve, the index of the key that began the last window (0 at first).
+// Per curve, the window of keys the last sample fell in, with what the
+// interpolation needs of it, so a frame inside the same window reads no key
+// (Low = INDEX_NONE: no window yet).
+struct FKelMotionBoneWindow
+{
+	FQuat4d Q0 = FQuat4d::Identity;
+	FQuat4d Q1 = FQuat4d::Identity;
+	// Of the slerp between Q0 and Q1: the angle and 1 / its sine, or linear
+	// weights when the keys are within 0.9999 of each other; Scale1's sign.
+	double Omega = 0.0;
+	double InvSin = 0.0;
+	float T0 = 0.0f;
+	float T1 = 0.0f;
+	int32 Low = INDEX_NONE;
+	bool bLinear = false;
+	bool bNegative = false;
+	// The window ends at the last key (Time may equal T1).
+	bool bLastWindow = false;
+};
+
+struct FKelMotionCurveWindow
+{
+	float T0 = 0.0f;
+	float T1 = 0.0f;
+	float V0 = 0.0f;
+	float V1 = 0.0f;
+	int32 Low = INDEX_NONE;
+};
+
 struct KELUTILSTOOLS_API FKelMotionCursor
 {
-	TArray<int32> Bones;
-	TArray<int32> Curves;
-	int32 Root[3] = {0, 0, 0};
+	TArray<FKelMotionBoneWindow> Bones;
+	TArray<FKelMotionCurveWindow> Curves;
+	FKelMotionCurveWindow Root[3];
 };
 
 class KELUTILSTOOLS_API FKelMotionSampler
@@ -84,9 +112,30 @@ public:
 	int32 NumUnresolvedBones() const;
 	int32 NumUnresolvedCurves() const;
 
+	// A rotation curve's keys and ends, read once at Prepare.
+	struct FBoneTrack
+	{
+		const FKelQuatCurveKey* Keys = nullptr;
+		int32 Num = 0;
+		float FirstTime = 0.0f;
+		float LastTime = 0.0f;
+	};
+	struct FCurveTrack
+	{
+		const FRichCurveKey* Keys = nullptr;
+		int32 Num = 0;
+		FRichCurveKey First;
+		FRichCurveKey Last;
+	};
+
 private:
+	static FCurveTrack MakeCurveTrack(const FRichCurve& Curve);
+
 	const FKelBodyData* BodyRecord = nullptr;
 	const FKelFaceData* FaceRecord = nullptr;
+	TArray<FBoneTrack> BoneTracks;
+	TArray<FCurveTrack> CurveTracks;
+	FCurveTrack RootTracks[3];
 	// Per profile entry: the record's index, or INDEX_NONE.
 	TArray<int32> BoneSource;
 	TArray<int32> CurveSource;
