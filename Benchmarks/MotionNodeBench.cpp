@@ -6,12 +6,7 @@
 // after the table; the target is at most 3 us. Each entry runs five times
 // in random turns with the others and the summary takes each one's best,
 // so that load from elsewhere slows one repetition rather than one side.
-#include "AnimNode_KelMotion.h"
-#include "Animation/AnimNodeBase.h"
-#include "KelMotionParse.h"
-#include "KelMotionSampler.h"
-#include "MotionGen.h"
-#include "Support/AnimRig.h"
+#include "MotionNodeScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,67 +18,10 @@
 
 namespace
 {
-// The character's own animation, copied into the output as an input node does.
-struct FInputNode : public FAnimNode_Base
-{
-	TArray<FTransform> Bones;
-	TArray<SmartName::UID_Type> CurveUids;
-
-	void Evaluate_AnyThread(FPoseContext& Output) override
-	{
-		for (int32 Index = 0; Index < Bones.Num(); ++Index)
-			Output.Pose[FCompactPoseBoneIndex(Index)] = Bones[Index];
-		for (int32 Index = 0; Index < CurveUids.Num(); ++Index)
-			Output.Curve.Set(CurveUids[Index], 0.1f + 0.01f * float(Index));
-	}
-};
-
-struct FScene
-{
-	TStrongObjectPtr<UKelMotionProfile> Profile;
-	KelTest::FAnimCharacter Character;
-	FKelBodyData Body;
-	FKelFaceData Face;
-	FKelMotionSampler Sampler;
-	FKelMotionCursor Cursor;
-	FKelMotionPose Pose;
-	FInputNode Input;
-	FAnimNode_KelMotion Node;
-
-	FScene()
-	{
-		Profile.Reset(KelTest::MakeMannequinProfile());
-		KelTest::MakeAnimCharacter(Character, *Profile.Get());
-		KelMotionGen::FOptions Options;
-		Options.Frames = 300;
-		KelMotion::ParseJsonToBodydata(KelMotion::FKelMotionText(KelMotionGen::BodyWhole(Options)), Body);
-		KelMotion::ParseJsonToFacedata(KelMotion::FKelMotionText(KelMotionGen::FaceWhole(Options)), Face);
-		Sampler.Prepare(&Body, &Face, *Profile.Get());
-		Sampler.ResetCursor(Cursor);
-		Sampler.Sample(2.0f, Cursor, Pose);
-		const FBoneContainer& Required = Character.Proxy.GetRequiredBones();
-		for (int32 Index = 0; Index < Required.GetCompactPoseNumBones(); ++Index)
-			Input.Bones.Add(FTransform(FQuat(FVector(0.0, 1.0, 0.0), 0.02 * Index), FVector(1.0, 2.0, 3.0)));
-		const FSmartNameMapping* Mapping = Character.Skeleton->GetSmartNameContainer(USkeleton::AnimCurveMappingName);
-		for (int32 Uid = 0; Uid <= int32(Mapping->GetMaxUID()); ++Uid)
-			Input.CurveUids.Add(SmartName::UID_Type(Uid));
-		Node.Profile = Profile.Get();
-		Node.Source.SetLinkNode(&Input);
-		Node.Initialize_AnyThread(FAnimationInitializeContext(&Character.Proxy));
-		Node.CacheBones_AnyThread(FAnimationCacheBonesContext(&Character.Proxy));
-	}
-};
-
-FScene& Scene()
-{
-	static FScene S;
-	return S;
-}
-
 // The input alone: the pose context the graph makes and the input's copy.
 void BM_InputOnly(benchmark::State& State)
 {
-	FScene& S = Scene();
+	KelBench::FMotionNodeScene& S = KelBench::MotionNodeScene();
 	for (auto _ : State)
 	{
 		FPoseContext Output(&S.Character.Proxy);
@@ -98,16 +36,7 @@ BENCHMARK(BM_InputOnly);
 // hand-over is measured apart (BM_Handover).
 void NodeFrame(benchmark::State& State, float Alpha)
 {
-	FScene& S = Scene();
-	S.Node.Alpha = Alpha;
-	S.Node.SetPose(S.Pose);
-	for (auto _ : State)
-	{
-		S.Node.Update_AnyThread(FAnimationUpdateContext(&S.Character.Proxy, 1.0f / 30.0f));
-		FPoseContext Output(&S.Character.Proxy);
-		S.Node.Evaluate_AnyThread(Output);
-		benchmark::DoNotOptimize(Output.Pose.GetBones().GetData());
-	}
+	KelBench::MotionNodeScene().Run(State, Alpha);
 }
 void BM_NodeFullWeight(benchmark::State& State)
 {
@@ -123,7 +52,7 @@ BENCHMARK(BM_NodeBlending);
 // The game thread's side: one pose copied into the node's slot.
 void BM_Handover(benchmark::State& State)
 {
-	FScene& S = Scene();
+	KelBench::FMotionNodeScene& S = KelBench::MotionNodeScene();
 	for (auto _ : State)
 		S.Node.SetPose(S.Pose);
 }

@@ -18,13 +18,15 @@
 //    skipping 0.3 s once every 30 s (stall_skip_offset_ms).
 //
 // After the table:
-//     summary motion-player: per-character-frame-us=<worst over counts> av-offset-ms=<worst> (...)
+//     summary motion-player: per-character-frame-us=<worst over counts> av-offset-ms=<worst>
+//         node-evaluate-us=<the animation node, best of 5> (...)
 // with each count's figure in the parenthesis.
 #include "Components/AudioComponent.h"
 #include "Engine/World.h"
 #include "Harness/HostAudioDevice.h"
 #include "KelDM_MotionPlayer.h"
 #include "Module/Player/PlayerTestUtil.h"
+#include "MotionNodeScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,12 +153,23 @@ void BM_AvOffset(benchmark::State& State)
 }
 BENCHMARK(BM_AvOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The animation-graph node that layers the pose over a character's own
+// animation (BenchMotionNodeBench has the detail): its update and
+// evaluation for one character blending (the slower of its two paths),
+// the input pose's copy included.
+void BM_NodeEvaluate(benchmark::State& State)
+{
+	KelBench::MotionNodeScene().Run(State, 0.5f);
+}
+BENCHMARK(BM_NodeEvaluate)->Repetitions(5)->ReportAggregatesOnly(false);
+
 class FPlayerReporter : public benchmark::ConsoleReporter
 {
 public:
 	FPlayerReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 	std::map<std::string, std::map<std::string, double>> Counters;
+	double BestNodeUs = 0.0;
 
 	void ReportRuns(const std::vector<Run>& Runs) override
 	{
@@ -164,6 +177,15 @@ public:
 			if (R.run_type == Run::RT_Iteration && !R.error_occurred)
 				for (const auto& [Name, Counter] : R.counters)
 					Counters[R.benchmark_name()][Name] = Counter.value;
+		// The node's best repetition, so load from elsewhere slows one
+		// repetition rather than the figure.
+		for (const Run& R : Runs)
+			if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.run_name.function_name == "BM_NodeEvaluate" &&
+			    R.iterations > 0)
+			{
+				const double Us = R.real_accumulated_time * 1e6 / double(R.iterations);
+				BestNodeUs = BestNodeUs > 0.0 ? std::fmin(BestNodeUs, Us) : Us;
+			}
 		ConsoleReporter::ReportRuns(Runs);
 	}
 };
@@ -192,10 +214,13 @@ int main(int argc, char** argv)
 		Counts += Part;
 	}
 	std::map<std::string, double>& Av = Reporter.Counters["BM_AvOffset/iterations:1"];
-	std::printf("summary motion-player: per-character-frame-us=%.3f av-offset-ms=%.2f (per character-frame at %s; "
+	const double NodeUs = Reporter.BestNodeUs;
+	std::printf("summary motion-player: per-character-frame-us=%.3f av-offset-ms=%.2f node-evaluate-us=%.3f (per "
+	            "character-frame at %s; "
 	            "av offset over 5 min with a 100 ms hitch a second %.2f ms, with a stalled and a skipping device "
-	            "%.2f ms; device block %.2f ms)\n",
-	            Worst, Av["av_offset_ms"], Counts.c_str(), Av["av_offset_ms"], Av["stall_skip_offset_ms"],
+	            "%.2f ms; device block %.2f ms; the animation node's update and evaluation for one character, "
+	            "blending, the input pose's copy included)\n",
+	            Worst, Av["av_offset_ms"], NodeUs, Counts.c_str(), Av["av_offset_ms"], Av["stall_skip_offset_ms"],
 	            UKelDM_MotionPlayer::AudioBlockSeconds * 1e3);
 	return 0;
 }
