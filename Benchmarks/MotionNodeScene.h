@@ -6,8 +6,8 @@
 // cached. Made once, at first use; one benchmark thread.
 #pragma once
 
-#include "Animation/AnimNodeBase.h"
 #include "AnimNode_KelMotion.h"
+#include "Animation/AnimNodeBase.h"
 #include "KelMotionParse.h"
 #include "KelMotionSampler.h"
 #include "MotionGen.h"

@@ -11,11 +11,11 @@
 
 #include "CoreMinimal.h"
 
-typedef uint16 FBoneIndexType;
+using FBoneIndexType = uint16;
 
 struct FBoneIndexBase
 {
-	FBoneIndexBase() : BoneIndex(INDEX_NONE) {}
+	FBoneIndexBase() {}
 
 	FORCEINLINE int32 GetInt() const { return BoneIndex; }
 	FORCEINLINE bool IsRootBone() const { return BoneIndex == 0; }
@@ -24,7 +24,7 @@ struct FBoneIndexBase
 	friend FORCEINLINE uint32 GetTypeHash(const FBoneIndexBase& Index) { return uint32(Index.BoneIndex); }
 
 protected:
-	int32 BoneIndex;
+	int32 BoneIndex{INDEX_NONE};
 };
 
 FORCEINLINE int32 GetIntFromComp(const int32 InComp)

@@ -49,8 +49,8 @@ struct FCompactPoseBoneIndexIterator
 		++Index;
 		return (*this);
 	}
-	bool operator==(FCompactPoseBoneIndexIterator& Rhs) { return Index == Rhs.Index; }
-	bool operator!=(FCompactPoseBoneIndexIterator& Rhs) { return Index != Rhs.Index; }
+	bool operator==(FCompactPoseBoneIndexIterator& Rhs) const { return Index == Rhs.Index; }
+	bool operator!=(FCompactPoseBoneIndexIterator& Rhs) const { return Index != Rhs.Index; }
 	FCompactPoseBoneIndex operator*() const { return FCompactPoseBoneIndex(Index); }
 };
 

@@ -48,13 +48,13 @@ protected:
 template <typename InAllocator> struct FBaseCompactPose : FBasePose<FCompactPoseBoneIndex, InAllocator>
 {
 public:
-	FBaseCompactPose() : BoneContainer(nullptr) {}
+	FBaseCompactPose() {}
 
-	typedef FCompactPoseBoneIndex BoneIndexType;
-	typedef InAllocator Allocator;
-	typedef typename FBasePose<FCompactPoseBoneIndex,
-	                           Allocator>::template FRangedForSupport<FBaseCompactPose, FCompactPoseBoneIndexIterator>
-	    RangedForBoneIndexFwd;
+	using BoneIndexType = FCompactPoseBoneIndex;
+	using Allocator = InAllocator;
+	using RangedForBoneIndexFwd =
+	    typename FBasePose<FCompactPoseBoneIndex, Allocator>::template FRangedForSupport<FBaseCompactPose,
+	                                                                                     FCompactPoseBoneIndexIterator>;
 
 	FORCEINLINE RangedForBoneIndexFwd ForEachBoneIndex() const { return RangedForBoneIndexFwd(*this); }
 	FORCEINLINE FCompactPoseBoneIndexIterator MakeBeginIter() const { return FCompactPoseBoneIndexIterator(0); }
@@ -123,7 +123,7 @@ public:
 	}
 
 protected:
-	const FBoneContainer* BoneContainer;
+	const FBoneContainer* BoneContainer{nullptr};
 };
 
 struct HOST_API FCompactPose : public FBaseCompactPose<FAnimStackAllocator>

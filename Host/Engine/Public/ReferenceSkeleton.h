@@ -46,7 +46,7 @@ public:
 	{
 	}
 	FReferenceSkeletonModifier(USkeleton* InSkeleton);
-	~FReferenceSkeletonModifier();
+	~FReferenceSkeletonModifier() = default;
 
 	void UpdateRefPoseTransform(const int32 BoneIndex, const FTransform& BonePose);
 	void Add(const FMeshBoneInfo& BoneInfo, const FTransform& BonePose);

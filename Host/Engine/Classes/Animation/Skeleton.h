@@ -24,7 +24,7 @@ public:
 
 	const FReferenceSkeleton& GetReferenceSkeleton() const { return ReferenceSkeleton; }
 
-	typedef SmartName::UID_Type AnimCurveUID;
+	using AnimCurveUID = SmartName::UID_Type;
 
 	// The container of the skeleton's curve names.
 	static const FName AnimCurveMappingName;

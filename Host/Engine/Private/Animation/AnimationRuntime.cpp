@@ -14,8 +14,6 @@ FReferenceSkeletonModifier::FReferenceSkeletonModifier(USkeleton* InSkeleton)
 {
 }
 
-FReferenceSkeletonModifier::~FReferenceSkeletonModifier() = default;
-
 void FReferenceSkeletonModifier::UpdateRefPoseTransform(const int32 BoneIndex, const FTransform& BonePose)
 {
 	RefSkeleton.FinalRefBonePose[BoneIndex] = BonePose;
@@ -235,7 +233,7 @@ FCompactPoseBoneIndex FBoneContainer::GetParentBoneIndex(const FCompactPoseBoneI
 
 // ---- Proxy, contexts and links ----
 
-FAnimInstanceProxy::FAnimInstanceProxy() : Skeleton(nullptr), CurrentDeltaSeconds(0.0f), LODLevel(0) {}
+FAnimInstanceProxy::FAnimInstanceProxy() {}
 
 FAnimInstanceProxy::~FAnimInstanceProxy() = default;
 

@@ -74,14 +74,14 @@ struct FVectorCurve
 // TBitArray), and the allocator parameter is a tag the host's arrays ignore.
 template <typename InAllocator> struct FBaseBlendedCurve
 {
-	typedef InAllocator Allocator;
+	using Allocator = InAllocator;
 
 	TArray<float> CurveWeights;
 	TArray<uint8> ValidCurveWeights;
-	TArray<uint16> const* UIDToArrayIndexLUT;
-	uint16 NumValidCurveCount;
+	TArray<uint16> const* UIDToArrayIndexLUT{nullptr};
+	uint16 NumValidCurveCount{0};
 
-	FBaseBlendedCurve() : UIDToArrayIndexLUT(nullptr), NumValidCurveCount(0), bInitialized(false) {}
+	FBaseBlendedCurve() {}
 
 	// One zero, invalid weight per curve RequiredBones evaluates.
 	void InitFrom(const FBoneContainer& RequiredBones)
@@ -185,7 +185,7 @@ template <typename InAllocator> struct FBaseBlendedCurve
 		bInitialized = false;
 	}
 
-	bool bInitialized;
+	bool bInitialized{false};
 
 	bool IsValid() const { return UIDToArrayIndexLUT != nullptr && (CurveWeights.Num() == NumValidCurveCount); }
 };

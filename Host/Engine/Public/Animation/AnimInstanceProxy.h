@@ -46,8 +46,8 @@ public:
 #endif
 
 private:
-	USkeleton* Skeleton;
-	float CurrentDeltaSeconds;
-	int32 LODLevel;
+	USkeleton* Skeleton{nullptr};
+	float CurrentDeltaSeconds{0.0f};
+	int32 LODLevel{0};
 	FBoneContainer RequiredBones;
 };

@@ -122,7 +122,6 @@ public:
 	FCompactPose Pose;
 	FBlendedCurve Curve;
 
-public:
 	// A pose of the proxy's required bones, its transforms not set, and a
 	// curve set of no valid weight.
 	FPoseContext(FAnimInstanceProxy* InAnimInstanceProxy, bool bInExpectsAdditivePose = false)
@@ -164,12 +163,12 @@ private:
 struct HOST_API FPoseLinkBase
 {
 protected:
-	FAnimNode_Base* LinkedNode;
+	FAnimNode_Base* LinkedNode{nullptr};
 
 public:
-	int32 LinkID;
+	int32 LinkID{INDEX_NONE};
 
-	FPoseLinkBase() : LinkedNode(nullptr), LinkID(INDEX_NONE) {}
+	FPoseLinkBase() {}
 
 	void Initialize(const FAnimationInitializeContext& Context);
 	void CacheBones(const FAnimationCacheBonesContext& Context);

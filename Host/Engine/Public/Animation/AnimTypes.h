@@ -21,7 +21,7 @@ template <uint32 Alignment = 16> class TMemStackAllocator
 {
 };
 
-typedef TMemStackAllocator<> FAnimStackAllocator;
+using FAnimStackAllocator = TMemStackAllocator<>;
 
 struct FAnimWeight
 {
@@ -35,7 +35,7 @@ struct FAnimWeight
 namespace SmartName
 {
 // Identifier of a name in a smart-name mapping (Animation/SmartName.h).
-typedef uint16 UID_Type;
+using UID_Type = uint16;
 // No name; also the overflow bound.
 static const UID_Type MaxUID = UID_Type(0xffff);
 } // namespace SmartName
