@@ -478,6 +478,15 @@ TEST_F(AnimNodeTest, ThePlayersPoseComesOverInPreUpdate)
 	Node.PreUpdate(nullptr);
 	EXPECT_EQ(Head(Evaluate()), Player->GetPose().BoneRotations[HeadPose]);
 
+	// On screen (the game thread, after the evaluation): the node's line,
+	// then its input's.
+	FNodeDebugData Debug(nullptr);
+	Node.GatherDebugData(Debug);
+	const TArray<FNodeDebugData::FFlattenedDebugData> Lines = Debug.GetFlattenedDebugData();
+	ASSERT_EQ(Lines.Num(), 2);
+	EXPECT_TRUE(Lines[0].DebugLine.Contains(TEXT("Alpha: 100.0%, pose weight: 100.0%"))) << Lines[0].DebugLine;
+	EXPECT_TRUE(Lines[0].DebugLine.Contains(TEXT("bones: 52, curves: 51"))) << Lines[0].DebugLine;
+
 	for (AActor* Each : World->GetActors())
 		World->DestroyActor(Each);
 	World->RemoveFromRoot();

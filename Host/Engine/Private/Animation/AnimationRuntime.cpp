@@ -277,6 +277,44 @@ void FPoseLinkBase::Update(const FAnimationUpdateContext& Context)
 		LinkedNode->Update_AnyThread(Context);
 }
 
+void FPoseLinkBase::GatherDebugData(FNodeDebugData& DebugData)
+{
+	if (LinkedNode)
+		LinkedNode->GatherDebugData(DebugData);
+}
+
+void FNodeDebugData::AddDebugItem(FString DebugData, bool bPoseSource)
+{
+	check(NodeChain.Num() == 0 || NodeChain.Last().ChildNodeChain.Num() == 0);
+	NodeChain.Add(DebugItem(DebugData, bPoseSource));
+}
+
+FNodeDebugData& FNodeDebugData::BranchFlow(float BranchWeight, FString InNodeDescription)
+{
+	NodeChain.Last().ChildNodeChain.Add(
+	    FNodeDebugData(AnimInstance, BranchWeight * AbsoluteWeight, InNodeDescription, RootNodePtr));
+	return NodeChain.Last().ChildNodeChain.Last();
+}
+
+void FNodeDebugData::GetFlattenedDebugData(TArray<FFlattenedDebugData>& FlattenedDebugData, int32 Indent,
+                                           int32& ChainID)
+{
+	const int32 CurrChainID = ChainID;
+	for (DebugItem& Item : NodeChain)
+	{
+		FlattenedDebugData.Add(
+		    FFlattenedDebugData(Item.DebugData, AbsoluteWeight, Indent, CurrChainID, Item.bPoseSource));
+		const bool bMultiBranch = Item.ChildNodeChain.Num() > 1;
+		const int32 ChildIndent = bMultiBranch ? Indent + 1 : Indent;
+		for (FNodeDebugData& Child : Item.ChildNodeChain)
+		{
+			if (bMultiBranch)
+				++ChainID;
+			Child.GetFlattenedDebugData(FlattenedDebugData, ChildIndent, ChainID);
+		}
+	}
+}
+
 void FPoseLinkBase::SetLinkNode(FAnimNode_Base* NewLinkNode)
 {
 	LinkedNode = NewLinkNode;

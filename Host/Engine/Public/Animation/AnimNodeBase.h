@@ -13,7 +13,7 @@
 // FPoseContext owns its pose and curves, which point at the proxy's
 // required bones.
 //
-// Host differences: the message stack, node data folding, debug data and
+// Host differences: the message stack, node data folding and
 // component-space evaluation are not mirrored; a link is made with
 // SetLinkNode (the engine links by LinkID when a class is compiled).
 #pragma once
@@ -160,6 +160,78 @@ private:
 	bool bExpectsAdditivePose;
 };
 
+// What the graph's nodes show of themselves on screen (the game thread,
+// after an evaluation): each node adds its line, then gathers its inputs'.
+// Host difference: the node's name is its weight and description only (the
+// host's structs carry no reflection data to name them); cached-pose
+// branches are not kept.
+struct HOST_API FNodeDebugData
+{
+private:
+	struct DebugItem
+	{
+		DebugItem(FString Data, bool bInPoseSource) : DebugData(Data), bPoseSource(bInPoseSource) {}
+		FString DebugData;
+		bool bPoseSource;
+		TArray<FNodeDebugData> ChildNodeChain;
+	};
+
+	float AbsoluteWeight;
+	TArray<DebugItem> NodeChain;
+	FString NodeDescription;
+	FNodeDebugData* RootNodePtr;
+
+public:
+	struct FFlattenedDebugData
+	{
+		FFlattenedDebugData(FString Line, float AbsWeight, int32 InIndent, int32 InChainID, bool bInPoseSource)
+		    : DebugLine(Line), AbsoluteWeight(AbsWeight), Indent(InIndent), ChainID(InChainID),
+		      bPoseSource(bInPoseSource)
+		{
+		}
+		FString DebugLine;
+		float AbsoluteWeight;
+		int32 Indent;
+		int32 ChainID;
+		bool bPoseSource;
+
+		bool IsOnActiveBranch() const { return FAnimWeight::IsRelevant(AbsoluteWeight); }
+	};
+
+	FNodeDebugData(const UAnimInstance* InAnimInstance)
+	    : AbsoluteWeight(1.f), RootNodePtr(this), AnimInstance(InAnimInstance)
+	{
+	}
+	FNodeDebugData(const UAnimInstance* InAnimInstance, const float AbsWeight, FString InNodeDescription,
+	               FNodeDebugData* InRootNodePtr)
+	    : AbsoluteWeight(AbsWeight), NodeDescription(InNodeDescription), RootNodePtr(InRootNodePtr),
+	      AnimInstance(InAnimInstance)
+	{
+	}
+
+	void AddDebugItem(FString DebugData, bool bPoseSource = false);
+	FNodeDebugData& BranchFlow(float BranchWeight, FString InNodeDescription = FString());
+
+	template <class Type> FString GetNodeName(Type* Node)
+	{
+		(void)Node;
+		FString FinalString = FString::Printf(TEXT("<W:%.1f%%> %s"), double(AbsoluteWeight * 100.f), *NodeDescription);
+		NodeDescription.Empty();
+		return FinalString;
+	}
+
+	void GetFlattenedDebugData(TArray<FFlattenedDebugData>& FlattenedDebugData, int32 Indent, int32& ChainID);
+	TArray<FFlattenedDebugData> GetFlattenedDebugData()
+	{
+		TArray<FFlattenedDebugData> Data;
+		int32 ChainID = 0;
+		GetFlattenedDebugData(Data, 0, ChainID);
+		return Data;
+	}
+
+	const UAnimInstance* AnimInstance;
+};
+
 struct HOST_API FPoseLinkBase
 {
 protected:
@@ -173,6 +245,7 @@ public:
 	void Initialize(const FAnimationInitializeContext& Context);
 	void CacheBones(const FAnimationCacheBonesContext& Context);
 	void Update(const FAnimationUpdateContext& Context);
+	void GatherDebugData(FNodeDebugData& DebugData);
 
 	void SetLinkNode(FAnimNode_Base* NewLinkNode);
 	FAnimNode_Base* GetLinkNode();
@@ -192,6 +265,12 @@ struct HOST_API FAnimNode_Base
 	virtual void CacheBones_AnyThread(const FAnimationCacheBonesContext& Context);
 	virtual void Update_AnyThread(const FAnimationUpdateContext& Context);
 	virtual void Evaluate_AnyThread(FPoseContext& Output);
+	// Called on the game thread.
+	virtual void GatherDebugData(FNodeDebugData& DebugData)
+	{
+		DebugData.AddDebugItem(
+		    FString::Printf(TEXT("Non Overriden GatherDebugData! (%s)"), *DebugData.GetNodeName(this)));
+	}
 
 	// Called on the game thread.
 	virtual bool CanUpdateInWorkerThread() const { return true; }

@@ -225,6 +225,16 @@ void FAnimNode_KelMotion::Update_AnyThread(const FAnimationUpdateContext& Contex
 	Source.Update(Context);
 }
 
+void FAnimNode_KelMotion::GatherDebugData(FNodeDebugData& DebugData)
+{
+	FString DebugLine = DebugData.GetNodeName(this);
+	DebugLine += FString::Printf(TEXT("(Alpha: %.1f%%, pose weight: %.1f%%, time: %.2f s, bones: %d, curves: %d)"),
+	                             double(Alpha * 100.f), double(Pose.Weight * 100.f), double(Pose.Time), Bones.Num(),
+	                             Curves.Num());
+	DebugData.AddDebugItem(DebugLine);
+	Source.GatherDebugData(DebugData);
+}
+
 void FAnimNode_KelMotion::Evaluate_AnyThread(FPoseContext& Output)
 {
 	Source.Evaluate(Output);

@@ -35,8 +35,9 @@
 // Translations and scales stay the input's; with Mask.bRootPosition the
 // bone the service's root drives takes the pose's root position too.
 //
-// Threads: as the engine's graph calls a node. PreUpdate and SetPose on the
-// game thread; Initialize_AnyThread, CacheBones_AnyThread, Update_AnyThread
+// Threads: as the engine's graph calls a node. PreUpdate, SetPose and
+// GatherDebugData (the weights, the pose's time, the bones and curves
+// driven) on the game thread; Initialize_AnyThread, CacheBones_AnyThread, Update_AnyThread
 // and Evaluate_AnyThread on the animation's thread of the moment (one at a
 // time). GetBindReport between evaluations.
 #pragma once
@@ -117,6 +118,7 @@ struct KELUTILSTOOLS_API FAnimNode_KelMotion : public FAnimNode_Base
 	void CacheBones_AnyThread(const FAnimationCacheBonesContext& Context) override;
 	void Update_AnyThread(const FAnimationUpdateContext& Context) override;
 	void Evaluate_AnyThread(FPoseContext& Output) override;
+	void GatherDebugData(FNodeDebugData& DebugData) override;
 	bool HasPreUpdate() const override { return true; }
 	void PreUpdate(const UAnimInstance* InAnimInstance) override;
 	// End of FAnimNode_Base interface
