@@ -56,7 +56,7 @@ public:
 
 	UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
 
-#if KEL_HOST_EXTENSIONS
+#if defined(KEL_HOST_EXTENSIONS)
 	FHostAudioDevice& GetHostAudioDevice() const
 	{
 		return *AudioDevice;
