@@ -1,6 +1,11 @@
 # cmake -P script: checks Plugins/Kelmora as the engine would load it.
-#  - Kelmora.uplugin: descriptor version 3, engine 5.0, one Runtime module
-#    KelUtilsTools loaded in the Default phase.
+#  - Kelmora.uplugin: descriptor version 3, engine 5.0, the Runtime module
+#    KelUtilsTools and the UncookedOnly module KelUtilsToolsEditor (the
+#    animation blueprint editor's node), both loaded in the Default phase.
+#  - KelUtilsToolsEditor.Build.cs names the editor module of the graph-node
+#    base (AnimGraph) and the runtime module its node holds; the editor
+#    module's includes are editor headers the host does not mirror, so
+#    they are checked by the engine's own headers (ue50check --editor) only.
 #  - Every quoted include of the module resolves to an engine mirror header,
 #    a header of the module itself or a generated header; the engine module
 #    it comes from is a dependency in KelUtilsTools.Build.cs (a public one
@@ -33,15 +38,35 @@ foreach(key FriendlyName VersionName)
   endif()
 endforeach()
 string(JSON module_count LENGTH "${descriptor}" Modules)
-if(NOT module_count EQUAL 1)
-  fault("the descriptor lists ${module_count} modules, not 1")
+if(NOT module_count EQUAL 2)
+  fault("the descriptor lists ${module_count} modules, not 2")
 else()
-  foreach(pair "Name;KelUtilsTools" "Type;Runtime" "LoadingPhase;Default")
-    list(GET pair 0 key)
-    list(GET pair 1 want)
-    string(JSON value GET "${descriptor}" Modules 0 ${key})
-    if(NOT value STREQUAL want)
-      fault("module ${key} is ${value}, not ${want}")
+  set(index 0)
+  foreach(module "KelUtilsTools;Runtime;Default" "KelUtilsToolsEditor;UncookedOnly;Default")
+    list(GET module 0 want_name)
+    list(GET module 1 want_type)
+    list(GET module 2 want_phase)
+    foreach(pair "Name;${want_name}" "Type;${want_type}" "LoadingPhase;${want_phase}")
+      list(GET pair 0 key)
+      list(GET pair 1 want)
+      string(JSON value GET "${descriptor}" Modules ${index} ${key})
+      if(NOT value STREQUAL want)
+        fault("module ${index} ${key} is ${value}, not ${want}")
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+endif()
+
+set(editor_rules_file ${KEL_PLUGIN_DIR}/Source/KelUtilsToolsEditor/KelUtilsToolsEditor.Build.cs)
+if(NOT EXISTS ${editor_rules_file})
+  fault("Source/KelUtilsToolsEditor/KelUtilsToolsEditor.Build.cs is missing")
+else()
+  file(READ ${editor_rules_file} editor_rules)
+  string(REGEX MATCH "PublicDependencyModuleNames\\.AddRange\\([^)]*\\)" editor_public "${editor_rules}")
+  foreach(dep AnimGraph KelUtilsTools)
+    if(NOT editor_public MATCHES "\"${dep}\"")
+      fault("KelUtilsToolsEditor.Build.cs does not name ${dep} as a public dependency")
     endif()
   endforeach()
 endif()

@@ -44,6 +44,8 @@ std::unique_ptr<FKelUtilsCommand> MakeServeCommand();
 std::unique_ptr<FKelUtilsCommand> MakeDemoCommand();
 std::unique_ptr<FKelUtilsCommand> MakeSpeakCommand();
 std::unique_ptr<FKelUtilsCommand> MakeViewCommand();
+std::unique_ptr<FKelUtilsCommand> MakeProfileCommand();
+std::unique_ptr<FKelUtilsCommand> MakePlayCommand();
 
 // kelutils view (ViewCommand.cpp), also run by kelutils demo --view: serves
 // the motion's viewer on 127.0.0.1 until Ctrl-C; the exit code.

@@ -29,6 +29,8 @@ std::vector<std::unique_ptr<FKelUtilsCommand>> MakeKelUtilsCommands()
 	Commands.push_back(MakeDemoCommand());
 	Commands.push_back(MakeSpeakCommand());
 	Commands.push_back(MakeViewCommand());
+	Commands.push_back(MakeProfileCommand());
+	Commands.push_back(MakePlayCommand());
 	return Commands;
 }
 

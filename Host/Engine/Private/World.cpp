@@ -1,5 +1,8 @@
 #include "Engine/World.h"
 
+#include "Components/ActorComponent.h"
+#include "Harness/HostAudioDevice.h"
+
 AActor::AActor() = default;
 
 AActor::~AActor() = default;
@@ -22,9 +25,32 @@ void AActor::DispatchBeginPlay()
 	bActorHasBegunPlay = true;
 	bTickEnabled = PrimaryActorTick.bStartWithTickEnabled;
 	BeginPlay();
+	// Components registered during BeginPlay begin play in RegisterComponent.
+	const TArray<TStrongObjectPtr<UObject>> Components = OwnedComponents;
+	for (const TStrongObjectPtr<UObject>& Component : Components)
+		static_cast<UActorComponent*>(Component.Get())->DispatchBeginPlay();
 }
 
-UWorld::UWorld() = default;
+void AActor::DispatchEndPlay(EEndPlayReason::Type Reason)
+{
+	EndPlay(Reason);
+	const TArray<TStrongObjectPtr<UObject>> Components = OwnedComponents;
+	for (const TStrongObjectPtr<UObject>& Component : Components)
+		static_cast<UActorComponent*>(Component.Get())->DispatchEndPlay(Reason);
+}
+
+void AActor::TickComponents(float DeltaSeconds)
+{
+	const TArray<TStrongObjectPtr<UObject>> Components = OwnedComponents;
+	for (const TStrongObjectPtr<UObject>& Object : Components)
+	{
+		UActorComponent* Component = static_cast<UActorComponent*>(Object.Get());
+		if (Component->CanTickNow() && !bActorBeingDestroyed)
+			Component->TickComponent(DeltaSeconds, LEVELTICK_All, &Component->PrimaryComponentTick);
+	}
+}
+
+UWorld::UWorld() : AudioDevice(std::make_unique<FHostAudioDevice>()) {}
 
 UWorld::~UWorld() = default;
 
@@ -41,7 +67,7 @@ bool UWorld::DestroyActor(AActor* Actor)
 		return false;
 	Actor->bActorBeingDestroyed = true;
 	if (Actor->bActorHasBegunPlay)
-		Actor->EndPlay(EEndPlayReason::Destroyed);
+		Actor->DispatchEndPlay(EEndPlayReason::Destroyed);
 	for (int32 Index = 0; Index < Actors.Num(); ++Index)
 	{
 		if (Actors[Index].Get() == Actor)
@@ -68,11 +94,19 @@ void UWorld::Tick(float DeltaSeconds)
 {
 	DeltaTimeSeconds = DeltaSeconds;
 	TimeSeconds += double(DeltaSeconds);
+	// The audio device renders what the frame's time allows and reports the
+	// playback positions before anything in the world ticks.
+	AudioDevice->Update(DeltaSeconds);
 	// The snapshot keeps every actor alive through the tick.
 	const TArray<TStrongObjectPtr<AActor>> Snapshot = Actors;
 	for (const TStrongObjectPtr<AActor>& Actor : Snapshot)
+	{
+		// Components tick on their own flags, whether or not their actor does.
 		if (Actor->CanTickNow())
 			Actor->Tick(DeltaSeconds);
+		if (Actor->HasActorBegunPlay() && !Actor->IsActorBeingDestroyed())
+			Actor->TickComponents(DeltaSeconds);
+	}
 }
 
 TArray<AActor*> UWorld::GetActors() const

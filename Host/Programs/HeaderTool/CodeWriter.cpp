@@ -240,7 +240,8 @@ private:
 		for (const FEnumDecl& E : H.Enums)
 			Out += "\n" + EnumRegistration(E);
 		for (const FStructDecl& S : H.Structs)
-			Out += "\n" + StructRegistration(S);
+			if (S.Base.empty())
+				Out += "\n" + StructRegistration(S);
 		for (const FDelegateDecl& D : H.Delegates)
 			Out += "\n" + DelegateRegistration(D);
 		for (const FClassDecl& C : H.Classes)
@@ -430,7 +431,8 @@ private:
 				Call(ClassFunction(C), true);
 		Body += "\t// Structs, each after the structs its fields hold\n";
 		for (const FStructDecl* S : StructOrder())
-			Call(StructFunction(*S), true);
+			if (S->Base.empty())
+				Call(StructFunction(*S), true);
 		Body += "\t// Events\n";
 		for (const FHeaderDecl& H : Headers)
 			for (const FDelegateDecl& D : H.Delegates)

@@ -54,7 +54,13 @@ constexpr FEngineClass EngineClasses[] = {
     {"UWorld", false, false, false, ""},
     {"UEngine", false, false, false, ""},
     {"UGameInstance", false, false, false, ""},
-    {"UActorComponent", false, false, false, ""},
+    {"UActorComponent", true, false, false, ""},
+    {"UDataAsset", true, false, false, ""},
+    {"UPrimaryDataAsset", true, false, false, ""},
+    {"UAudioComponent", false, false, false, ""},
+    {"USkinnedMeshComponent", false, false, false, ""},
+    {"UPoseableMeshComponent", false, false, false, ""},
+    {"USoundWaveProcedural", false, false, false, ""},
     {"USceneComponent", false, false, false, ""},
     {"UPrimitiveComponent", false, false, false, ""},
     {"USkeletalMeshComponent", false, false, false, ""},
@@ -77,10 +83,21 @@ const FEngineClass* FindEngineClass(std::string_view Name)
 const std::set<std::string_view>& EngineStructs()
 {
 	static const std::set<std::string_view> Names = {
-	    "FVector",      "FVector2D", "FVector4",  "FVector3f", "FRotator",      "FQuat",           "FTransform",
-	    "FLinearColor", "FColor",    "FDateTime", "FTimespan", "FGuid",         "FIntPoint",       "FIntVector",
-	    "FBox",         "FBox2D",    "FPlane",    "FMatrix",   "FRandomStream", "FSoftObjectPath", "FPrimaryAssetId",
-	    "FHitResult",   "FKey"};
+	    "FVector",         "FVector2D",  "FVector4",     "FVector3f",     "FRotator",
+	    "FQuat",           "FTransform", "FLinearColor", "FColor",        "FDateTime",
+	    "FTimespan",       "FGuid",      "FIntPoint",    "FIntVector",    "FBox",
+	    "FBox2D",          "FPlane",     "FMatrix",      "FRandomStream", "FSoftObjectPath",
+	    "FPrimaryAssetId", "FHitResult", "FKey",         "FPoseLink",     "FComponentSpacePoseLink",
+	    "FBoneReference"};
+	return Names;
+}
+
+// Engine structs a module's USTRUCT may derive from: the animation-graph
+// node base. Such a struct is the engine's graph's to run, never a script
+// value, so it may not be BlueprintType and gets no script registration.
+const std::set<std::string_view>& EngineStructBases()
+{
+	static const std::set<std::string_view> Names = {"FAnimNode_Base"};
 	return Names;
 }
 
@@ -733,7 +750,10 @@ private:
 		CheckSpecifiers(S.Specifiers, StructSpecifiers(), "struct");
 		CheckPrefix(S.Name, 'F', "Struct", S.Line, "");
 		S.bBlueprintType = S.Specifiers.Has("BlueprintType") && !S.Specifiers.Has("NotBlueprintType");
-		if (!S.Base.empty())
+		if (!S.Base.empty() && EngineStructBases().count(S.Base) && S.bBlueprintType)
+			Fail(S.Line, "USTRUCT " + Quoted(S.Name) + " derives from " + Quoted(S.Base) +
+			                 ", which this host's script registry does not carry: it cannot be BlueprintType");
+		if (!S.Base.empty() && !EngineStructBases().count(S.Base))
 			Fail(S.Line, "USTRUCT " + Quoted(S.Name) + " derives from " + Quoted(S.Base) +
 			                 ": struct inheritance is not supported by this host's script registry");
 		for (FPropertyDecl& Prop : S.Properties)

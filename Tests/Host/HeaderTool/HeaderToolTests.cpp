@@ -184,6 +184,15 @@ std::vector<FBadHeader> BadHeaders()
 	     CaseHeader("UCLASS()\nclass UCaseActor : public AActor\n{\n\tGENERATED_BODY()\n};\n"), 5,
 	     "Class 'UCaseActor' has an invalid Unreal prefix, expecting 'A'"},
 	    {"unterminated comment", CaseHeader("/* never closed\n"), 4, "unterminated comment"},
+	    // Struct bases: only the engine's graph-node base, and then not for script.
+	    {"struct deriving another struct",
+	     CaseHeader("USTRUCT()\nstruct FCaseBase\n{\n\tGENERATED_BODY()\n};\n\nUSTRUCT()\nstruct FCaseMore : "
+	                "public FCaseBase\n{\n\tGENERATED_BODY()\n};\n"),
+	     11, "struct inheritance is not supported by this host's script registry"},
+	    {"graph node for script",
+	     CaseHeader("USTRUCT(BlueprintType)\nstruct FAnimNode_Case : public FAnimNode_Base\n{\n\t"
+	                "GENERATED_BODY()\n};\n"),
+	     5, "it cannot be BlueprintType"},
 	};
 }
 
@@ -422,6 +431,26 @@ TEST(HeaderToolTest, InitRegistersEachKindAfterWhatItNeeds)
 	}
 	EXPECT_THAT(Init, HasSubstr("FScriptRegistration Reg(TEXT(\"CaseModule\"));"));
 	EXPECT_THAT(Init, HasSubstr("FScriptRegistry::Get().UnregisterOwner(TEXT(\"CaseModule\"));"));
+}
+
+// An animation-graph node: the engine's graph runs it, so it gets its
+// generated body and no script registration; its engine-only members are
+// fine where script does not see them.
+TEST(HeaderToolTest, AGraphNodeIsReflectedButNotRegistered)
+{
+	KelTest::FScopedTempDir Dir;
+	const std::string Node = CaseHeader("USTRUCT(BlueprintInternalUseOnly)\nstruct FAnimNode_Case : public "
+	                                    "FAnimNode_Base\n{\n\tGENERATED_BODY()\n\n\tUPROPERTY(EditAnywhere, "
+	                                    "Category = Links)\n\tFPoseLink Source;\n\tUPROPERTY(EditAnywhere, "
+	                                    "Category = Settings, meta = (PinShownByDefault))\n\tfloat Alpha = "
+	                                    "1.0f;\n};\n");
+	const FHeaderToolResult Result = RunOn(Dir, {{"Case.h", Node}});
+	ASSERT_TRUE(Result.Succeeded()) << Result.Errors[0].Format();
+	auto Files = FilesByName(Result);
+	EXPECT_THAT(Files["Case.generated.h"], HasSubstr("#define FID_Case_h_7_GENERATED_BODY \\\n\tfriend struct "
+	                                                 "Z_Construct_UScriptStruct_FAnimNode_Case_Statics;\n"));
+	EXPECT_THAT(Files["Case.gen.cpp"], ::testing::Not(HasSubstr("FAnimNode_Case")));
+	EXPECT_THAT(Files["CaseModule.init.gen.cpp"], ::testing::Not(HasSubstr("FAnimNode_Case")));
 }
 
 // ---- The command line, as the build runs it ----

@@ -166,12 +166,15 @@ TEST(KelUtilsListTest, JsonListsTheWholeSurfaceForTools)
 	// The library, the four request objects and the actor, the asynchronous
 	// parse object with its factory, nine calls and two events, and the
 	// motion session (three functions, its settings) with its latent action
-	// (three functions, one event type, the failure enum).
-	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6 + 1 + 2);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10 + 6);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4 + 2 + 1);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("enums")).Num(), 8 + 1);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("structs")).Num(), 5 + 1);
+	// (three functions, one event type, the failure enum), and the motion
+	// player (twelve functions, one event type) with its profile (ten
+	// functions, the missing-name rule, seven structs), and the motion
+	// node's mask (the node itself is the graph's, not script's).
+	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6 + 1 + 2 + 2);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10 + 6 + 12 + 10);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4 + 2 + 1 + 1);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("enums")).Num(), 8 + 1 + 1);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("structs")).Num(), 5 + 1 + 7 + 1);
 
 	auto FindFunction = [&](const TCHAR* Name) -> TSharedPtr<FJsonObject>
 	{

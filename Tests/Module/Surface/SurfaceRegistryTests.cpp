@@ -351,6 +351,42 @@ std::vector<FFunction> ExpectedFunctions()
 	                   {{"session", "UKelDM_MotionSession"}, {"audioUrl", "FString"}},
 	                   Latent});
 	Objects.push_back({"UKelDM_SpeakAction", "Cancel", MS, "void", {}, {}, false});
+	// The motion player and its profiles.
+	const std::string M = "Kelmora|Motion";
+	const std::string P = "UKelDM_MotionPlayer";
+	const std::string Pr = "UKelMotionProfile";
+	const FParam Face{"faceData", "FKelFaceData"};
+	const FParam Body{"bodyData", "FKelBodyData"};
+	const FParam Audio{"audioBytes", "TArray<uint8>"};
+	const FParam Target{"target", "FKelMotionTarget"};
+	Objects.push_back({P, "Play", M, "bool", {Face, Body, Audio}, {}, false});
+	Objects.push_back({P, "PlayMotion", M, "void", {Face, Body}, {}, false});
+	Objects.push_back({P, "Queue", M, "bool", {Face, Body, Audio}, {}, false});
+	Objects.push_back({P, "Stop", M, "void", {}, {}, false});
+	Objects.push_back({P, "IsPlaying", M, "bool", {}, {}, false});
+	Objects.push_back({P, "GetTime", M, "float", {}, {}, false});
+	Objects.push_back({P, "GetWeight", M, "float", {}, {}, false});
+	Objects.push_back({P, "GetNumQueued", M, "int32", {}, {}, false});
+	Objects.push_back({P, "BindTarget", M, "FKelMotionBindReport", {Target}, {}, false});
+	Objects.push_back({P, "GetBoneRotation", M, "FKelMotionRotation", {{"bone", "FString"}}, {}, false});
+	Objects.push_back({P, "GetCurveValue", M, "float", {{"curve", "FString"}}, {}, false});
+	Objects.push_back({P, "GetRootPosition", M, "FKelMotionPosition", {}, {}, false});
+	Objects.push_back({Pr, "MakeShipped", M, Pr, {{"name", "FString"}}});
+	Objects.push_back({Pr, "GetShippedNames", M, "TArray<FString>", {}});
+	Objects.push_back({Pr, "FromJson", M, Pr, {{"json", "FString"}, Out("error", "FString")}});
+	Objects.push_back({Pr, "Combine", M, Pr, {{"body", Pr}, {"face", Pr}, {"name", "FString"}}});
+	Objects.push_back({Pr, "ToJson", M, "FString", {}, {}, false});
+	Objects.push_back({Pr, "AddBone", M, "void", {{"source", "FString"}, {"target", "FString"}}, {}, false});
+	Objects.push_back({Pr,
+	                   "AddCurve",
+	                   M,
+	                   "void",
+	                   {{"source", "FString"}, {"target", "FString"}, {"multiplier", "float"}, {"offset", "float"}},
+	                   {},
+	                   false});
+	Objects.push_back({Pr, "GetBoneTargets", M, "TArray<FString>", {}, {}, false});
+	Objects.push_back({Pr, "GetCurveTargets", M, "TArray<FString>", {}, {}, false});
+	Objects.push_back({Pr, "Bind", M, "FKelMotionBindReport", {Target}, {}, false});
 	F.insert(F.end(), Objects.begin(), Objects.end());
 	return F;
 }
@@ -414,6 +450,23 @@ std::vector<FClass> ExpectedClasses()
 	     {{"BlueprintType", ""}},
 	     {{"OnSuccess", "FOnSpeakCompleted", "assignable", "KelDM_Functions|MotionSession"},
 	      {"OnFailure", "FOnSpeakCompleted", "assignable", "KelDM_Functions|MotionSession"}}},
+	    {"UKelDM_MotionPlayer",
+	     "UActorComponent",
+	     "Kelmora|Motion",
+	     {{"BlueprintType", ""}, {"BlueprintSpawnableComponent", ""}},
+	     {{"Profile", "UKelMotionProfile", "editable", "Kelmora|Motion"},
+	      {"BlendInMs", "float", "editable", "Kelmora|Motion", "150.000000"},
+	      {"BlendOutMs", "float", "editable", "Kelmora|Motion", "250.000000"},
+	      {"CrossfadeMs", "float", "editable", "Kelmora|Motion", "200.000000"},
+	      {"OnStarted", "FKelMotionPlayerEvent", "assignable", "Kelmora|Motion"},
+	      {"OnFinished", "FKelMotionPlayerEvent", "assignable", "Kelmora|Motion"}}},
+	    {"UKelMotionProfile",
+	     "UPrimaryDataAsset",
+	     "Kelmora|Motion",
+	     {{"BlueprintType", ""}},
+	     {{"ProfileName", "FString", "editable", "Kelmora|Motion"},
+	      {"Missing", "EKelMotionMissingRule", "editable", "Kelmora|Motion", "Skip"},
+	      {"Entries", "FKelMotionProfileEntries", "editable", "Kelmora|Motion"}}},
 	    {"AKelActor_FPS",
 	     "AActor",
 	     "",
@@ -518,6 +571,7 @@ TEST(SurfaceRegistryTest, EveryEventWithItsParameters)
 {
 	const std::map<std::string, std::vector<std::pair<std::string, std::string>>> Expected = {
 	    {"FOnRequestCompleted", {{"requestRet", "bool"}, {"responseStr", "const FString&"}}},
+	    {"FKelMotionPlayerEvent", {}},
 	    {"FOnSpeakCompleted",
 	     {{"faceData", "const FKelFaceData&"},
 	      {"bodyData", "const FKelBodyData&"},
@@ -586,6 +640,7 @@ TEST(SurfaceRegistryTest, EveryEnumWithItsValues)
 	       {"Gpu", 7}}}},
 	    {"KelJsonDataType", {true, {{"VoiceBroadcast", 0}, {"TextBroadcast", 1}, {"AnswerCollect", 2}}}},
 	    {"KelRegion", {true, {{"EN_US", 0}, {"ZH_CN", 1}}}},
+	    {"EKelMotionMissingRule", {true, {{"Skip", 0}, {"Refuse", 1}}}},
 	    {"KelDM_HttpVerb", {true, {{"GET", 0}, {"POST", 1}}}},
 	    {"KelDM_SpeakFailure",
 	     {true,
@@ -645,10 +700,36 @@ TEST(SurfaceRegistryTest, EveryStructWithItsVisibleFields)
 	    {"cacheMaxBytes", "int64", "Kelmora|Session"},
 	    {"downloadMaxBytes", "int64", "Kelmora|Session"},
 	};
+	const std::string M = "Kelmora|Motion";
+	FFields Report = {{"bBound", "bool", M}};
+	for (const char* Name :
+	     {"MissingBones", "MissingCurves", "UnmappedBones", "UnmappedCurves", "MappedTwice", "UnknownSources", "Lines"})
+		Report.emplace_back(Name, "TArray<FString>", M);
 	const std::map<std::string, std::pair<bool, FFields>> Expected = {
-	    {"FKelBodyData", {true, Record}},  {"FKelFaceData", {true, Record}},
-	    {"FKelQuatCurve", {false, {}}},    {"FKelQuatCurveKey", {false, {}}},
-	    {"FKelAPIConfig", {true, Config}}, {"FKelMotionSessionSettings", {true, Session}},
+	    {"FKelBodyData", {true, Record}},
+	    {"FKelFaceData", {true, Record}},
+	    {"FKelQuatCurve", {false, {}}},
+	    {"FKelQuatCurveKey", {false, {}}},
+	    {"FKelAPIConfig", {true, Config}},
+	    {"FKelMotionSessionSettings", {true, Session}},
+	    {"FKelMotionBoneMap", {true, {{"Source", "FString", M}, {"Target", "FString", M}}}},
+	    {"FKelMotionCurveMap",
+	     {true,
+	      {{"Source", "FString", M}, {"Target", "FString", M}, {"Multiplier", "float", M}, {"Offset", "float", M}}}},
+	    {"FKelMotionProfileEntries", {true, {}}},
+	    {"FKelMotionTarget", {true, {{"BoneNames", "TArray<FString>", M}, {"CurveNames", "TArray<FString>", M}}}},
+	    {"FKelMotionBindReport", {true, Report}},
+	    {"FKelMotionRotation",
+	     {true, {{"X", "double", M}, {"Y", "double", M}, {"Z", "double", M}, {"W", "double", M}}}},
+	    {"FKelMotionNodeMask",
+	     {true,
+	      {{"bBody", "bool", M},
+	       {"bFaceBones", "bool", M},
+	       {"bFingers", "bool", M},
+	       {"bCurves", "bool", M},
+	       {"bRootPosition", "bool", M},
+	       {"ExcludedBones", "TArray<FString>", M}}}},
+	    {"FKelMotionPosition", {true, {{"X", "double", M}, {"Y", "double", M}, {"Z", "double", M}}}},
 	};
 	std::map<std::string, std::pair<bool, FFields>> Registered;
 	for (const FScriptStruct* Struct : FScriptRegistry::Get().GetStructs())

@@ -244,6 +244,13 @@ template <typename T> struct TQuat
 		return TQuat(Scale0 * A.X + Scale1 * B.X, Scale0 * A.Y + Scale1 * B.Y, Scale0 * A.Z + Scale1 * B.Z,
 		             Scale0 * A.W + Scale1 * B.W);
 	}
+	// The shortest-path linear blend, not normalised (the engine's pose
+	// blends normalise after it).
+	static TQuat FastLerp(const TQuat& A, const TQuat& B, const T Alpha)
+	{
+		const T Bias = (A | B) >= T(0) ? T(1) : T(-1);
+		return (B * Alpha) + (A * (Bias * (T(1) - Alpha)));
+	}
 	// Slerp_NotNormalized, normalised.
 	static TQuat Slerp(const TQuat& A, const TQuat& B, T Alpha)
 	{

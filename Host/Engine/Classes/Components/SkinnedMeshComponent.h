@@ -19,6 +19,18 @@
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
 
+/** Values for specifying bone space. */
+namespace EBoneSpaces
+{
+enum Type
+{
+	/** Set absolute position of bone in world space. */
+	WorldSpace,
+	/** Set position of bone in components reference frame. */
+	ComponentSpace,
+};
+}
+
 class USkinnedMeshComponent
 {
 public:

@@ -8,11 +8,20 @@
 // calls do nothing. Tick advances the world clock by DeltaSeconds and ticks,
 // in spawn order, each actor that can tick now (see AActor); actors spawned
 // during a tick are first ticked by the next one, actors destroyed during a
-// tick are not ticked after their destruction. Game thread.
+// tick are not ticked after their destruction. An actor's registered
+// components tick right after it (on their own flags: an actor that does
+// not tick still has its components ticked). Each Tick first updates the world's audio
+// device (what only the host has: Harness/HostAudioDevice.h, reached through
+// GetHostAudioDevice under KEL_HOST_EXTENSIONS). Game thread.
 #pragma once
 
 #include "GameFramework/Actor.h"
 #include "UObject/StrongObjectPtr.h"
+
+#include <memory>
+
+// The world's audio device (Harness/HostAudioDevice.h): only the host has it.
+class FHostAudioDevice;
 
 class HOST_API UWorld : public UObject
 {
@@ -47,6 +56,13 @@ public:
 
 	UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
 
+#if defined(KEL_HOST_EXTENSIONS)
+	FHostAudioDevice& GetHostAudioDevice() const
+	{
+		return *AudioDevice;
+	}
+#endif
+
 private:
 	void AddSpawnedActor(AActor* Actor);
 
@@ -54,4 +70,5 @@ private:
 	bool bBegunPlay = false;
 	double TimeSeconds = 0.0;
 	float DeltaTimeSeconds = 0.0f;
+	std::unique_ptr<FHostAudioDevice> AudioDevice;
 };

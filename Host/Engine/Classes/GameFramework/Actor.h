@@ -11,12 +11,18 @@
 // play, later SetActorTickEnabled). BeginPlay is protected, as in the
 // engine: the world calls it. Overrides of BeginPlay, Tick and EndPlay call
 // the base version first. Game thread.
+//
+// Components (Components/ActorComponent.h) registered with the actor are
+// held by it, begin play after it, tick after it and end play with it;
+// GetComponents lists those of a class, in registration order.
 #pragma once
 
 #include "Engine/EngineBaseTypes.h"
 #include "UObject/Object.h"
+#include "UObject/StrongObjectPtr.h"
 
 class UWorld;
+class UActorComponent;
 
 namespace EEndPlayReason
 {
@@ -57,13 +63,29 @@ public:
 	// Removes the actor from its world (UWorld::DestroyActor).
 	bool Destroy();
 
+	// The registered components that are a T, in registration order.
+	template <class T> void GetComponents(TArray<T*>& OutComponents, bool bIncludeFromChildActors = false) const
+	{
+		(void)bIncludeFromChildActors;
+		OutComponents.Reset();
+		for (const TStrongObjectPtr<UObject>& Component : OwnedComponents)
+			if (T* Typed = Cast<T>(Component.Get()))
+				OutComponents.Add(Typed);
+	}
+
 protected:
 	// Called once when the actor begins play (by the world, never directly).
 	virtual void BeginPlay() {}
 
 private:
 	friend class UWorld;
+	friend class UActorComponent;
 	void DispatchBeginPlay();
+	void DispatchEndPlay(EEndPlayReason::Type Reason);
+	void TickComponents(float DeltaSeconds);
+
+	// The registered components (UActorComponent), held as objects.
+	TArray<TStrongObjectPtr<UObject>> OwnedComponents;
 
 	bool bActorHasBegunPlay = false;
 	bool bActorBeingDestroyed = false;

@@ -1,0 +1,295 @@
+#include "KelMotionSampler.h"
+
+#include "HAL/PlatformMisc.h"
+#include "KelHuman_Skeleton.h"
+#include "KelMotionProfile.h"
+#include "Math/UnrealMathUtility.h"
+
+#include <algorithm>
+
+namespace
+{
+// FKelQuatCurve's bisection tolerance inside the keys.
+constexpr float KeyHitTolerance = 0.0001f;
+constexpr double MinSquaredSize = double(1e-8f);
+
+int32 FindIgnoringCase(const TArray<FString>& Names, const FString& Name)
+{
+	for (int32 Index = 0; Index < Names.Num(); ++Index)
+		if (Names[Index].Equals(Name, ESearchCase::IgnoreCase))
+			return Index;
+	return INDEX_NONE;
+}
+
+const KelHuman_Skeleton& Tables()
+{
+	static const KelHuman_Skeleton Skeleton;
+	return Skeleton;
+}
+
+// The record's slot of a service bone: by name, else by its mannequin name.
+int32 ResolveBone(const FKelBodyData& Body, const FString& Source)
+{
+	const int32 Direct = FindIgnoringCase(Body.names, Source);
+	if (Direct != INDEX_NONE)
+		return Direct;
+	const int32 InTree = FindIgnoringCase(Tables().dmTree, Source);
+	return InTree == INDEX_NONE ? INDEX_NONE : FindIgnoringCase(Body.names, Tables().ueTree[InTree]);
+}
+
+int32 ResolveCurve(const FKelFaceData& Face, const FString& Source)
+{
+	if (Face.names.Num() > 0)
+		return FindIgnoringCase(Face.names, Source);
+	const int32 Slot = FindIgnoringCase(Tables().faceCurveNames, Source);
+	return Slot != INDEX_NONE && Slot < Face.curves.Num() ? Slot : INDEX_NONE;
+}
+
+// The window's first key: the last key not later than Time, at most Num - 2
+// (Time lies within the keys). A cursor ahead of Time is found again.
+template <typename KeyT> int32 StepWindow(const KeyT* Data, int32 Num, float Time, int32& Cursor)
+{
+	int32 Index = Cursor;
+	if (Index < 0 || Index > Num - 2 || Data[Index].Time > Time)
+	{
+		const KeyT* Next = std::upper_bound(Data, Data + Num, Time, [](float T, const KeyT& K) { return T < K.Time; });
+		Index = FMath::Clamp(int32(Next - Data) - 1, 0, Num - 2);
+	}
+	while (Index < Num - 2 && Data[Index + 1].Time <= Time)
+		++Index;
+	Cursor = Index;
+	return Index;
+}
+
+void FillWindow(FKelMotionBoneWindow& W, const FKelQuatCurveKey* Data, int32 Low)
+{
+	W.Low = Low;
+	W.Q0 = Data[Low].Value;
+	W.Q1 = Data[Low + 1].Value;
+	W.T0 = Data[Low].Time;
+	W.T1 = Data[Low + 1].Time;
+	// As FQuat4d::Slerp_NotNormalized: what depends on the two keys only.
+	const double RawCosom = W.Q0 | W.Q1;
+	const double Cosom = RawCosom >= 0.0 ? RawCosom : -RawCosom;
+	W.bNegative = !(RawCosom >= 0.0);
+	W.bLinear = !(Cosom < double(0.9999f));
+	if (!W.bLinear)
+	{
+		W.Omega = FMath::Acos(Cosom);
+		W.InvSin = 1.0 / FMath::Sin(W.Omega);
+	}
+}
+
+FQuat4d EvaluateQuat(const FKelMotionSampler::FBoneTrack& Track, float Time, FKelMotionBoneWindow& W)
+{
+	// Inside the last window: within the keys, so no end needs a look (the
+	// common case of a frame, which then reads no key and no track).
+	if (!(W.Low != INDEX_NONE && W.T0 <= Time && (Time < W.T1 || (W.bLastWindow && Time <= W.T1))))
+	{
+		const int32 Num = Track.Num;
+		if (Num == 0)
+			return FQuat4d::Identity;
+		const FKelQuatCurveKey* Data = Track.Keys;
+		if (Num == 1)
+			return FMath::Abs(Time - Track.FirstTime) > FKelMotionSampler::OneKeyTolerance ? FQuat4d::Identity
+			                                                                               : Data[0].Value;
+		if (!(Time >= Track.FirstTime && Time <= Track.LastTime))
+			return Data[0].Value;
+		int32 Low = W.Low;
+		StepWindow(Data, Num, Time, Low);
+		FillWindow(W, Data, Low);
+		W.bLastWindow = Low == Num - 2;
+	}
+	if (FMath::Abs(Time - W.T0) <= KeyHitTolerance)
+		return W.Q0;
+	if (FMath::Abs(Time - W.T1) <= KeyHitTolerance)
+		return W.Q1;
+	const double Alpha = double((Time - W.T0) / (W.T1 - W.T0));
+	double Scale0;
+	double Scale1;
+	if (!W.bLinear)
+	{
+		Scale0 = FMath::Sin((1.0 - Alpha) * W.Omega) * W.InvSin;
+		Scale1 = FMath::Sin(Alpha * W.Omega) * W.InvSin;
+	}
+	else
+	{
+		Scale0 = 1.0 - Alpha;
+		Scale1 = Alpha;
+	}
+	Scale1 = W.bNegative ? -Scale1 : Scale1;
+	const FQuat4d& A = W.Q0;
+	const FQuat4d& B = W.Q1;
+	const double X = Scale0 * A.X + Scale1 * B.X;
+	const double Y = Scale0 * A.Y + Scale1 * B.Y;
+	const double Z = Scale0 * A.Z + Scale1 * B.Z;
+	const double Wc = Scale0 * A.W + Scale1 * B.W;
+	const double S = X * X + Y * Y + Z * Z + Wc * Wc;
+	if (S < MinSquaredSize)
+		return FQuat4d::Identity;
+	const double Root = FMath::Sqrt(S);
+	return FQuat4d(X / Root, Y / Root, Z / Root, Wc / Root);
+}
+
+float EvaluateRich(const FKelMotionSampler::FCurveTrack& Track, float Time, FKelMotionCurveWindow& W)
+{
+	// Inside the last window (T0 <= Time < T1) lies inside the keys; at
+	// Time == T0 == the first key's time the interpolation gives its value,
+	// as the curve's clamp does.
+	if (!(W.Low != INDEX_NONE && W.T0 <= Time && Time < W.T1))
+	{
+		const int32 Num = Track.Num;
+		if (Num == 0)
+			return 0.0f;
+		const FRichCurveKey* Data = Track.Keys;
+		if (!(Time > Track.First.Time))
+			return Track.First.Value;
+		if (Time >= Track.Last.Time)
+			return Track.Last.Value;
+		int32 Low = W.Low;
+		StepWindow(Data, Num, Time, Low);
+		W.Low = Low;
+		W.T0 = Data[Low].Time;
+		W.T1 = Data[Low + 1].Time;
+		W.V0 = Data[Low].Value;
+		W.V1 = Data[Low + 1].Value;
+	}
+	const float Span = W.T1 - W.T0;
+	if (Span <= 0.0f)
+		return W.V1;
+	return FMath::Lerp(W.V0, W.V1, (Time - W.T0) / Span);
+}
+} // namespace
+
+FKelMotionSampler::FCurveTrack FKelMotionSampler::MakeCurveTrack(const FRichCurve& Curve)
+{
+	FCurveTrack Track;
+	Track.Keys = Curve.Keys.GetData();
+	Track.Num = Curve.Keys.Num();
+	if (Track.Num > 0)
+	{
+		Track.First = Curve.Keys[0];
+		Track.Last = Curve.Keys.Last();
+	}
+	return Track;
+}
+
+void FKelMotionSampler::Prepare(const FKelBodyData* Body, const FKelFaceData* Face, const UKelMotionProfile& Profile)
+{
+	BodyRecord = Body;
+	FaceRecord = Face;
+	BoneSource.Reset();
+	CurveSource.Reset();
+	CurveMultiplier.Reset();
+	CurveOffset.Reset();
+	BoneTracks.Reset();
+	CurveTracks.Reset();
+	for (const FKelMotionBoneMap& Map : Profile.Entries.Bones)
+	{
+		const int32 Source = Body ? ResolveBone(*Body, Map.Source) : INDEX_NONE;
+		BoneSource.Add(Source);
+		FBoneTrack& Track = BoneTracks.Emplace_GetRef();
+		if (Source != INDEX_NONE)
+		{
+			const TArray<FKelQuatCurveKey>& Keys = Body->curves[Source].Keys;
+			Track.Keys = Keys.GetData();
+			Track.Num = Keys.Num();
+			Track.FirstTime = Keys.IsEmpty() ? 0.0f : Keys[0].Time;
+			Track.LastTime = Keys.IsEmpty() ? 0.0f : Keys.Last().Time;
+		}
+	}
+	for (const FKelMotionCurveMap& Map : Profile.Entries.Curves)
+	{
+		const int32 Source = Face ? ResolveCurve(*Face, Map.Source) : INDEX_NONE;
+		CurveSource.Add(Source);
+		CurveMultiplier.Add(Map.Multiplier);
+		CurveOffset.Add(Map.Offset);
+		FCurveTrack& Track = CurveTracks.Emplace_GetRef();
+		if (Source != INDEX_NONE)
+		{
+			Track = MakeCurveTrack(Face->curves[Source].FloatCurve);
+		}
+	}
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		RootTracks[Axis] = Body ? MakeCurveTrack(Body->hipsPosCurve.FloatCurves[Axis]) : FCurveTrack();
+	}
+	Duration = FMath::Max(Body ? Body->totalTime : 0.0f, Face ? Face->totalTime : 0.0f);
+}
+
+void FKelMotionSampler::ResetCursor(FKelMotionCursor& Cursor) const
+{
+	Cursor.Bones.Reset();
+	Cursor.Bones.SetNum(BoneSource.Num());
+	Cursor.Curves.Reset();
+	Cursor.Curves.SetNum(CurveSource.Num());
+	for (FKelMotionCurveWindow& Root : Cursor.Root)
+		Root = FKelMotionCurveWindow();
+}
+
+void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionPose& Pose) const
+{
+	if (Cursor.Bones.Num() != BoneSource.Num() || Cursor.Curves.Num() != CurveSource.Num())
+		ResetCursor(Cursor);
+	const int32 NumBones = BoneSource.Num();
+	const int32 NumCurves = CurveSource.Num();
+	if (Pose.BoneRotations.Num() != NumBones)
+		Pose.BoneRotations.SetNum(NumBones);
+	if (Pose.CurveValues.Num() != NumCurves)
+		Pose.CurveValues.SetNum(NumCurves);
+	Pose.Time = Time;
+	Pose.Weight = 1.0f;
+
+	FQuat4d* Rotations = Pose.BoneRotations.GetData();
+	FKelMotionBoneWindow* BoneWindows = Cursor.Bones.GetData();
+	const FBoneTrack* Bones = BoneTracks.GetData();
+	FKelMotionCurveWindow* CurveWindows = Cursor.Curves.GetData();
+	const FCurveTrack* Curves = CurveTracks.GetData();
+	// The keys of every window this sample leaves, asked for at once, so
+	// their reads overlap rather than wait one after another behind the
+	// interpolations.
+	for (int32 Index = 0; Index < NumBones; ++Index)
+	{
+		const FKelMotionBoneWindow& W = BoneWindows[Index];
+		if (W.Low != INDEX_NONE && Time >= W.T1 && W.Low + 2 < Bones[Index].Num)
+		{
+			FPlatformMisc::Prefetch(Bones[Index].Keys + W.Low + 1);
+			FPlatformMisc::Prefetch(Bones[Index].Keys + W.Low + 2);
+		}
+	}
+	for (int32 Index = 0; Index < NumCurves; ++Index)
+	{
+		const FKelMotionCurveWindow& W = CurveWindows[Index];
+		if (W.Low != INDEX_NONE && Time >= W.T1 && W.Low + 2 < Curves[Index].Num)
+			FPlatformMisc::Prefetch(Curves[Index].Keys + W.Low + 2);
+	}
+
+	// A bone or curve the record lacks has an empty track: the identity, 0.
+	for (int32 Index = 0; Index < NumBones; ++Index)
+		Rotations[Index] = EvaluateQuat(Bones[Index], Time, BoneWindows[Index]);
+	Pose.RootPosition = FVector(double(EvaluateRich(RootTracks[0], Time, Cursor.Root[0])),
+	                            double(EvaluateRich(RootTracks[1], Time, Cursor.Root[1])),
+	                            double(EvaluateRich(RootTracks[2], Time, Cursor.Root[2])));
+
+	float* Values = Pose.CurveValues.GetData();
+	const float* Multipliers = CurveMultiplier.GetData();
+	const float* Offsets = CurveOffset.GetData();
+	for (int32 Index = 0; Index < NumCurves; ++Index)
+		Values[Index] = EvaluateRich(Curves[Index], Time, CurveWindows[Index]) * Multipliers[Index] + Offsets[Index];
+}
+
+int32 FKelMotionSampler::NumUnresolvedBones() const
+{
+	int32 Count = 0;
+	for (const int32 Source : BoneSource)
+		Count += Source == INDEX_NONE ? 1 : 0;
+	return Count;
+}
+
+int32 FKelMotionSampler::NumUnresolvedCurves() const
+{
+	int32 Count = 0;
+	for (const int32 Source : CurveSource)
+		Count += Source == INDEX_NONE ? 1 : 0;
+	return Count;
+}

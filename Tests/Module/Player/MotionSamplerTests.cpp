@@ -1,0 +1,131 @@
+#include "KelHuman_Skeleton.h"
+#include "KelMotionProfile.h"
+#include "KelMotionSampler.h"
+#include "PlayerTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+using namespace KelPlayerTest;
+
+UKelMotionProfile* BodyAndFace()
+{
+	return UKelMotionProfile::Combine(UKelMotionProfile::MakeShipped(TEXT("Mannequin")),
+	                                  UKelMotionProfile::MakeShipped(TEXT("ARKitFace")), TEXT("both"));
+}
+
+void ExpectSameQuat(const FQuat4d& A, const FQuat4d& B, float Time)
+{
+	EXPECT_TRUE(A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.W == B.W)
+	    << "at " << Time << ": " << A.ToString().ToUtf8() << " vs " << B.ToString().ToUtf8();
+}
+
+// Every value of the pose at Time against the record's own curves.
+void ExpectPoseIsTheCurves(const FKelMotionPose& Pose, const FKelBodyData& Body, const FKelFaceData& Face,
+                           const UKelMotionProfile& Profile, float Time)
+{
+	ASSERT_EQ(Pose.BoneRotations.Num(), Profile.Entries.Bones.Num());
+	for (int32 I = 0; I < Profile.Entries.Bones.Num(); ++I)
+	{
+		const int32 Slot = Body.names.Find(Profile.Entries.Bones[I].Source);
+		ASSERT_NE(Slot, INDEX_NONE);
+		ExpectSameQuat(Pose.BoneRotations[I], Body.curves[Slot].Evaluate(Time, FKelMotionSampler::OneKeyTolerance),
+		               Time);
+	}
+	const FVector Root = Body.hipsPosCurve.Evaluate(Time);
+	EXPECT_TRUE(Pose.RootPosition.X == Root.X && Pose.RootPosition.Y == Root.Y && Pose.RootPosition.Z == Root.Z)
+	    << "root at " << Time;
+	for (int32 I = 0; I < Profile.Entries.Curves.Num(); ++I)
+	{
+		const int32 Slot = Face.names.Find(Profile.Entries.Curves[I].Source);
+		ASSERT_NE(Slot, INDEX_NONE);
+		EXPECT_EQ(Pose.CurveValues[I], Face.curves[Slot].Evaluate(Time)) << "curve " << I << " at " << Time;
+	}
+}
+} // namespace
+
+// Forward in small and large steps, the ends and beyond, on a key and
+// within the key tolerance of one, then backwards and forwards again: every
+// value is the curves' own, bit for bit.
+TEST(MotionSamplerTest, SamplesAreTheCurvesValuesForwardBackwardAndAtTheEnds)
+{
+	const FKelBodyData Body = MakeBody(3.0);
+	const FKelFaceData Face = MakeFace(3.0);
+	UKelMotionProfile* Profile = BodyAndFace();
+	FKelMotionSampler Sampler;
+	Sampler.Prepare(&Body, &Face, *Profile);
+	EXPECT_EQ(Sampler.NumUnresolvedBones(), 0);
+	EXPECT_EQ(Sampler.NumUnresolvedCurves(), 0);
+	EXPECT_FLOAT_EQ(Sampler.GetDuration(), 3.0f);
+
+	std::vector<float> Times = {-0.5f, 0.0f, 0.00005f, float(1.0 / 30.0), float(1.0 / 30.0) - 0.00008f};
+	for (float T = 0.05f; T < 3.0f; T += 1.0f / 60.0f)
+		Times.push_back(T);
+	Times.insert(Times.end(), {2.5f, 2.9999f, 3.0f, 3.2f, 0.4f, 0.41f, 1.7f, 0.0f, 2.2f});
+	std::mt19937 Random(7);
+	std::uniform_real_distribution<float> Any(-0.2f, 3.2f);
+	for (int I = 0; I < 200; ++I)
+		Times.push_back(Any(Random));
+
+	FKelMotionCursor Cursor;
+	Sampler.ResetCursor(Cursor);
+	FKelMotionPose Pose;
+	for (const float T : Times)
+	{
+		Sampler.Sample(T, Cursor, Pose);
+		EXPECT_EQ(Pose.Time, T);
+		ExpectPoseIsTheCurves(Pose, Body, Face, *Profile, T);
+		if (HasFailure())
+			return;
+	}
+}
+
+// A record in the mannequin's naming is read through the tables; a face
+// record without names in the order of faceCurveNames; curves of one key or
+// none are the curve's own values.
+TEST(MotionSamplerTest, RecordsInEitherNamingAndCurvesOfOneKeyOrNone)
+{
+	const KelHuman_Skeleton Tables;
+	FKelBodyData Body = MakeBody(1.0, false, &Tables.ueTree);
+	Body.curves[3].Keys.Reset();
+	Body.curves[4].Keys.SetNum(1);
+	FKelFaceData Face = MakeFace(1.0);
+	Face.names.Reset();
+	UKelMotionProfile* Profile = BodyAndFace();
+	FKelMotionSampler Sampler;
+	Sampler.Prepare(&Body, &Face, *Profile);
+	EXPECT_EQ(Sampler.NumUnresolvedBones(), 0);
+	EXPECT_EQ(Sampler.NumUnresolvedCurves(), 0);
+	FKelMotionCursor Cursor;
+	FKelMotionPose Pose;
+	for (const float T : {0.0f, 0.00005f, 0.5f, 0.2f})
+	{
+		Sampler.Sample(T, Cursor, Pose);
+		for (int32 I = 0; I < Tables.dmTree.Num(); ++I)
+			ExpectSameQuat(Pose.BoneRotations[I], Body.curves[I].Evaluate(T, FKelMotionSampler::OneKeyTolerance), T);
+		for (int32 I = 0; I < Tables.faceCurveNames.Num(); ++I)
+			EXPECT_EQ(Pose.CurveValues[51 > I ? I : 0], Face.curves[I].Evaluate(T));
+	}
+}
+
+// Without records: the identity, a zero root, and each curve's offset.
+TEST(MotionSamplerTest, MissingRecordsGiveTheNeutralValues)
+{
+	UKelMotionProfile* Profile = UKelMotionProfile::MakeShipped(TEXT("ARKitFace"));
+	Profile->Entries.Curves[0].Offset = 0.25f;
+	Profile->AddBone(TEXT("Hips"), TEXT("pelvis"));
+	FKelMotionSampler Sampler;
+	Sampler.Prepare(nullptr, nullptr, *Profile);
+	FKelMotionCursor Cursor;
+	FKelMotionPose Pose;
+	Sampler.Sample(0.5f, Cursor, Pose);
+	ASSERT_EQ(Pose.BoneRotations.Num(), 1);
+	ExpectSameQuat(Pose.BoneRotations[0], FQuat4d::Identity, 0.5f);
+	EXPECT_EQ(Pose.RootPosition, FVector(0.0, 0.0, 0.0));
+	EXPECT_EQ(Pose.CurveValues[0], 0.25f);
+	EXPECT_EQ(Pose.CurveValues[1], 0.0f);
+}
