@@ -1018,6 +1018,9 @@ def parse_record(path):
             continue
         if all(re.match(r"^-+$", c.strip()) for c in cells):
             continue
+        # Only the record's own tables (a "Name" column first) hold rows.
+        if not header or header[0] != "Name":
+            continue
         row = dict(zip(header, cells))
         row["_line"] = i + 1
         row["_section"] = section
