@@ -83,8 +83,19 @@ struct FKelMotionCurveWindow
 	int32 Low = INDEX_NONE;
 };
 
+// The window of curves that share one timeline.
+struct FKelMotionTimelineWindow
+{
+	float T0 = 0.0f;
+	float T1 = 0.0f;
+	int32 Low = INDEX_NONE;
+	bool bLastWindow = false;
+};
+
 struct KELUTILSTOOLS_API FKelMotionCursor
 {
+	FKelMotionTimelineWindow BoneTimeline;
+	FKelMotionTimelineWindow CurveTimeline;
 	TArray<FKelMotionBoneWindow> Bones;
 	TArray<FKelMotionCurveWindow> Curves;
 	FKelMotionCurveWindow Root[3];
@@ -130,11 +141,21 @@ public:
 
 private:
 	static FCurveTrack MakeCurveTrack(const FRichCurve& Curve);
+	void SampleSharedBones(float Time, FKelMotionCursor& Cursor, FQuat4d* Rotations) const;
+	void SampleSharedCurves(float Time, FKelMotionCursor& Cursor, float* Values) const;
 
 	const FKelBodyData* BodyRecord = nullptr;
 	const FKelFaceData* FaceRecord = nullptr;
 	TArray<FBoneTrack> BoneTracks;
+	// Bones whose keys lie at BoneTimeline's times (sampled through the
+	// cursor's BoneTimeline window), and the others.
+	FBoneTrack BoneTimeline;
+	TArray<int32> SharedBones;
+	TArray<int32> OwnBones;
 	TArray<FCurveTrack> CurveTracks;
+	FCurveTrack CurveTimeline;
+	TArray<int32> SharedCurves;
+	TArray<int32> OwnCurves;
 	FCurveTrack RootTracks[3];
 	// Per profile entry: the record's index, or INDEX_NONE.
 	TArray<int32> BoneSource;
