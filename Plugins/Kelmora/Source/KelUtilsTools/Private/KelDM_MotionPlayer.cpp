@@ -44,6 +44,8 @@ struct UKelDM_MotionPlayer::FTrack
 	bool bFreshReport = false;
 	// The audio component said its sound ended.
 	bool bVoiceFinished = false;
+	// The time comes from the voice (it started).
+	bool bAudioClock = false;
 };
 
 namespace
@@ -222,6 +224,7 @@ void UKelDM_MotionPlayer::StartAudio(FTrack& Track)
 	Audio->OnAudioPlaybackPercentNative.AddUObject(this, &UKelDM_MotionPlayer::HandlePercent);
 	Audio->OnAudioFinishedNative.AddUObject(this, &UKelDM_MotionPlayer::HandleFinished);
 	Track.Audio = TStrongObjectPtr<UAudioComponent>(Audio);
+	Track.bAudioClock = true;
 	Audio->Play(0.0f);
 }
 
@@ -268,7 +271,7 @@ void UKelDM_MotionPlayer::HandleFinished(UAudioComponent* Component)
 
 double UKelDM_MotionPlayer::TrackTime(const FTrack& Track, double Now) const
 {
-	if (!Track.Request->bHasAudio)
+	if (!Track.bAudioClock)
 		return Now - Track.StartWorld;
 	if (Track.Reported < 0.0)
 		return 0.0;
