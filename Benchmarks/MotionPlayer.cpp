@@ -9,8 +9,9 @@
 //    it is the engine's work), then each player's frame is timed: read the
 //    audio clock, sample, map through the profile, publish the pose (the
 //    values an animation node or script reads). Counter per_char_us: the
-//    timed frame over N. world_per_char_us: the whole world tick over N,
-//    the host's audio device included.
+//    mean timed frame over N (median_per_char_us: the median frame).
+//    world_per_char_us: the mean of the whole frame with the world tick
+//    over N, the host's audio device included.
 //  - BM_AvOffset: one character playing 5 minutes of speech at 60 Hz with a
 //    100 ms hitch every second, the device running on through each hitch;
 //    counters: the largest |pose time - heard position| (av_offset_ms) over
@@ -21,6 +22,7 @@
 //     summary motion-player: per-character-frame-us=<worst over counts> av-offset-ms=<worst>
 //         node-evaluate-us=<the animation node, best of 5> (...)
 // with each count's figure in the parenthesis.
+#include "BenchSupport.h"
 #include "Components/AudioComponent.h"
 #include "Engine/World.h"
 #include "Harness/HostAudioDevice.h"
@@ -83,6 +85,7 @@ void BM_CharacterFrame(benchmark::State& State)
 	double Timed = 0.0;
 	double Whole = 0.0;
 	int64 Frames = 0;
+	std::vector<double> PerFrame;
 	int32 Frames60 = 0;
 	for (auto _ : State)
 	{
@@ -104,11 +107,16 @@ void BM_CharacterFrame(benchmark::State& State)
 		benchmark::DoNotOptimize(Scene.Players.back()->GetPose().BoneRotations.GetData());
 		const double Players = std::chrono::duration<double>(T2 - T1).count();
 		Timed += Players;
+		PerFrame.push_back(Players);
 		Whole += std::chrono::duration<double>(T2 - T0).count();
 		State.SetIterationTime(Players);
 		++Frames;
 	}
+	// The mean: a frame that crosses a motion frame reads keys and one that
+	// does not reads none, so the median would show only the cheaper half.
+	// The median is kept beside it.
 	State.counters["per_char_us"] = Timed / double(Frames) / double(Count) * 1e6;
+	State.counters["median_per_char_us"] = KelBench::Median(PerFrame) / double(Count) * 1e6;
 	State.counters["world_per_char_us"] = Whole / double(Frames) / double(Count) * 1e6;
 }
 BENCHMARK(BM_CharacterFrame)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -209,7 +217,8 @@ int main(int argc, char** argv)
 		const double Us = Reporter.Counters[Name]["per_char_us"];
 		Worst = std::fmax(Worst, Us);
 		char Part[160];
-		std::snprintf(Part, sizeof(Part), "%s%d: %.3f us (world tick %.3f us)", Counts.empty() ? "" : ", ", Count, Us,
+		std::snprintf(Part, sizeof(Part), "%s%d: %.3f us (median frame %.3f us, with the world tick %.3f us)",
+		              Counts.empty() ? "" : ", ", Count, Us, Reporter.Counters[Name]["median_per_char_us"],
 		              Reporter.Counters[Name]["world_per_char_us"]);
 		Counts += Part;
 	}

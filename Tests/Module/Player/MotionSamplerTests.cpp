@@ -86,15 +86,20 @@ TEST(MotionSamplerTest, SamplesAreTheCurvesValuesForwardBackwardAndAtTheEnds)
 
 // A record in the mannequin's naming is read through the tables; a face
 // record without names in the order of faceCurveNames; curves of one key or
-// none are the curve's own values.
+// none, or keyed at times of their own, are the curve's own values.
 TEST(MotionSamplerTest, RecordsInEitherNamingAndCurvesOfOneKeyOrNone)
 {
 	const KelHuman_Skeleton Tables;
 	FKelBodyData Body = MakeBody(1.0, false, &Tables.ueTree);
 	Body.curves[3].Keys.Reset();
 	Body.curves[4].Keys.SetNum(1);
+	// A bone keyed at times of its own (every other frame).
+	for (int32 Key = Body.curves[5].Keys.Num() - 2; Key > 0; Key -= 2)
+		Body.curves[5].Keys.RemoveAt(Key);
 	FKelFaceData Face = MakeFace(1.0);
 	Face.names.Reset();
+	for (int32 Key = Face.curves[7].GetNumKeys() - 2; Key > 0; Key -= 2)
+		Face.curves[7].FloatCurve.Keys.RemoveAt(Key);
 	UKelMotionProfile* Profile = BodyAndFace();
 	FKelMotionSampler Sampler;
 	Sampler.Prepare(&Body, &Face, *Profile);
@@ -102,7 +107,7 @@ TEST(MotionSamplerTest, RecordsInEitherNamingAndCurvesOfOneKeyOrNone)
 	EXPECT_EQ(Sampler.NumUnresolvedCurves(), 0);
 	FKelMotionCursor Cursor;
 	FKelMotionPose Pose;
-	for (const float T : {0.0f, 0.00005f, 0.5f, 0.2f})
+	for (const float T : {0.0f, 0.00005f, 0.5f, 0.52f, 0.61f, 0.95f, 1.0f, 0.2f})
 	{
 		Sampler.Sample(T, Cursor, Pose);
 		for (int32 I = 0; I < Tables.dmTree.Num(); ++I)

@@ -43,7 +43,8 @@ TEST(KelUtilsConventionsTest, ExitCodesAndMessages)
 	     "",
 	     2,
 	     "",
-	     "kelutils: a command is required: list, call, run, inspect, plot, export, serve, demo, speak, view, profile, play\n"},
+	     "kelutils: a command is required: list, call, run, inspect, plot, export, serve, demo, speak, view, profile, "
+	     "play\n"},
 	    {{"inpsect", Good}, "", 2, "", "kelutils: 'inpsect' is not a kelutils command; did you mean 'inspect'?\n"},
 	    {{"--verison"}, "", 2, "", "kelutils: unknown option '--verison'; did you mean '--version'?\n"},
 	    {{"inspect", "--jsno", Good}, "", 2, "", "kelutils inspect: unknown option '--jsno'; did you mean '--json'?\n"},

@@ -42,6 +42,10 @@ struct UKelDM_MotionPlayer::FTrack
 	bool bVoiceEnded = false;
 	// Reported changed since the last frame.
 	bool bFreshReport = false;
+	// The audio component said its sound ended.
+	bool bVoiceFinished = false;
+	// The time comes from the voice (it started).
+	bool bAudioClock = false;
 };
 
 namespace
@@ -218,7 +222,9 @@ void UKelDM_MotionPlayer::StartAudio(FTrack& Track)
 	Audio->RegisterComponent();
 	Audio->SetSound(Wave);
 	Audio->OnAudioPlaybackPercentNative.AddUObject(this, &UKelDM_MotionPlayer::HandlePercent);
+	Audio->OnAudioFinishedNative.AddUObject(this, &UKelDM_MotionPlayer::HandleFinished);
 	Track.Audio = TStrongObjectPtr<UAudioComponent>(Audio);
+	Track.bAudioClock = true;
 	Audio->Play(0.0f);
 }
 
@@ -232,6 +238,7 @@ void UKelDM_MotionPlayer::StopAudio(FTrack& Track)
 	Track.bVoiceEnded = true;
 	UAudioComponent* Audio = Track.Audio.Get();
 	Audio->OnAudioPlaybackPercentNative.RemoveAll(this);
+	Audio->OnAudioFinishedNative.RemoveAll(this);
 	Audio->Stop();
 	Audio->DestroyComponent();
 	Track.Audio.Reset();
@@ -255,9 +262,16 @@ void UKelDM_MotionPlayer::HandlePercent(const UAudioComponent* Component, const 
 	}
 }
 
+void UKelDM_MotionPlayer::HandleFinished(UAudioComponent* Component)
+{
+	for (FTrack* Track : {Current.get(), Outgoing.get()})
+		if (Track && Track->Audio.Get() == Component)
+			Track->bVoiceFinished = true;
+}
+
 double UKelDM_MotionPlayer::TrackTime(const FTrack& Track, double Now) const
 {
-	if (!Track.Request->bHasAudio)
+	if (!Track.bAudioClock)
 		return Now - Track.StartWorld;
 	if (Track.Reported < 0.0)
 		return 0.0;
@@ -336,7 +350,7 @@ void UKelDM_MotionPlayer::TickComponent(float DeltaTime, ELevelTick TickType,
 
 	// A voice that reached its end: the motion runs on on the world's time.
 	for (FTrack* Track : {Current.get(), Outgoing.get()})
-		if (Track && Track->Audio && !Track->Audio->IsPlaying())
+		if (Track && Track->bVoiceFinished && Track->Audio)
 			StopAudio(*Track);
 
 	float Duration = Current->Sampler.GetDuration();

@@ -80,31 +80,10 @@ void FillWindow(FKelMotionBoneWindow& W, const FKelQuatCurveKey* Data, int32 Low
 	}
 }
 
-FQuat4d EvaluateQuat(const FKelMotionSampler::FBoneTrack& Track, float Time, FKelMotionBoneWindow& W)
+// Slerp_NotNormalized(Q0, Q1, Alpha) from the window's terms, normalised as
+// FKelQuatCurve normalises.
+FQuat4d Interpolate(const FKelMotionBoneWindow& W, double Alpha)
 {
-	// Inside the last window: within the keys, so no end needs a look (the
-	// common case of a frame, which then reads no key and no track).
-	if (!(W.Low != INDEX_NONE && W.T0 <= Time && (Time < W.T1 || (W.bLastWindow && Time <= W.T1))))
-	{
-		const int32 Num = Track.Num;
-		if (Num == 0)
-			return FQuat4d::Identity;
-		const FKelQuatCurveKey* Data = Track.Keys;
-		if (Num == 1)
-			return FMath::Abs(Time - Track.FirstTime) > FKelMotionSampler::OneKeyTolerance ? FQuat4d::Identity
-			                                                                               : Data[0].Value;
-		if (!(Time >= Track.FirstTime && Time <= Track.LastTime))
-			return Data[0].Value;
-		int32 Low = W.Low;
-		StepWindow(Data, Num, Time, Low);
-		FillWindow(W, Data, Low);
-		W.bLastWindow = Low == Num - 2;
-	}
-	if (FMath::Abs(Time - W.T0) <= KeyHitTolerance)
-		return W.Q0;
-	if (FMath::Abs(Time - W.T1) <= KeyHitTolerance)
-		return W.Q1;
-	const double Alpha = double((Time - W.T0) / (W.T1 - W.T0));
 	double Scale0;
 	double Scale1;
 	if (!W.bLinear)
@@ -129,6 +108,33 @@ FQuat4d EvaluateQuat(const FKelMotionSampler::FBoneTrack& Track, float Time, FKe
 		return FQuat4d::Identity;
 	const double Root = FMath::Sqrt(S);
 	return FQuat4d(X / Root, Y / Root, Z / Root, Wc / Root);
+}
+
+FQuat4d EvaluateQuat(const FKelMotionSampler::FBoneTrack& Track, float Time, FKelMotionBoneWindow& W)
+{
+	// Inside the last window: within the keys, so no end needs a look (the
+	// common case of a frame, which then reads no key and no track).
+	if (!(W.Low != INDEX_NONE && W.T0 <= Time && (Time < W.T1 || (W.bLastWindow && Time <= W.T1))))
+	{
+		const int32 Num = Track.Num;
+		if (Num == 0)
+			return FQuat4d::Identity;
+		const FKelQuatCurveKey* Data = Track.Keys;
+		if (Num == 1)
+			return FMath::Abs(Time - Track.FirstTime) > FKelMotionSampler::OneKeyTolerance ? FQuat4d::Identity
+			                                                                               : Data[0].Value;
+		if (!(Time >= Track.FirstTime && Time <= Track.LastTime))
+			return Data[0].Value;
+		int32 Low = W.Low;
+		StepWindow(Data, Num, Time, Low);
+		FillWindow(W, Data, Low);
+		W.bLastWindow = Low == Num - 2;
+	}
+	if (FMath::Abs(Time - W.T0) <= KeyHitTolerance)
+		return W.Q0;
+	if (FMath::Abs(Time - W.T1) <= KeyHitTolerance)
+		return W.Q1;
+	return Interpolate(W, double((Time - W.T0) / (W.T1 - W.T0)));
 }
 
 float EvaluateRich(const FKelMotionSampler::FCurveTrack& Track, float Time, FKelMotionCurveWindow& W)
@@ -198,6 +204,22 @@ void FKelMotionSampler::Prepare(const FKelBodyData* Body, const FKelFaceData* Fa
 			Track.LastTime = Keys.IsEmpty() ? 0.0f : Keys.Last().Time;
 		}
 	}
+	// Curves keyed at the same times (as the parsers key every bone of a
+	// frame) share one window: one search and one interpolation weight.
+	SharedBones.Reset();
+	OwnBones.Reset();
+	BoneTimeline = FBoneTrack();
+	for (const FBoneTrack& Track : BoneTracks)
+		if (Track.Num >= 2 && BoneTimeline.Num == 0)
+			BoneTimeline = Track;
+	for (int32 Index = 0; Index < BoneTracks.Num(); ++Index)
+	{
+		const FBoneTrack& Track = BoneTracks[Index];
+		bool bShared = Track.Num >= 2 && Track.Num == BoneTimeline.Num;
+		for (int32 Key = 0; bShared && Key < Track.Num; ++Key)
+			bShared = Track.Keys[Key].Time == BoneTimeline.Keys[Key].Time;
+		(bShared ? SharedBones : OwnBones).Add(Index);
+	}
 	for (const FKelMotionCurveMap& Map : Profile.Entries.Curves)
 	{
 		const int32 Source = Face ? ResolveCurve(*Face, Map.Source) : INDEX_NONE;
@@ -209,6 +231,20 @@ void FKelMotionSampler::Prepare(const FKelBodyData* Body, const FKelFaceData* Fa
 		{
 			Track = MakeCurveTrack(Face->curves[Source].FloatCurve);
 		}
+	}
+	SharedCurves.Reset();
+	OwnCurves.Reset();
+	CurveTimeline = FCurveTrack();
+	for (const FCurveTrack& Track : CurveTracks)
+		if (Track.Num >= 2 && CurveTimeline.Num == 0)
+			CurveTimeline = Track;
+	for (int32 Index = 0; Index < CurveTracks.Num(); ++Index)
+	{
+		const FCurveTrack& Track = CurveTracks[Index];
+		bool bShared = Track.Num >= 2 && Track.Num == CurveTimeline.Num;
+		for (int32 Key = 0; bShared && Key < Track.Num; ++Key)
+			bShared = Track.Keys[Key].Time == CurveTimeline.Keys[Key].Time;
+		(bShared ? SharedCurves : OwnCurves).Add(Index);
 	}
 	for (int32 Axis = 0; Axis < 3; ++Axis)
 	{
@@ -225,6 +261,8 @@ void FKelMotionSampler::ResetCursor(FKelMotionCursor& Cursor) const
 	Cursor.Curves.SetNum(CurveSource.Num());
 	for (FKelMotionCurveWindow& Root : Cursor.Root)
 		Root = FKelMotionCurveWindow();
+	Cursor.BoneTimeline = FKelMotionTimelineWindow();
+	Cursor.CurveTimeline = FKelMotionTimelineWindow();
 }
 
 void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionPose& Pose) const
@@ -248,7 +286,7 @@ void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionP
 	// The keys of every window this sample leaves, asked for at once, so
 	// their reads overlap rather than wait one after another behind the
 	// interpolations.
-	for (int32 Index = 0; Index < NumBones; ++Index)
+	for (const int32 Index : OwnBones)
 	{
 		const FKelMotionBoneWindow& W = BoneWindows[Index];
 		if (W.Low != INDEX_NONE && Time >= W.T1 && W.Low + 2 < Bones[Index].Num)
@@ -257,15 +295,29 @@ void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionP
 			FPlatformMisc::Prefetch(Bones[Index].Keys + W.Low + 2);
 		}
 	}
-	for (int32 Index = 0; Index < NumCurves; ++Index)
+	const FKelMotionTimelineWindow& BoneTime = Cursor.BoneTimeline;
+	if (BoneTime.Low != INDEX_NONE && Time >= BoneTime.T1 && BoneTime.Low + 2 < BoneTimeline.Num)
+	{
+		for (const int32 Index : SharedBones)
+		{
+			FPlatformMisc::Prefetch(Bones[Index].Keys + BoneTime.Low + 1);
+			FPlatformMisc::Prefetch(Bones[Index].Keys + BoneTime.Low + 2);
+		}
+	}
+	for (const int32 Index : OwnCurves)
 	{
 		const FKelMotionCurveWindow& W = CurveWindows[Index];
 		if (W.Low != INDEX_NONE && Time >= W.T1 && W.Low + 2 < Curves[Index].Num)
 			FPlatformMisc::Prefetch(Curves[Index].Keys + W.Low + 2);
 	}
+	const FKelMotionTimelineWindow& CurveTime = Cursor.CurveTimeline;
+	if (CurveTime.Low != INDEX_NONE && Time >= CurveTime.T1 && CurveTime.Low + 2 < CurveTimeline.Num)
+		for (const int32 Index : SharedCurves)
+			FPlatformMisc::Prefetch(Curves[Index].Keys + CurveTime.Low + 2);
 
 	// A bone or curve the record lacks has an empty track: the identity, 0.
-	for (int32 Index = 0; Index < NumBones; ++Index)
+	SampleSharedBones(Time, Cursor, Rotations);
+	for (const int32 Index : OwnBones)
 		Rotations[Index] = EvaluateQuat(Bones[Index], Time, BoneWindows[Index]);
 	Pose.RootPosition = FVector(double(EvaluateRich(RootTracks[0], Time, Cursor.Root[0])),
 	                            double(EvaluateRich(RootTracks[1], Time, Cursor.Root[1])),
@@ -274,8 +326,97 @@ void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionP
 	float* Values = Pose.CurveValues.GetData();
 	const float* Multipliers = CurveMultiplier.GetData();
 	const float* Offsets = CurveOffset.GetData();
+	SampleSharedCurves(Time, Cursor, Values);
+	for (const int32 Index : OwnCurves)
+		Values[Index] = EvaluateRich(Curves[Index], Time, CurveWindows[Index]);
 	for (int32 Index = 0; Index < NumCurves; ++Index)
-		Values[Index] = EvaluateRich(Curves[Index], Time, CurveWindows[Index]) * Multipliers[Index] + Offsets[Index];
+		Values[Index] = Values[Index] * Multipliers[Index] + Offsets[Index];
+}
+
+void FKelMotionSampler::SampleSharedBones(float Time, FKelMotionCursor& Cursor, FQuat4d* Rotations) const
+{
+	if (SharedBones.IsEmpty())
+		return;
+	FKelMotionTimelineWindow& T = Cursor.BoneTimeline;
+	FKelMotionBoneWindow* Windows = Cursor.Bones.GetData();
+	const FBoneTrack* Bones = BoneTracks.GetData();
+	if (!(T.Low != INDEX_NONE && T.T0 <= Time && (Time < T.T1 || (T.bLastWindow && Time <= T.T1))))
+	{
+		if (!(Time >= BoneTimeline.FirstTime && Time <= BoneTimeline.LastTime))
+		{
+			for (const int32 Index : SharedBones)
+				Rotations[Index] = Bones[Index].Keys[0].Value;
+			return;
+		}
+		int32 Low = T.Low;
+		StepWindow(BoneTimeline.Keys, BoneTimeline.Num, Time, Low);
+		T.Low = Low;
+		T.T0 = BoneTimeline.Keys[Low].Time;
+		T.T1 = BoneTimeline.Keys[Low + 1].Time;
+		T.bLastWindow = Low == BoneTimeline.Num - 2;
+		for (const int32 Index : SharedBones)
+			FillWindow(Windows[Index], Bones[Index].Keys, Low);
+	}
+	if (FMath::Abs(Time - T.T0) <= KeyHitTolerance)
+	{
+		for (const int32 Index : SharedBones)
+			Rotations[Index] = Windows[Index].Q0;
+	}
+	else if (FMath::Abs(Time - T.T1) <= KeyHitTolerance)
+	{
+		for (const int32 Index : SharedBones)
+			Rotations[Index] = Windows[Index].Q1;
+	}
+	else
+	{
+		const double Alpha = double((Time - T.T0) / (T.T1 - T.T0));
+		for (const int32 Index : SharedBones)
+			Rotations[Index] = Interpolate(Windows[Index], Alpha);
+	}
+}
+
+void FKelMotionSampler::SampleSharedCurves(float Time, FKelMotionCursor& Cursor, float* Values) const
+{
+	if (SharedCurves.IsEmpty())
+		return;
+	const FCurveTrack* Curves = CurveTracks.GetData();
+	if (!(Time > CurveTimeline.First.Time))
+	{
+		for (const int32 Index : SharedCurves)
+			Values[Index] = Curves[Index].First.Value;
+		return;
+	}
+	if (Time >= CurveTimeline.Last.Time)
+	{
+		for (const int32 Index : SharedCurves)
+			Values[Index] = Curves[Index].Last.Value;
+		return;
+	}
+	FKelMotionTimelineWindow& T = Cursor.CurveTimeline;
+	FKelMotionCurveWindow* Windows = Cursor.Curves.GetData();
+	if (!(T.Low != INDEX_NONE && T.T0 <= Time && Time < T.T1))
+	{
+		int32 Low = T.Low;
+		StepWindow(CurveTimeline.Keys, CurveTimeline.Num, Time, Low);
+		T.Low = Low;
+		T.T0 = CurveTimeline.Keys[Low].Time;
+		T.T1 = CurveTimeline.Keys[Low + 1].Time;
+		for (const int32 Index : SharedCurves)
+		{
+			Windows[Index].V0 = Curves[Index].Keys[Low].Value;
+			Windows[Index].V1 = Curves[Index].Keys[Low + 1].Value;
+		}
+	}
+	const float Span = T.T1 - T.T0;
+	if (Span <= 0.0f)
+	{
+		for (const int32 Index : SharedCurves)
+			Values[Index] = Windows[Index].V1;
+		return;
+	}
+	const float Alpha = (Time - T.T0) / Span;
+	for (const int32 Index : SharedCurves)
+		Values[Index] = FMath::Lerp(Windows[Index].V0, Windows[Index].V1, Alpha);
 }
 
 int32 FKelMotionSampler::NumUnresolvedBones() const

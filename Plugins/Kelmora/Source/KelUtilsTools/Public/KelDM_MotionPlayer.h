@@ -196,6 +196,7 @@ private:
 	void StartAudio(FTrack& Track);
 	void StopAudio(FTrack& Track);
 	void HandlePercent(const UAudioComponent* Component, const USoundWave* Wave, const float Percent);
+	void HandleFinished(UAudioComponent* Component);
 	double TrackTime(const FTrack& Track, double Now) const;
 	void Finish();
 	void ApplyToMeshes();

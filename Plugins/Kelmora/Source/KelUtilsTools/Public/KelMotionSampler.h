@@ -3,8 +3,9 @@
 // FKelMotionSampler (the body and face records read through a profile).
 //
 // FKelMotionPose is what the player publishes each frame and an animation
-// node copies whole: indices are the profile's (UKelMotionProfile: Bones[i]
-// and Curves[i]), so a reader resolves names once, at bind time.
+// node copies whole: indices are the profile's (UKelMotionProfile:
+// Entries.Bones[i] and Entries.Curves[i]), so a reader resolves names once,
+// at bind time.
 //  - Time: the motion time sampled, seconds.
 //  - Weight: how much of the motion the pose is, 0 (the character's own
 //    pose) to 1; the player's blends set it, the sampler writes 1.
@@ -20,13 +21,18 @@
 // do; a record named in the mannequin's scheme is read through the naming
 // tables; a face record without names is in the order of
 // KelHuman_Skeleton::faceCurveNames). Sample(Time, Cursor, Pose) then costs
-// no search while Time moves forward: each curve's cursor steps from the
-// last window. A Time before the cursor (a seek backwards) finds the window
-// again by bisection. The values are those of FKelQuatCurve::Evaluate(Time,
-// Tolerance) and of the face and root curves' Evaluate(Time), ends included
-// (a rotation before the first key or after the last is the first key's),
-// for keys more than 2e-4 s apart (any motion of fewer than 5,000 frames a
-// second).
+// no search while Time moves forward: each curve's window steps on from the
+// last one, and a frame inside the same window reads no key (the window
+// keeps its two keys and the slerp's angle and sine). Curves keyed at the
+// same times (as the parsers key every bone, and every face curve, of a
+// frame) share one window: one step and one interpolation weight for all. A
+// Time before the window (a seek backwards) finds it again by bisection.
+// The values are those of FKelQuatCurve::Evaluate(Time, OneKeyTolerance)
+// and of the face and root curves' Evaluate(Time), bit for bit, ends
+// included (a rotation before the first key or after the last is the first
+// key's), for keys more than 2e-4 s apart (any motion of fewer than 5,000
+// frames a second): the same arithmetic as FQuat4d::Slerp_NotNormalized
+// and FRichCurve::Eval, not an approximation.
 //
 // The sampler points at the records given to Prepare: the caller keeps them
 // alive and unchanged while it samples. Sample is const and touches only the
@@ -83,8 +89,19 @@ struct FKelMotionCurveWindow
 	int32 Low = INDEX_NONE;
 };
 
+// The window of curves that share one timeline.
+struct FKelMotionTimelineWindow
+{
+	float T0 = 0.0f;
+	float T1 = 0.0f;
+	int32 Low = INDEX_NONE;
+	bool bLastWindow = false;
+};
+
 struct KELUTILSTOOLS_API FKelMotionCursor
 {
+	FKelMotionTimelineWindow BoneTimeline;
+	FKelMotionTimelineWindow CurveTimeline;
 	TArray<FKelMotionBoneWindow> Bones;
 	TArray<FKelMotionCurveWindow> Curves;
 	FKelMotionCurveWindow Root[3];
@@ -130,11 +147,21 @@ public:
 
 private:
 	static FCurveTrack MakeCurveTrack(const FRichCurve& Curve);
+	void SampleSharedBones(float Time, FKelMotionCursor& Cursor, FQuat4d* Rotations) const;
+	void SampleSharedCurves(float Time, FKelMotionCursor& Cursor, float* Values) const;
 
 	const FKelBodyData* BodyRecord = nullptr;
 	const FKelFaceData* FaceRecord = nullptr;
 	TArray<FBoneTrack> BoneTracks;
+	// Bones whose keys lie at BoneTimeline's times (sampled through the
+	// cursor's BoneTimeline window), and the others.
+	FBoneTrack BoneTimeline;
+	TArray<int32> SharedBones;
+	TArray<int32> OwnBones;
 	TArray<FCurveTrack> CurveTracks;
+	FCurveTrack CurveTimeline;
+	TArray<int32> SharedCurves;
+	TArray<int32> OwnCurves;
 	FCurveTrack RootTracks[3];
 	// Per profile entry: the record's index, or INDEX_NONE.
 	TArray<int32> BoneSource;
