@@ -55,14 +55,6 @@ float Seconds(float Ms)
 	return Ms > 0.0f ? Ms / 1000.0f : 0.0f;
 }
 
-int32 FindIgnoringCase(const TArray<FString>& Names, const FString& Name)
-{
-	for (int32 Index = 0; Index < Names.Num(); ++Index)
-		if (Names[Index].Equals(Name, ESearchCase::IgnoreCase))
-			return Index;
-	return INDEX_NONE;
-}
-
 // A into B by Alpha, element by element (rotations by slerp).
 void BlendPoses(const FKelMotionPose& A, FKelMotionPose& B, float Alpha)
 {
@@ -484,12 +476,12 @@ void UKelDM_MotionPlayer::ApplyToMeshes()
 
 int32 UKelDM_MotionPlayer::FindBone(const FString& Name) const
 {
-	return FindIgnoringCase(PoseBoneTargets, Name);
+	return PoseBoneTargets.Find(Name);
 }
 
 int32 UKelDM_MotionPlayer::FindCurve(const FString& Name) const
 {
-	return FindIgnoringCase(PoseCurveTargets, Name);
+	return PoseCurveTargets.Find(Name);
 }
 
 FKelMotionRotation UKelDM_MotionPlayer::GetBoneRotation(const FString& bone) const

@@ -4,20 +4,12 @@
 
 namespace
 {
-int32 FindIgnoringCase(const TArray<FString>& Names, const FString& Name)
-{
-	for (int32 Index = 0; Index < Names.Num(); ++Index)
-		if (Names[Index].Equals(Name, ESearchCase::IgnoreCase))
-			return Index;
-	return INDEX_NONE;
-}
-
 // Names of Names listed more than once (ignoring case), each once.
 void AddRepeated(const TArray<FString>& Names, const TCHAR* Kind, TArray<FString>& Out, TArray<FString>& Lines)
 {
 	for (int32 Index = 0; Index < Names.Num(); ++Index)
 	{
-		if (FindIgnoringCase(Names, Names[Index]) != Index)
+		if (Names.Find(Names[Index]) != Index)
 			continue;
 		int32 Count = 0;
 		for (const FString& Other : Names)
@@ -38,7 +30,7 @@ void Match(const TArray<FString>& Targets, const TArray<FString>& Names, const T
 	OutIndex.Reset();
 	for (const FString& Target : Targets)
 	{
-		const int32 Found = FindIgnoringCase(Names, Target);
+		const int32 Found = Names.Find(Target);
 		OutIndex.Add(Found);
 		if (Found == INDEX_NONE)
 		{
@@ -49,7 +41,7 @@ void Match(const TArray<FString>& Targets, const TArray<FString>& Names, const T
 	}
 	for (const FString& Name : Names)
 	{
-		if (FindIgnoringCase(Targets, Name) == INDEX_NONE)
+		if (Targets.Find(Name) == INDEX_NONE)
 		{
 			Unmapped.Add(Name);
 			Lines.Add(FString::Printf(TEXT("unmapped %s '%s': nothing drives it"), Kind, *Name));
@@ -114,7 +106,7 @@ FKelMotionBindReport UKelMotionProfile::Check(const FKelMotionTarget& Target, FK
 	for (const FKelMotionBoneMap& Map : Entries.Bones)
 	{
 		BoneSources.Add(Map.Source);
-		if (FindIgnoringCase(Tables.dmTree, Map.Source) == INDEX_NONE)
+		if (Tables.dmTree.Find(Map.Source) == INDEX_NONE)
 		{
 			Report.UnknownSources.Add(Map.Source);
 			Report.Lines.Add(
@@ -125,7 +117,7 @@ FKelMotionBindReport UKelMotionProfile::Check(const FKelMotionTarget& Target, FK
 	for (const FKelMotionCurveMap& Map : Entries.Curves)
 	{
 		CurveSources.Add(Map.Source);
-		if (FindIgnoringCase(Tables.faceCurveNames, Map.Source) == INDEX_NONE)
+		if (Tables.faceCurveNames.Find(Map.Source) == INDEX_NONE)
 		{
 			Report.UnknownSources.Add(Map.Source);
 			Report.Lines.Add(

@@ -9,17 +9,8 @@
 
 namespace
 {
-// FKelQuatCurve's bisection tolerance inside the keys.
-constexpr float KeyHitTolerance = 0.0001f;
-constexpr double MinSquaredSize = double(1e-8f);
-
-int32 FindIgnoringCase(const TArray<FString>& Names, const FString& Name)
-{
-	for (int32 Index = 0; Index < Names.Num(); ++Index)
-		if (Names[Index].Equals(Name, ESearchCase::IgnoreCase))
-			return Index;
-	return INDEX_NONE;
-}
+using KelQuatCurveConstants::KeyHitTolerance;
+using KelQuatCurveConstants::MinSquaredSize;
 
 const KelHuman_Skeleton& Tables()
 {
@@ -27,21 +18,22 @@ const KelHuman_Skeleton& Tables()
 	return Skeleton;
 }
 
-// The record's slot of a service bone: by name, else by its mannequin name.
+// The record's slot of a service bone: by name, else by its mannequin name
+// (TArray<FString>::Find ignores case, as FString's == does).
 int32 ResolveBone(const FKelBodyData& Body, const FString& Source)
 {
-	const int32 Direct = FindIgnoringCase(Body.names, Source);
+	const int32 Direct = Body.names.Find(Source);
 	if (Direct != INDEX_NONE)
 		return Direct;
-	const int32 InTree = FindIgnoringCase(Tables().dmTree, Source);
-	return InTree == INDEX_NONE ? INDEX_NONE : FindIgnoringCase(Body.names, Tables().ueTree[InTree]);
+	const int32 InTree = Tables().dmTree.Find(Source);
+	return InTree == INDEX_NONE ? INDEX_NONE : Body.names.Find(Tables().ueTree[InTree]);
 }
 
 int32 ResolveCurve(const FKelFaceData& Face, const FString& Source)
 {
 	if (Face.names.Num() > 0)
-		return FindIgnoringCase(Face.names, Source);
-	const int32 Slot = FindIgnoringCase(Tables().faceCurveNames, Source);
+		return Face.names.Find(Source);
+	const int32 Slot = Tables().faceCurveNames.Find(Source);
 	return Slot != INDEX_NONE && Slot < Face.curves.Num() ? Slot : INDEX_NONE;
 }
 

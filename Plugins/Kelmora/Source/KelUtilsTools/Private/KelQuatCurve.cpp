@@ -4,10 +4,8 @@
 
 namespace
 {
-// The fixed key tolerance of the bisection below its first step.
-constexpr float KeyHitTolerance = 0.0001f;
-// Squared sizes below this normalise to the identity (1e-8 as a float).
-constexpr double MinSquaredSize = double(1e-8f);
+using KelQuatCurveConstants::KeyHitTolerance;
+using KelQuatCurveConstants::MinSquaredSize;
 
 FQuat4d NormalisedOrIdentity(const FQuat4d& Q)
 {

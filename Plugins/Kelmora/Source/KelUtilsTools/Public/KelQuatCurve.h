@@ -48,6 +48,15 @@
 
 #include "KelQuatCurve.generated.h"
 
+// The curve's fixed numbers, for code that must sample exactly as it does.
+namespace KelQuatCurveConstants
+{
+// The bisection's tolerance below its first step, in seconds.
+inline constexpr float KeyHitTolerance = 0.0001f;
+// Squared sizes below this normalise to the identity (1e-8 as a float).
+inline constexpr double MinSquaredSize = double(1e-8f);
+} // namespace KelQuatCurveConstants
+
 USTRUCT()
 struct FKelQuatCurveKey
 {
