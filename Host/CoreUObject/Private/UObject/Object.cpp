@@ -1,11 +1,18 @@
 #include "UObject/Object.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
 // The global object table: one slot per live object, a free list of slots
 // and the serial counter. It is made on first use and never destroyed, so
 // objects alive at exit stay reachable and are simply left to the process.
+//
+// As the engine's object array, slots live in chunks that never move, so a
+// weak reference resolves without a lock: its slot's serial number is read,
+// then the object, then the serial again. Registration, unregistration and
+// collection take the table's lock and publish a slot's object before its
+// serial, and clear the serial before the object.
 class FObjectTable
 {
 public:
@@ -26,12 +33,18 @@ public:
 		}
 		else
 		{
-			Index = int32(Slots.size());
-			Slots.push_back({});
+			Index = NumSlots.load(std::memory_order_relaxed);
+			checkf(Index < ChunkSize * MaxChunks, "the object table is full");
+			FSlot*& Chunk = Chunks[size_t(Index / ChunkSize)];
+			if (!Chunk)
+				Chunk = new FSlot[ChunkSize];
+			NumSlots.store(Index + 1, std::memory_order_release);
 		}
 		if (++NextSerial == 0)
 			++NextSerial;
-		Slots[size_t(Index)] = {Object, NextSerial};
+		FSlot& Slot = SlotAt(Index);
+		Slot.Object.store(Object, std::memory_order_relaxed);
+		Slot.Serial.store(NextSerial, std::memory_order_release);
 		Object->InternalIndex = Index;
 		Object->SerialNumber = NextSerial;
 		++NumLive;
@@ -40,21 +53,23 @@ public:
 	void Unregister(UObject* Object)
 	{
 		std::lock_guard Lock(Mutex);
-		FSlot& Slot = Slots[size_t(Object->InternalIndex)];
-		if (Slot.Object != Object)
+		FSlot& Slot = SlotAt(Object->InternalIndex);
+		if (Slot.Object.load(std::memory_order_relaxed) != Object)
 			return;
-		Slot = {};
+		Clear(Slot);
 		FreeSlots.push_back(Object->InternalIndex);
 		--NumLive;
 	}
 
-	UObject* Resolve(int32 Index, uint32 Serial)
+	UObject* Resolve(int32 Index, uint32 Serial) const
 	{
-		std::lock_guard Lock(Mutex);
-		if (Index < 0 || size_t(Index) >= Slots.size())
+		if (Index < 0 || Index >= NumSlots.load(std::memory_order_acquire))
 			return nullptr;
-		const FSlot& Slot = Slots[size_t(Index)];
-		return Slot.Serial == Serial ? Slot.Object : nullptr;
+		const FSlot& Slot = SlotAt(Index);
+		if (Slot.Serial.load(std::memory_order_acquire) != Serial)
+			return nullptr;
+		UObject* const Object = Slot.Object.load(std::memory_order_acquire);
+		return Slot.Serial.load(std::memory_order_acquire) == Serial ? Object : nullptr;
 	}
 
 	int32 NumLiveObjects()
@@ -69,15 +84,17 @@ public:
 	{
 		std::lock_guard Lock(Mutex);
 		std::vector<UObject*> Garbage;
-		for (size_t Index = 0; Index < Slots.size(); ++Index)
+		const int32 Num = NumSlots.load(std::memory_order_relaxed);
+		for (int32 Index = 0; Index < Num; ++Index)
 		{
-			UObject* Object = Slots[Index].Object;
+			FSlot& Slot = SlotAt(Index);
+			UObject* Object = Slot.Object.load(std::memory_order_relaxed);
 			if (!Object || Object->bPermanent || Object->IsRooted() || Object->GetStrongReferenceCount() > 0)
 				continue;
 			Object->bPendingDestroy = true;
 			Garbage.push_back(Object);
-			Slots[Index] = {};
-			FreeSlots.push_back(int32(Index));
+			Clear(Slot);
+			FreeSlots.push_back(Index);
 			--NumLive;
 		}
 		return Garbage;
@@ -90,12 +107,24 @@ public:
 private:
 	struct FSlot
 	{
-		UObject* Object = nullptr;
-		uint32 Serial = 0;
+		std::atomic<UObject*> Object{nullptr};
+		std::atomic<uint32> Serial{0};
 	};
+	static constexpr int32 ChunkSize = 1 << 16;
+	static constexpr int32 MaxChunks = 1 << 10;
+
+	FSlot& SlotAt(int32 Index) const { return Chunks[size_t(Index / ChunkSize)][Index % ChunkSize]; }
+	static void Clear(FSlot& Slot)
+	{
+		Slot.Serial.store(0, std::memory_order_release);
+		Slot.Object.store(nullptr, std::memory_order_release);
+	}
 
 	std::mutex Mutex;
-	std::vector<FSlot> Slots;
+	// Chunks are made under the lock before NumSlots covers them (release),
+	// and readers look only below NumSlots (acquire).
+	FSlot* Chunks[MaxChunks] = {};
+	std::atomic<int32> NumSlots{0};
 	std::vector<int32> FreeSlots;
 	uint32 NextSerial = 0;
 	int32 NumLive = 0;
