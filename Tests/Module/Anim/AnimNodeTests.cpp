@@ -487,6 +487,20 @@ TEST_F(AnimNodeTest, ThePlayersPoseComesOverInPreUpdate)
 	EXPECT_TRUE(Lines[0].DebugLine.Contains(TEXT("Alpha: 100.0%, pose weight: 100.0%"))) << Lines[0].DebugLine;
 	EXPECT_TRUE(Lines[0].DebugLine.Contains(TEXT("bones: 52, curves: 51"))) << Lines[0].DebugLine;
 
+	// A player on its built-in default profile: the node reads the pose by
+	// that profile, with nothing set on the node.
+	Player->Profile = nullptr;
+	Player->PlayMotion(Face, Body);
+	for (int32 Tick = 0; Tick < 30; ++Tick)
+		World->Tick(1.0f / 30.0f);
+	Node.PreUpdate(nullptr);
+	const FQuat ByDefault = Head(Evaluate());
+	EXPECT_TRUE(Node.GetBindReport().bBound);
+	const int32 DefaultHead = Player->GetActiveProfile().GetBoneTargets().IndexOfByPredicate(
+	    [](const FString& N) { return N == TEXT("head"); });
+	ASSERT_NE(DefaultHead, INDEX_NONE);
+	EXPECT_EQ(ByDefault, Player->GetPose().BoneRotations[DefaultHead]);
+
 	for (AActor* Each : World->GetActors())
 		World->DestroyActor(Each);
 	World->RemoveFromRoot();

@@ -111,7 +111,7 @@ void FAnimNode_KelMotion::PreUpdate(const UAnimInstance* InAnimInstance)
 	(void)InAnimInstance;
 	// The player is the game thread's: what the worker needs of it is
 	// copied here, its profile with its pose.
-	PlayerProfile = Player ? Player->Profile : nullptr;
+	PlayerProfile = Player ? &Player->GetActiveProfile() : nullptr;
 	if (Player)
 		SetPose(Player->GetPose());
 }

@@ -76,7 +76,7 @@ UKelDM_MotionPlayer::UKelDM_MotionPlayer()
 
 UKelDM_MotionPlayer::~UKelDM_MotionPlayer() = default;
 
-const UKelMotionProfile& UKelDM_MotionPlayer::ActiveProfile()
+const UKelMotionProfile& UKelDM_MotionPlayer::GetActiveProfile()
 {
 	if (Profile)
 		return *Profile;
@@ -147,7 +147,7 @@ void UKelDM_MotionPlayer::Start(std::shared_ptr<FRequest> Request, bool bCrossfa
 	const double Now = Clock;
 	std::shared_ptr<FTrack> Track = std::make_shared<FTrack>();
 	Track->Request = std::move(Request);
-	const UKelMotionProfile& Active = ActiveProfile();
+	const UKelMotionProfile& Active = GetActiveProfile();
 	Track->Sampler.Prepare(&Track->Request->Body, &Track->Request->Face, Active);
 	Track->Sampler.ResetCursor(Track->Cursor);
 	Track->StartWorld = Now;
@@ -403,7 +403,7 @@ void UKelDM_MotionPlayer::EndPlay(const EEndPlayReason::Type EndPlayReason)
 FKelMotionBindReport UKelDM_MotionPlayer::BindTarget(const FKelMotionTarget& target)
 {
 	BoundTarget = target;
-	const FKelMotionBindReport Report = ActiveProfile().BindTo(target, Binding);
+	const FKelMotionBindReport Report = GetActiveProfile().BindTo(target, Binding);
 	bBound = Report.bBound;
 	return Report;
 }

@@ -15,10 +15,9 @@
 // evaluation reads only that, so the game thread may move the player on
 // (or hand over the next pose) while a worker evaluates.
 //
-// Names: Profile (or, when it is null, the player's Profile as PreUpdate
-// read it) names the character's bones and curves per profile index; a
-// player left on its built-in default profile needs the node's Profile set
-// to the same profile. At initialisation the node binds the
+// Names: Profile (or, when it is null, the player's active profile as
+// PreUpdate read it, its built-in default included) names the character's
+// bones and curves per profile index. At initialisation the node binds the
 // profile to the skeleton (its reference skeleton's bone names and its
 // curve names, USkeleton::AnimCurveMappingName) through
 // UKelMotionProfile::BindTo: every name the skeleton lacks is reported

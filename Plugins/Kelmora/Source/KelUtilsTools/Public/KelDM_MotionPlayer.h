@@ -174,6 +174,9 @@ public:
 
 	// ---- Native ----
 	const FKelMotionPose& GetPose() const { return Pose; }
+	// The profile the pose is indexed by: Profile, or the built-in default
+	// (Mannequin with ARKitFace) while Profile is null. Game thread.
+	const UKelMotionProfile& GetActiveProfile();
 	// The mesh's bones become the target's (BindTarget); the player writes
 	// the pose to it each frame. Null detaches.
 	FKelMotionBindReport SetPoseableMesh(UPoseableMeshComponent* Mesh);
@@ -200,7 +203,6 @@ private:
 	double TrackTime(const FTrack& Track, double Now) const;
 	void Finish();
 	void ApplyToMeshes();
-	const UKelMotionProfile& ActiveProfile();
 	int32 FindBone(const FString& Name) const;
 	int32 FindCurve(const FString& Name) const;
 
