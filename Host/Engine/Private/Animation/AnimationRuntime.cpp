@@ -24,8 +24,11 @@ void FReferenceSkeletonModifier::Add(const FMeshBoneInfo& BoneInfo, const FTrans
 	const int32 Num = RefSkeleton.FinalRefBoneInfo.Num();
 	checkf(!BoneInfo.Name.IsNone() && RefSkeleton.FindBoneIndex(BoneInfo.Name) == INDEX_NONE,
 	       "a bone's name is set and unique");
-	checkf(Num == 0 ? BoneInfo.ParentIndex == INDEX_NONE : (BoneInfo.ParentIndex >= 0 && BoneInfo.ParentIndex < Num),
-	       "the first bone is the root; every other bone's parent is already there");
+	// As the engine's: more roots only where the skeleton allows them.
+	const bool bAnotherRoot = !RefSkeleton.bOnlyOneRootAllowed && BoneInfo.ParentIndex == INDEX_NONE;
+	checkf(Num == 0 ? BoneInfo.ParentIndex == INDEX_NONE
+	                : (bAnotherRoot || (BoneInfo.ParentIndex >= 0 && BoneInfo.ParentIndex < Num)),
+	       "the first bone is a root; every other bone's parent is already there");
 	(void)Skeleton;
 	RefSkeleton.FinalRefBoneInfo.Add(BoneInfo);
 	RefSkeleton.FinalRefBonePose.Add(BonePose);
