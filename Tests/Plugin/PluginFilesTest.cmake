@@ -114,7 +114,7 @@ function(third_party_module_of include out)
 endfunction()
 
 file(GLOB public_headers ${module_dir}/Public/*.h)
-file(GLOB private_files ${module_dir}/Private/*.h ${module_dir}/Private/*.cpp)
+file(GLOB_RECURSE private_files ${module_dir}/Private/*.h ${module_dir}/Private/*.cpp)
 set(used_deps)
 foreach(file ${public_headers} ${private_files})
   file(RELATIVE_PATH shown ${module_dir} ${file})

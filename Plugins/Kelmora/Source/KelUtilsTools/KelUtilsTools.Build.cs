@@ -5,7 +5,7 @@
 // actor base classes, the HTTP request and response types of the request
 // objects). Json, the motion parser's JSON reader and its number
 // conversion (the plug-in's Simdjson and FastFloat ThirdParty modules, both
-// carried in source; Private/KelSimdjson.cpp compiles simdjson into this
+// carried in source; Private/Motion/KelSimdjson.cpp compiles simdjson into this
 // module) are used only inside the module.
 using UnrealBuildTool;
 

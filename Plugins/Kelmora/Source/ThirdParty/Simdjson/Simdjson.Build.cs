@@ -2,7 +2,7 @@
 // source: singleheader/ holds simdjson 3.0.1's single-file release
 // (simdjson.h and simdjson.cpp, from the upstream tag v3.0.1) and LICENSE
 // its licence (Apache 2.0). Nothing is built here and nothing is linked:
-// KelUtilsTools compiles simdjson.cpp into itself (Private/KelSimdjson.cpp),
+// KelUtilsTools compiles simdjson.cpp into itself (Private/Motion/KelSimdjson.cpp),
 // so the library lives inside the module's own binary on every platform
 // and in every link mode, and its symbols stay the module's own.
 //

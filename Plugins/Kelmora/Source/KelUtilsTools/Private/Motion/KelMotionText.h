@@ -18,7 +18,7 @@
 
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
-#include "KelSimdjson.h"
+#include "Motion/KelSimdjson.h"
 
 #include <cstring>
 #include <memory>

@@ -5,10 +5,10 @@
 #include "KelDM_HttpRequest.h"
 #include "KelDM_Log.h"
 #include "KelDM_MotionCache.h"
-#include "KelDM_ServiceSettings.h"
 #include "KelDM_SpeakAction.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
+#include "Session/KelDM_ServiceSettings.h"
 #include "UObject/StrongObjectPtr.h"
 
 namespace

@@ -1,8 +1,8 @@
-#include "KelMotionBodyWhole.h"
+#include "Motion/KelMotionBodyWhole.h"
 
-#include "KelMotionParserState.h"
-#include "KelMotionScan.h"
-#include "KelMotionValues.h"
+#include "Motion/KelMotionParserState.h"
+#include "Motion/KelMotionScan.h"
+#include "Motion/KelMotionValues.h"
 
 #include <cstring>
 #include <string>

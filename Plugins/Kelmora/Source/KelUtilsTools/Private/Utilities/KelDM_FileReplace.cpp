@@ -1,4 +1,4 @@
-#include "KelDM_FileReplace.h"
+#include "Utilities/KelDM_FileReplace.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"

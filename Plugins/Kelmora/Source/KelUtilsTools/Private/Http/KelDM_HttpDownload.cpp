@@ -2,12 +2,12 @@
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
+#include "Http/KelDM_HttpCommon.h"
 #include "HttpModule.h"
-#include "KelDM_FileReplace.h"
-#include "KelDM_HttpCommon.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "UObject/StrongObjectPtr.h"
+#include "Utilities/KelDM_FileReplace.h"
 
 UKelDM_HttpDownload* UKelDM_HttpDownload::CreateHttpDownload()
 {

@@ -1,8 +1,8 @@
-#include "KelMotionBodyFrames.h"
+#include "Motion/KelMotionBodyFrames.h"
 
-#include "KelMotionParserState.h"
-#include "KelMotionValues.h"
-#include "KelMotionWalk.h"
+#include "Motion/KelMotionParserState.h"
+#include "Motion/KelMotionValues.h"
+#include "Motion/KelMotionWalk.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "KelMotionWalk.h"
+#include "Motion/KelMotionWalk.h"
 
 #include <cmath>
 

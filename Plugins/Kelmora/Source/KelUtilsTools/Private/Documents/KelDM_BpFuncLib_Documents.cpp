@@ -7,16 +7,16 @@
 // string: tabs, CR LF line breaks on every platform, nested objects opening
 // on their own line, no final line break. The readers go through the JSON object
 // model; member lookup there ignores letter case.
+#include "Documents/KelDM_DocumentPrintPolicy.h"
+#include "Http/KelDM_SpeechAnswer.h"
 #include "KelDM_BpFuncLib.h"
-#include "KelDM_DocumentPrintPolicy.h"
 #include "KelDM_Documents.h"
 #include "KelDM_Log.h"
-#include "KelDM_SpeechAnswer.h"
 #include "KelDM_TextLimits.h"
 
 #include "Json.h"
-#include "KelDM_ServiceSettings.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Session/KelDM_ServiceSettings.h"
 
 #include <cmath>
 #include <initializer_list>

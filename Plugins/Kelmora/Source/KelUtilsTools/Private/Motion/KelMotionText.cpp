@@ -1,4 +1,4 @@
-#include "KelMotionText.h"
+#include "Motion/KelMotionText.h"
 
 #include "Containers/StringConv.h"
 

@@ -7,11 +7,11 @@
 #include "KelBodyData.h"
 #include "KelDM_TextLimits.h"
 #include "KelFaceData.h"
-#include "KelMotionBodyFrames.h"
-#include "KelMotionBodyWhole.h"
-#include "KelMotionFace.h"
-#include "KelMotionParserState.h"
-#include "KelMotionWalk.h"
+#include "Motion/KelMotionBodyFrames.h"
+#include "Motion/KelMotionBodyWhole.h"
+#include "Motion/KelMotionFace.h"
+#include "Motion/KelMotionParserState.h"
+#include "Motion/KelMotionWalk.h"
 
 #include <algorithm>
 #include <memory>

@@ -4,7 +4,7 @@
 // engine builds with -fvisibility-ms-compat, the host with hidden
 // visibility), not exported from a Windows DLL, so in a modular build no
 // other binary in the process sees them.
-#include "KelSimdjson.h"
+#include "Motion/KelSimdjson.h"
 
 THIRD_PARTY_INCLUDES_START
 // The implementation is included on purpose: it is this file's content.

@@ -6,9 +6,9 @@
 // earlier call.
 #pragma once
 
-#include "KelMotionBoneLookup.h"
-#include "KelMotionText.h"
-#include "KelMotionWalk.h"
+#include "Motion/KelMotionBoneLookup.h"
+#include "Motion/KelMotionText.h"
+#include "Motion/KelMotionWalk.h"
 
 #include <vector>
 

@@ -14,10 +14,10 @@
 
 #include "Containers/Map.h"
 #include "KelBodyData.h"
-#include "KelMotionBoneLookup.h"
 #include "KelMotionParse.h"
-#include "KelMotionPending.h"
-#include "KelMotionText.h"
+#include "Motion/KelMotionBoneLookup.h"
+#include "Motion/KelMotionPending.h"
+#include "Motion/KelMotionText.h"
 
 namespace KelMotion::Detail
 {

@@ -4,8 +4,8 @@
 #include "Components/PoseableMeshComponent.h"
 #include "Components/SkeletalMeshComponent.h"
 #include "Engine/World.h"
-#include "KelMotionWav.h"
 #include "Math/UnrealMathUtility.h"
+#include "Player/KelMotionWav.h"
 #include "Sound/SoundWaveProcedural.h"
 #include "UObject/StrongObjectPtr.h"
 

@@ -1,4 +1,4 @@
-#include "KelMotionScan.h"
+#include "Motion/KelMotionScan.h"
 
 #if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 #include <emmintrin.h>

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "KelDM_CoordinateTools.h"
-#include "KelMotionWalk.h"
 #include "Math/Quat.h"
 #include "Math/Vector.h"
+#include "Motion/KelMotionWalk.h"
 
 #include <cmath>
 

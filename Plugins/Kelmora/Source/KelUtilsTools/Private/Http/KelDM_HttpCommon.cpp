@@ -1,4 +1,4 @@
-#include "KelDM_HttpCommon.h"
+#include "Http/KelDM_HttpCommon.h"
 
 #include "KelDM_Log.h"
 

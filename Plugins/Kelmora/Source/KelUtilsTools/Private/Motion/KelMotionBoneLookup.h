@@ -9,8 +9,8 @@
 #include "Containers/Array.h"
 #include "Containers/StringConv.h"
 #include "Containers/UnrealString.h"
-#include "KelMotionWalk.h"
 #include "Math/Quat.h"
+#include "Motion/KelMotionWalk.h"
 
 #include <string>
 #include <string_view>

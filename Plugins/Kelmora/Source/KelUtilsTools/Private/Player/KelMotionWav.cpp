@@ -1,4 +1,4 @@
-#include "KelMotionWav.h"
+#include "Player/KelMotionWav.h"
 
 #include <cstring>
 

@@ -14,9 +14,9 @@
 
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
-#include "KelMotionNumbers.h"
-#include "KelMotionText.h"
-#include "KelSimdjson.h"
+#include "Motion/KelMotionNumbers.h"
+#include "Motion/KelMotionText.h"
+#include "Motion/KelSimdjson.h"
 
 #include <string_view>
 

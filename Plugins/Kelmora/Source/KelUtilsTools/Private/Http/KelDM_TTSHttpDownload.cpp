@@ -1,7 +1,7 @@
 #include "KelDM_TTSHttpDownload.h"
 
+#include "Http/KelDM_HttpCommon.h"
 #include "HttpModule.h"
-#include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
 #include "KelDM_Redaction.h"
 #include "UObject/StrongObjectPtr.h"

@@ -13,8 +13,8 @@
 
 #include "KelFaceData.h"
 #include "KelMotionParse.h"
-#include "KelMotionPending.h"
-#include "KelMotionText.h"
+#include "Motion/KelMotionPending.h"
+#include "Motion/KelMotionText.h"
 
 #include <string_view>
 

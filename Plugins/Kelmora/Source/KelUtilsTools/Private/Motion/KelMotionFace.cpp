@@ -1,10 +1,10 @@
-#include "KelMotionFace.h"
+#include "Motion/KelMotionFace.h"
 
 #include "KelHuman_Skeleton.h"
-#include "KelMotionParserState.h"
-#include "KelMotionScan.h"
-#include "KelMotionValues.h"
-#include "KelMotionWalk.h"
+#include "Motion/KelMotionParserState.h"
+#include "Motion/KelMotionScan.h"
+#include "Motion/KelMotionValues.h"
+#include "Motion/KelMotionWalk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "KelMotionAsync.h"
 
 #include "Async/Async.h"
-#include "KelMotionBodyFrames.h"
-#include "KelMotionFace.h"
+#include "Motion/KelMotionBodyFrames.h"
+#include "Motion/KelMotionFace.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "KelMotionNumbers.h"
+#include "Motion/KelMotionNumbers.h"
 
 THIRD_PARTY_INCLUDES_START
 #include "fast_float/fast_float.h"

@@ -11,13 +11,13 @@
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "KelDM_BpFuncLib.h"
-#include "KelDM_FileReplace.h"
 #include "KelDM_Log.h"
 #include "KelDM_TextLimits.h"
 #include "Misc/DateTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Sha1.h"
+#include "Utilities/KelDM_FileReplace.h"
 
 namespace
 {

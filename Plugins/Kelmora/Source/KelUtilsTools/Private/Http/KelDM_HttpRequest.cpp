@@ -1,8 +1,8 @@
 #include "KelDM_HttpRequest.h"
 
+#include "Http/KelDM_HttpCommon.h"
 #include "HttpModule.h"
 #include "Json.h"
-#include "KelDM_HttpCommon.h"
 #include "KelDM_Log.h"
 #include "Sha1.h"
 #include "UObject/StrongObjectPtr.h"

@@ -1,9 +1,9 @@
 #include "KelDM_HttpRequest_TTS.h"
 
+#include "Http/KelDM_HttpCommon.h"
+#include "Http/KelDM_SpeechAnswer.h"
 #include "HttpModule.h"
 #include "KelDM_BpFuncLib.h"
-#include "KelDM_HttpCommon.h"
-#include "KelDM_SpeechAnswer.h"
 #include "UObject/StrongObjectPtr.h"
 
 UKelDM_HttpRequest_TTS* UKelDM_HttpRequest_TTS::CreateHttpRequest_TTS()
