@@ -175,7 +175,6 @@ public:
 	FString GetMotionUrl(KelJsonDataType Kind) const;
 	// Token requests sent so far (retries included).
 	int32 GetNumTokenRequests() const { return mNumTokenRequests; }
-	bool HasToken() const { return !mToken.IsEmpty(); }
 	// An application id and a secret are set (from the configuration or
 	// SetCredentials).
 	bool HasCredentials() const { return !mAppId.IsEmpty() && !mSecret.IsEmpty(); }

@@ -125,7 +125,6 @@ public:
 	bool WasServedFromCache() const { return bServedFromCache; }
 	// The cache key: SHA-1 of the kind and the request document.
 	const FString& GetCacheKey() const { return mCacheKey; }
-	const FString& GetRequestDocument() const { return mDocument; }
 
 	// From the session.
 	void OnTokenReady(const FString& Token);

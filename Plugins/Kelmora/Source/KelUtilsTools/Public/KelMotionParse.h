@@ -222,8 +222,4 @@ KELUTILSTOOLS_API bool ReadFacedataV2Frame(const FKelMotionText& Text, FKelFaceV
 // Game thread. Each returns the accumulation's total time afterwards.
 KELUTILSTOOLS_API float ApplyBodydataV2Frame(const FKelBodyV2Frame& Frame);
 KELUTILSTOOLS_API float ApplyFacedataV2Frame(const FKelFaceV2Frame& Frame);
-// Game thread. A number that changes at every Begin of the stream, telling
-// frames read for an earlier stream from frames of the current one.
-KELUTILSTOOLS_API uint64 GetBodydataV2Stream();
-KELUTILSTOOLS_API uint64 GetFacedataV2Stream();
 } // namespace KelMotion

@@ -84,7 +84,6 @@ public:
 	int32 Find(std::string_view Key) const { return FindFolded(Key, true); }
 
 	int32 NumBones() const { return Source.Num(); }
-	int32 NumDistinct() const { return int32(Starts.size()); }
 	int32 DistinctOf(int32 Bone) const { return UniqueOf[size_t(Bone)]; }
 	const FString& Name(int32 Bone) const { return Source[Bone]; }
 

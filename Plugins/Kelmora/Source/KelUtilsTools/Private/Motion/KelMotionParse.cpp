@@ -289,13 +289,4 @@ float ApplyFacedataV2Frame(const FKelFaceV2Frame& Frame)
 {
 	return ModuleFaceStream().Apply(Frame);
 }
-
-uint64 GetBodydataV2Stream()
-{
-	return ModuleBodyStream().Generation();
-}
-uint64 GetFacedataV2Stream()
-{
-	return ModuleFaceStream().Generation();
-}
 } // namespace KelMotion
