@@ -201,6 +201,9 @@ private:
 	void HandlePercent(const UAudioComponent* Component, const USoundWave* Wave, const float Percent);
 	void HandleFinished(UAudioComponent* Component);
 	double TrackTime(const FTrack& Track, double Now) const;
+	// Starts the return to the character's own pose over BlendOutMs; false
+	// when there is no blend-out and the motion has finished already.
+	bool BeginReturn();
 	void Finish();
 	void ApplyToMeshes();
 	int32 FindBone(const FString& Name) const;

@@ -292,14 +292,20 @@ void UKelDM_MotionPlayer::Stop()
 	if (!Current)
 		return;
 	StopAudio(*Current);
+	BeginReturn();
+}
+
+bool UKelDM_MotionPlayer::BeginReturn()
+{
 	bFinishing = true;
 	const float BlendOut = Seconds(BlendOutMs);
 	if (BlendOut <= 0.0f)
 	{
 		Finish();
-		return;
+		return false;
 	}
 	WeightRate = -1.0f / BlendOut;
+	return true;
 }
 
 void UKelDM_MotionPlayer::Finish()
@@ -361,14 +367,8 @@ void UKelDM_MotionPlayer::TickComponent(float DeltaTime, ELevelTick TickType,
 		else
 		{
 			// The end: the last frame held while the pose returns.
-			bFinishing = true;
-			const float BlendOut = Seconds(BlendOutMs);
-			if (BlendOut <= 0.0f)
-			{
-				Finish();
+			if (!BeginReturn())
 				return;
-			}
-			WeightRate = -1.0f / BlendOut;
 		}
 	}
 
