@@ -1,7 +1,7 @@
 // The loopback motion service, reached through the host's HTTP layer: the
 // token endpoint's signature check, the token check and answers of the
 // motion and speech endpoints, the files they point at, and holds.
-#include "HttpTestSupport.h"
+#include "Host/Http/HttpTestSupport.h"
 
 #include "Json.h"
 
