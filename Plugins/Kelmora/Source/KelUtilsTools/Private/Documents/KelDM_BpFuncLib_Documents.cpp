@@ -16,7 +16,7 @@
 
 #include "Json.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Session/KelDM_ServiceSettings.h"
+#include "Documents/KelDM_ServiceSettings.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -8,7 +8,7 @@
 #include "KelDM_SpeakAction.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
-#include "Session/KelDM_ServiceSettings.h"
+#include "Documents/KelDM_ServiceSettings.h"
 #include "UObject/StrongObjectPtr.h"
 
 namespace
