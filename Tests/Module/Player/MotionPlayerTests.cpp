@@ -323,3 +323,31 @@ TEST_F(MotionPlayerTest, ThePoseReachesAPoseableMeshAndMorphTargets)
 	EXPECT_EQ(Face.GetMorphTarget(TEXT("jawOpen")), Player->GetCurveValue(TEXT("jawOpen")));
 	EXPECT_EQ(Player->GetCurveValue(TEXT("noSuchCurve")), 0.0f);
 }
+
+// The root position reaches the poseable mesh as the translation of the
+// bone the service's root drives from its parent (here under a moved and
+// turned root), and goes back to the mesh's own when the motion ends.
+TEST_F(MotionPlayerTest, TheRootPositionReachesThePoseableMesh)
+{
+	UPoseableMeshComponent Mesh;
+	Mesh.SetBones({TEXT("root"), TEXT("pelvis"), TEXT("spine_01")}, {INDEX_NONE, 0, 1});
+	Mesh.BoneSpaceTransforms.SetNum(3);
+	Mesh.BoneSpaceTransforms[0] = FTransform(FQuat4d(FVector(0.0, 0.0, 1.0), 1.2), FVector(10.0, -4.0, 0.0));
+	const FVector Rest(0.0, 1.0, 90.0);
+	Mesh.BoneSpaceTransforms[1] = FTransform(FQuat4d::Identity, Rest);
+	Player->BlendInMs = 0.0f;
+	Player->BlendOutMs = 0.0f;
+	ASSERT_TRUE(Player->SetPoseableMesh(&Mesh).bBound);
+	Player->PlayMotion(MakeFace(2.0), MakeBody(2.0));
+	for (int32 F = 0; F < 20; ++F)
+		World->Tick(Frame);
+	const FKelMotionPosition Root = Player->GetRootPosition();
+	const FVector Local = Mesh.BoneSpaceTransforms[1].GetTranslation();
+	EXPECT_GT(Root.Z, 90.0);
+	EXPECT_NEAR(Local.X, Root.X, 1e-9);
+	EXPECT_NEAR(Local.Y, Root.Y, 1e-9);
+	EXPECT_NEAR(Local.Z, Root.Z, 1e-9);
+	EXPECT_LT((Mesh.BoneSpaceTransforms[0].GetTranslation() - FVector(10.0, -4.0, 0.0)).Size(), 1e-9);
+	Player->Stop();
+	EXPECT_LT((Mesh.BoneSpaceTransforms[1].GetTranslation() - Rest).Size(), 1e-9);
+}

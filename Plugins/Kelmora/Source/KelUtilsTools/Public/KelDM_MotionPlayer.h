@@ -45,8 +45,11 @@
 //    motion's root as it is (a placement, not blended).
 //  - applied each frame to a poseable mesh (local rotations composed parent
 //    first into UPoseableMeshComponent::SetBoneRotationByName in component
-//    space, from the mesh's own rotations at binding) and to morph targets
-//    (USkeletalMeshComponent::SetMorphTarget), when set.
+//    space, from the mesh's own rotations at binding; the root position,
+//    centimetres, as the translation from its parent of the bone the
+//    service's root drives, through SetBoneLocationByName, from the mesh's
+//    own) and to morph targets (USkeletalMeshComponent::SetMorphTarget),
+//    when set. Both blend from the mesh's own pose with the weight.
 //
 // Ownership: the player owns its records, its sound wave and its audio
 // component (made in the owner actor). The meshes are the owner's; the
@@ -244,5 +247,8 @@ private:
 	TArray<FName> MeshBones;
 	TArray<FName> MeshParents;
 	TArray<FQuat4d> MeshRestRotations;
+	// The entry of MeshBones the root position goes to (INDEX_NONE: none)
+	// and its translation from its parent at binding.
+	int32 MeshRootOrder = INDEX_NONE;
 	FVector MeshRestRoot = FVector(0.0, 0.0, 0.0);
 };
