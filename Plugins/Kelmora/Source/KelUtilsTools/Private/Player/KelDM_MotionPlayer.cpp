@@ -409,19 +409,19 @@ FKelMotionBindReport UKelDM_MotionPlayer::BindTarget(const FKelMotionTarget& tar
 	return Report;
 }
 
-FKelMotionBindReport UKelDM_MotionPlayer::SetPoseableMesh(UPoseableMeshComponent* Mesh)
+FKelMotionBindReport UKelDM_MotionPlayer::SetPoseableMesh(UPoseableMeshComponent* mesh)
 {
-	PoseableMesh = Mesh;
+	PoseableMesh = mesh;
 	MeshOrder.Reset();
 	MeshBones.Reset();
 	MeshParents.Reset();
 	MeshRestRotations.Reset();
 	MeshRootOrder = INDEX_NONE;
 	MeshRestRoot = FVector(0.0, 0.0, 0.0);
-	if (!Mesh)
+	if (!mesh)
 		return FKelMotionBindReport();
 	TArray<FName> Names;
-	Mesh->GetBoneNames(Names);
+	mesh->GetBoneNames(Names);
 	FKelMotionTarget Target;
 	Target.CurveNames = BoundTarget.CurveNames;
 	for (const FName& Name : Names)
@@ -442,10 +442,10 @@ FKelMotionBindReport UKelDM_MotionPlayer::SetPoseableMesh(UPoseableMeshComponent
 	for (const int32 Index : MeshOrder)
 	{
 		const FName Bone = Names[Binding.BoneTargets[Index]];
-		const FName Parent = Mesh->GetParentBone(Bone);
-		const FTransform BoneT = Mesh->GetBoneTransformByName(Bone, EBoneSpaces::ComponentSpace);
+		const FName Parent = mesh->GetParentBone(Bone);
+		const FTransform BoneT = mesh->GetBoneTransformByName(Bone, EBoneSpaces::ComponentSpace);
 		const FTransform ParentT =
-		    Parent.IsNone() ? FTransform::Identity : Mesh->GetBoneTransformByName(Parent, EBoneSpaces::ComponentSpace);
+		    Parent.IsNone() ? FTransform::Identity : mesh->GetBoneTransformByName(Parent, EBoneSpaces::ComponentSpace);
 		const FQuat4d InvParent = ParentT.GetRotation().Inverse();
 		if (MeshRootOrder == INDEX_NONE && Maps.IsValidIndex(Index) &&
 		    Maps[Index].Source.Equals(ServiceRoot, ESearchCase::IgnoreCase))
