@@ -41,8 +41,8 @@
 // The sampler points at the records given to Prepare: the caller keeps them
 // alive and unchanged while it samples. It owns the packed rows (per frame
 // of a shared timeline: 32 bytes a bone plus 16 for its interval, 4 a
-// curve; Prepare's one acos and sine per bone and interval is most of its
-// cost). Sample is const and touches only the cursor and the pose it is
+// curve; Prepare computes one acos and one sine per bone and interval).
+// Sample is const and touches only the cursor and the pose it is
 // given, so threads may sample one sampler at once, each with its own
 // cursor and pose.
 #pragma once
