@@ -451,7 +451,7 @@ FKelMotionBindReport UKelDM_MotionPlayer::SetPoseableMesh(UPoseableMeshComponent
 		    Maps[Index].Source.Equals(ServiceRoot, ESearchCase::IgnoreCase))
 		{
 			MeshRootOrder = MeshBones.Num();
-			MeshRestRoot = InvParent.RotateVector(BoneT.GetTranslation() - ParentT.GetTranslation());
+			MeshRestRoot = ParentT.InverseTransformPosition(BoneT.GetTranslation());
 		}
 		MeshBones.Add(Bone);
 		MeshParents.Add(Parent);
