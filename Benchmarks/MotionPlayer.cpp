@@ -17,6 +17,8 @@
 //    counters: the largest |pose time - heard position| (av_offset_ms) over
 //    every frame, and the same with the device stalled for 0.5 s and
 //    skipping 0.3 s once every 30 s (stall_skip_offset_ms).
+//  - BM_PlayStart: Play of a 20 s motion with its voice on the game thread
+//    (play_ms): the records copied and the sampler prepared.
 //
 // After the table:
 //     summary motion-player: per-character-frame-us=<worst over counts> av-offset-ms=<worst>
@@ -161,6 +163,27 @@ void BM_AvOffset(benchmark::State& State)
 }
 BENCHMARK(BM_AvOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// What Play costs on the game thread for a 20 s motion with its voice: the
+// records copied, the sampler prepared (the keys packed, every interval's
+// slerp terms computed), the voice started. Counter play_ms.
+void BM_PlayStart(benchmark::State& State)
+{
+	FScene Scene(1, 20.0);
+	UKelDM_MotionPlayer* Player = Scene.Players[0];
+	const FKelBodyData Body = KelPlayerTest::MakeBody(20.0);
+	const FKelFaceData Face = KelPlayerTest::MakeFace(20.0);
+	const TArray<uint8> Wav = KelPlayerTest::MakeWav(20.0, 8000);
+	double Seconds = 0.0;
+	for (auto _ : State)
+	{
+		const FClock::time_point T0 = FClock::now();
+		Player->Play(Face, Body, Wav);
+		Seconds += std::chrono::duration<double>(FClock::now() - T0).count();
+	}
+	State.counters["play_ms"] = Seconds / double(State.iterations()) * 1e3;
+}
+BENCHMARK(BM_PlayStart)->Unit(benchmark::kMillisecond);
+
 // The animation-graph node that layers the pose over a character's own
 // animation (BenchMotionNodeBench has the detail): its update and
 // evaluation for one character blending (the slower of its two paths),
@@ -223,13 +246,14 @@ int main(int argc, char** argv)
 		Counts += Part;
 	}
 	std::map<std::string, double>& Av = Reporter.Counters["BM_AvOffset/iterations:1"];
+	const double PlayMs = Reporter.Counters["BM_PlayStart"]["play_ms"];
 	const double NodeUs = Reporter.BestNodeUs;
 	std::printf("summary motion-player: per-character-frame-us=%.3f av-offset-ms=%.2f node-evaluate-us=%.3f (per "
 	            "character-frame at %s; "
 	            "av offset over 5 min with a 100 ms hitch a second %.2f ms, with a stalled and a skipping device "
 	            "%.2f ms; device block %.2f ms; the animation node's update and evaluation for one character, "
-	            "blending, the input pose's copy included)\n",
+	            "blending, the input pose's copy included; Play of a 20 s motion with its voice %.2f ms)\n",
 	            Worst, Av["av_offset_ms"], NodeUs, Counts.c_str(), Av["av_offset_ms"], Av["stall_skip_offset_ms"],
-	            UKelDM_MotionPlayer::AudioBlockSeconds * 1e3);
+	            UKelDM_MotionPlayer::AudioBlockSeconds * 1e3, PlayMs);
 	return 0;
 }

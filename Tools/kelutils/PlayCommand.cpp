@@ -142,10 +142,12 @@ private:
 
 		// The exports' rig, in the mannequin's names.
 		const KelMotionView::FHumanRig Rig(KelMotionView::EBoneNames::UE);
-		UPoseableMeshComponent Mesh;
+		UPoseableMeshComponent& Mesh = *NewObject<UPoseableMeshComponent>(Character);
+		Mesh.RegisterComponent();
 		for (const KelMotionView::FRigJoint& Joint : Rig.Joints)
 			Mesh.AddBone(FName(FString::FromUtf8(Joint.Name)), Joint.Parent);
-		USkeletalMeshComponent Face;
+		USkeletalMeshComponent& Face = *NewObject<USkeletalMeshComponent>(Character);
+		Face.RegisterComponent();
 		// The face mesh takes every curve the profile drives; the bones are
 		// the poseable mesh's.
 		FKelMotionTarget Names;

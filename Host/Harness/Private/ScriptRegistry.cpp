@@ -1,5 +1,8 @@
 #include "Harness/ScriptRegistry.h"
 
+#include "Components/PoseableMeshComponent.h"
+#include "Components/SkeletalMeshComponent.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -283,6 +286,30 @@ int32 FScriptFunction::FindParam(const FString& InName) const
 
 // ---- Registry ----
 
+namespace
+{
+template <typename ClassT> FScriptClass EngineClass(const TCHAR* Name, const TCHAR* BaseName)
+{
+	FScriptClass C;
+	C.Name = Name;
+	C.BaseName = BaseName;
+	C.Category = TEXT("Engine");
+	C.IsInstance = [](const UObject* Object) { return dynamic_cast<const ClassT*>(Object) != nullptr; };
+	return C;
+}
+} // namespace
+
+FScriptRegistry::FScriptRegistry()
+{
+	const auto Add = [this](std::type_index Type, FScriptClass Class) {
+		EngineClasses.push_back({FString(TEXT("Engine")), Type, std::make_unique<FScriptClass>(std::move(Class))});
+	};
+	Add(std::type_index(typeid(UPoseableMeshComponent)),
+	    EngineClass<UPoseableMeshComponent>(TEXT("UPoseableMeshComponent"), TEXT("USkinnedMeshComponent")));
+	Add(std::type_index(typeid(USkeletalMeshComponent)),
+	    EngineClass<USkeletalMeshComponent>(TEXT("USkeletalMeshComponent"), TEXT("USkinnedMeshComponent")));
+}
+
 FScriptRegistry& FScriptRegistry::Get()
 {
 	static FScriptRegistry* const Registry = new FScriptRegistry;
@@ -389,6 +416,8 @@ const FScriptEvent* FScriptRegistry::FindEvent(std::type_index Type) const
 const FScriptClass* FScriptRegistry::FindClass(std::type_index Type) const
 {
 	const auto* Entry = FindByType(Classes, Type);
+	if (!Entry)
+		Entry = FindByType(EngineClasses, Type);
 	return Entry ? Entry->Item.get() : nullptr;
 }
 
@@ -438,6 +467,8 @@ const FScriptEvent* FScriptRegistry::FindEvent(const FString& Name) const
 const FScriptClass* FScriptRegistry::FindClass(const FString& Name) const
 {
 	const auto* Entry = FindByName(Classes, Name);
+	if (!Entry)
+		Entry = FindByName(EngineClasses, Name);
 	return Entry ? Entry->Item.get() : nullptr;
 }
 

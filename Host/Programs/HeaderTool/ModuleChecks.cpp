@@ -40,6 +40,9 @@ struct FEngineClass
 	bool bActor = false;
 	bool bPlaceable = false;
 	std::string_view Config;
+	// The host's script registry knows the class (EngineScriptClasses.cpp),
+	// so pointers to it may be shown to script.
+	bool bScriptCarried = false;
 };
 
 // The engine's UObject classes a header may name. The traits are those of
@@ -59,11 +62,11 @@ constexpr FEngineClass EngineClasses[] = {
     {"UPrimaryDataAsset", true, false, false, ""},
     {"UAudioComponent", false, false, false, ""},
     {"USkinnedMeshComponent", false, false, false, ""},
-    {"UPoseableMeshComponent", false, false, false, ""},
+    {"UPoseableMeshComponent", false, false, false, "", true},
     {"USoundWaveProcedural", false, false, false, ""},
     {"USceneComponent", false, false, false, ""},
     {"UPrimitiveComponent", false, false, false, ""},
-    {"USkeletalMeshComponent", false, false, false, ""},
+    {"USkeletalMeshComponent", false, false, false, "", true},
     {"UStaticMeshComponent", false, false, false, ""},
     {"UTexture2D", false, false, false, ""},
     {"USoundBase", false, false, false, ""},
@@ -147,7 +150,9 @@ bool IsUnsizedBuiltin(const std::string& Name)
 
 const char* const HostCarries = "it carries bool, int32, int64, float, double, FString, TArray<uint8>, "
                                 "TArray<FString>, the module's UENUMs and USTRUCTs, pointers to the module's "
-                                "UCLASSes, and dynamic multicast delegates as BlueprintAssignable properties";
+                                "UCLASSes and to the engine's UPoseableMeshComponent and "
+                                "USkeletalMeshComponent, and dynamic multicast delegates as BlueprintAssignable "
+                                "properties";
 
 // ---- Specifier sets ----
 
@@ -537,6 +542,11 @@ private:
 		if (Type.Pointers == 1)
 		{
 			if (bModuleClass)
+			{
+				Type.Kind = ETypeKind::Object;
+				return;
+			}
+			if (EngineClass && EngineClass->bScriptCarried)
 			{
 				Type.Kind = ETypeKind::Object;
 				return;

@@ -6,16 +6,17 @@
 namespace
 {
 // pelvis -> spine_01 -> head; pelvis -> thigh_l.
-USkeletalMeshComponent MakeComponent()
+// Components are objects, made with NewObject.
+USkeletalMeshComponent& MakeComponent()
 {
-	USkeletalMeshComponent C;
+	USkeletalMeshComponent& C = *NewObject<USkeletalMeshComponent>();
 	C.SetBones({FName("pelvis"), FName("spine_01"), FName("thigh_l"), FName("head")}, {INDEX_NONE, 0, 0, 1});
 	return C;
 }
 
 TEST(SkeletalMeshComponent, NamesIndicesAndParents)
 {
-	USkeletalMeshComponent C = MakeComponent();
+	USkeletalMeshComponent& C = MakeComponent();
 	TArray<FName> Names{FName("stale")};
 	C.GetBoneNames(Names);
 	ASSERT_EQ(Names.Num(), 4);
@@ -41,7 +42,7 @@ TEST(SkeletalMeshComponent, NamesIndicesAndParents)
 
 TEST(SkeletalMeshComponent, EmptyComponentAnswersNothing)
 {
-	USkeletalMeshComponent C;
+	USkeletalMeshComponent& C = *NewObject<USkeletalMeshComponent>();
 	TArray<FName> Names;
 	C.GetBoneNames(Names);
 	EXPECT_TRUE(Names.IsEmpty());
@@ -51,7 +52,7 @@ TEST(SkeletalMeshComponent, EmptyComponentAnswersNothing)
 
 TEST(SkeletalMeshComponentDeathTest, ParentMustComeFirst)
 {
-	USkeletalMeshComponent C;
+	USkeletalMeshComponent& C = *NewObject<USkeletalMeshComponent>();
 	C.AddBone(FName("pelvis"), INDEX_NONE);
 	EXPECT_DEATH(C.AddBone(FName("head"), 1), "ParentIndex");
 }

@@ -113,7 +113,7 @@ TEST(KelDMLogPrint, SkeletonListsEveryBoneWithItsParent)
 	KelDM_Log::printSkeleton(nullptr);
 	EXPECT_EQ(Capture.Lines().Num(), 0) << "a null component writes nothing at all";
 
-	USkeletalMeshComponent Mesh;
+	USkeletalMeshComponent& Mesh = *NewObject<USkeletalMeshComponent>();
 	Mesh.SetBones({FName(TEXT("pelvis")), FName(TEXT("spine_01")), FName(TEXT("thigh_l"))}, {INDEX_NONE, 0, 0});
 	KelDM_Log::printSkeleton(&Mesh);
 	const TArray<FString> Expected = {

@@ -3,6 +3,7 @@
 #include "Components/SkeletalMeshComponent.h"
 #include "Engine/World.h"
 #include "Harness/HostAudioDevice.h"
+#include "Harness/ScriptRegistry.h"
 #include "KelDM_MotionPlayer.h"
 #include "KelHuman_Skeleton.h"
 #include "PlayerTestUtil.h"
@@ -295,9 +296,9 @@ TEST_F(MotionPlayerTest, ThePoseReachesAPoseableMeshAndMorphTargets)
 {
 	const TArray<FName> Chain = {TEXT("pelvis"),   TEXT("spine_01"), TEXT("spine_03"),
 	                             TEXT("spine_05"), TEXT("neck_01"),  TEXT("head")};
-	UPoseableMeshComponent Mesh;
+	UPoseableMeshComponent& Mesh = *NewObject<UPoseableMeshComponent>(Player->GetOwner());
 	Mesh.SetBones(Chain, {INDEX_NONE, 0, 1, 2, 3, 4});
-	USkeletalMeshComponent Face;
+	USkeletalMeshComponent& Face = *NewObject<USkeletalMeshComponent>(Player->GetOwner());
 	Player->BlendInMs = 0.0f;
 	Player->Profile = UKelMotionProfile::Combine(UKelMotionProfile::MakeShipped(TEXT("Mannequin")),
 	                                             UKelMotionProfile::MakeShipped(TEXT("ARKitFace")), TEXT("both"));
@@ -322,4 +323,66 @@ TEST_F(MotionPlayerTest, ThePoseReachesAPoseableMeshAndMorphTargets)
 	EXPECT_GT(Player->GetCurveValue(TEXT("JAWOPEN")), 0.0f);
 	EXPECT_EQ(Face.GetMorphTarget(TEXT("jawOpen")), Player->GetCurveValue(TEXT("jawOpen")));
 	EXPECT_EQ(Player->GetCurveValue(TEXT("noSuchCurve")), 0.0f);
+}
+
+// The root position reaches the poseable mesh as the translation of the
+// bone the service's root drives from its parent (here under a moved and
+// turned root), and goes back to the mesh's own when the motion ends.
+TEST_F(MotionPlayerTest, TheRootPositionReachesThePoseableMesh)
+{
+	UPoseableMeshComponent& Mesh = *NewObject<UPoseableMeshComponent>(Player->GetOwner());
+	Mesh.SetBones({TEXT("root"), TEXT("pelvis"), TEXT("spine_01")}, {INDEX_NONE, 0, 1});
+	Mesh.BoneSpaceTransforms.SetNum(3);
+	Mesh.BoneSpaceTransforms[0] = FTransform(FQuat4d(FVector(0.0, 0.0, 1.0), 1.2), FVector(10.0, -4.0, 0.0));
+	const FVector Rest(0.0, 1.0, 90.0);
+	Mesh.BoneSpaceTransforms[1] = FTransform(FQuat4d::Identity, Rest);
+	Player->BlendInMs = 0.0f;
+	Player->BlendOutMs = 0.0f;
+	ASSERT_TRUE(Player->SetPoseableMesh(&Mesh).bBound);
+	Player->PlayMotion(MakeFace(2.0), MakeBody(2.0));
+	for (int32 F = 0; F < 20; ++F)
+		World->Tick(Frame);
+	const FKelMotionPosition Root = Player->GetRootPosition();
+	const FVector Local = Mesh.BoneSpaceTransforms[1].GetTranslation();
+	EXPECT_GT(Root.Z, 90.0);
+	EXPECT_NEAR(Local.X, Root.X, 1e-9);
+	EXPECT_NEAR(Local.Y, Root.Y, 1e-9);
+	EXPECT_NEAR(Local.Z, Root.Z, 1e-9);
+	EXPECT_LT((Mesh.BoneSpaceTransforms[0].GetTranslation() - FVector(10.0, -4.0, 0.0)).Size(), 1e-9);
+	Player->Stop();
+	EXPECT_LT((Mesh.BoneSpaceTransforms[1].GetTranslation() - Rest).Size(), 1e-9);
+}
+
+// Script attaches the meshes through the surface: the mesh goes in as the
+// engine's component, the binding's report comes back, and the pose lands.
+TEST_F(MotionPlayerTest, ScriptAttachesThePoseableMeshAndTheFaceMesh)
+{
+	const FScriptRegistry& Registry = FScriptRegistry::Get();
+	const FScriptClass* Class = Registry.FindClass(FString(TEXT("UKelDM_MotionPlayer")));
+	ASSERT_NE(Class, nullptr);
+	const FScriptFunction* SetMesh = Registry.FindFunction(*Class, TEXT("SetPoseableMesh"));
+	const FScriptFunction* SetFace = Registry.FindFunction(*Class, TEXT("SetMorphTargetMesh"));
+	ASSERT_TRUE(SetMesh && SetFace);
+	EXPECT_EQ(SetMesh->Params[0].Type.Class, Registry.FindClass(FString(TEXT("UPoseableMeshComponent"))));
+
+	UPoseableMeshComponent* Mesh = NewObject<UPoseableMeshComponent>(Player->GetOwner());
+	Mesh->SetBones({TEXT("pelvis"), TEXT("spine_01")}, {INDEX_NONE, 0});
+	USkeletalMeshComponent* Face = NewObject<USkeletalMeshComponent>(Player->GetOwner());
+	Player->BlendInMs = 0.0f;
+	TArray<FScriptValue> Args = {FScriptValue(static_cast<UObject*>(Mesh))};
+	FScriptValue Result;
+	SetMesh->Call(Player, Args, Result);
+	const FKelMotionBindReport& Report =
+	    *static_cast<const FKelMotionBindReport*>(Result.As<FScriptStructValue>().GetData());
+	EXPECT_TRUE(Report.bBound);
+	EXPECT_EQ(Report.MissingBones.Num(), 52 - 2);
+	Args = {FScriptValue(static_cast<UObject*>(Face))};
+	SetFace->Call(Player, Args, Result);
+
+	Player->PlayMotion(MakeFace(1.0), MakeBody(1.0));
+	for (int32 F = 0; F < 10; ++F)
+		World->Tick(Frame);
+	const FKelMotionRotation R = Player->GetBoneRotation(TEXT("spine_01"));
+	EXPECT_LT(Angle(Mesh->BoneSpaceTransforms[1].GetRotation(), FQuat4d(R.X, R.Y, R.Z, R.W)), 1e-6);
+	EXPECT_GT(Face->GetMorphTarget(TEXT("jawOpen")), 0.0f);
 }

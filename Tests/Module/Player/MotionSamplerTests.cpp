@@ -134,3 +134,51 @@ TEST(MotionSamplerTest, MissingRecordsGiveTheNeutralValues)
 	EXPECT_EQ(Pose.CurveValues[0], 0.25f);
 	EXPECT_EQ(Pose.CurveValues[1], 0.0f);
 }
+
+// Keys packed by frame keep every branch of the slerp exact: keys in
+// opposite hemispheres (the second key's weight negated), keys within
+// 0.9999 of each other (linear weights), wide angles and a key that
+// repeats; shared and own timelines alike.
+TEST(MotionSamplerTest, EveryBranchOfTheSlerpIsTheCurvesOwn)
+{
+	FKelBodyData Body = MakeBody(1.0);
+	for (int32 Bone = 0; Bone < Body.curves.Num(); ++Bone)
+	{
+		TArray<FKelQuatCurveKey>& Keys = Body.curves[Bone].Keys;
+		for (int32 Key = 0; Key < Keys.Num(); ++Key)
+		{
+			FQuat4d& Q = Keys[Key].Value;
+			switch (Bone % 4)
+			{
+			case 0: // every other key negated
+				Q = Key % 2 ? FQuat4d(-Q.X, -Q.Y, -Q.Z, -Q.W) : Q;
+				break;
+			case 1: // nearly still: linear weights
+				Q = BoneRotation(Bone, 0.001 * Key, false);
+				break;
+			case 2: // wide steps
+				Q = BoneRotation(Bone, 0.37 * Key, false) * BoneRotation(Bone + 7, 0.21 * Key, false);
+				break;
+			default: // a key held for two frames
+				Q = BoneRotation(Bone, double(Key / 2), false);
+				break;
+			}
+		}
+	}
+	// One bone on times of its own.
+	for (int32 Key = Body.curves[2].Keys.Num() - 2; Key > 0; Key -= 3)
+		Body.curves[2].Keys.RemoveAt(Key);
+	const FKelFaceData Face = MakeFace(1.0);
+	UKelMotionProfile* Profile = BodyAndFace();
+	FKelMotionSampler Sampler;
+	Sampler.Prepare(&Body, &Face, *Profile);
+	FKelMotionCursor Cursor;
+	FKelMotionPose Pose;
+	for (float T = 0.0f; T <= 1.05f; T += 1.0f / 97.0f)
+	{
+		Sampler.Sample(T, Cursor, Pose);
+		ExpectPoseIsTheCurves(Pose, Body, Face, *Profile, T);
+		if (HasFailure())
+			return;
+	}
+}

@@ -371,6 +371,9 @@ std::vector<FFunction> ExpectedFunctions()
 	Objects.push_back({P, "GetBoneRotation", M, "FKelMotionRotation", {{"bone", "FString"}}, {}, false});
 	Objects.push_back({P, "GetCurveValue", M, "float", {{"curve", "FString"}}, {}, false});
 	Objects.push_back({P, "GetRootPosition", M, "FKelMotionPosition", {}, {}, false});
+	Objects.push_back(
+	    {P, "SetPoseableMesh", M, "FKelMotionBindReport", {{"mesh", "UPoseableMeshComponent"}}, {}, false});
+	Objects.push_back({P, "SetMorphTargetMesh", M, "void", {{"mesh", "USkeletalMeshComponent"}}, {}, false});
 	Objects.push_back({Pr, "MakeShipped", M, Pr, {{"name", "FString"}}});
 	Objects.push_back({Pr, "GetShippedNames", M, "TArray<FString>", {}});
 	Objects.push_back({Pr, "FromJson", M, Pr, {{"json", "FString"}, Out("error", "FString")}});

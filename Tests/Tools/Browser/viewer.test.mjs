@@ -202,6 +202,57 @@ test("clicking a finding shows the finding's frame", async () => {
   assert.equal(await page.evaluate(() => window.kelViewer.frame()), 45);
 });
 
+// A profile chosen in the panel maps the shown pose: bones by service or
+// mannequin name (any case) to the profile's targets with the joints' local
+// rotations, curves scaled and offset; what does not meet is listed.
+test("a profile maps the shown pose and lists what it does not map", async () => {
+  const profile = {
+    name: 'test',
+    missing: 'skip',
+    bones: [
+      { source: 'hips', target: 'Root_M' },
+      { source: 'spine_01', target: 'Spine1_M' },
+      { source: 'Tail', target: 'tail_01' },
+    ],
+    curves: [
+      { source: 'EyeBlinkLeft', target: 'blink_l', multiplier: 2, offset: 0.1 },
+      { source: 'NoSuchCurve', target: 'nothing', multiplier: 1, offset: 0 },
+    ],
+  };
+  await page.evaluate(() => window.kelViewer.seek(1.5));
+  assert.equal(await page.evaluate(() => window.kelViewer.mappedPose()), null);
+  await page.setInputFiles('#profile-file',
+    { name: 'test.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(profile)) });
+  await page.waitForFunction(() => window.kelViewer.mappedPose() !== null);
+  const pose = await page.evaluate(() => window.kelViewer.mappedPose());
+  assert.deepEqual(pose.bones.map(([t, s]) => [t, s]), [['Root_M', 'hips'], ['Spine1_M', 'spine_01']]);
+  // At frame 45 the hips have turned 90 degrees about +y.
+  assertClose(pose.bones[0][2], [0, Math.SQRT1_2, 0, Math.SQRT1_2], 1e-4, 'Root_M');
+  const weights = await page.evaluate(() => window.kelViewer.faceWeights());
+  const blink = weights.find(([n]) => n === 'EyeBlinkLeft');
+  assert.ok(blink, 'the face has EyeBlinkLeft');
+  assert.deepEqual(pose.curves.map(([t, s]) => [t, s]), [['blink_l', 'EyeBlinkLeft']]);
+  assert.ok(Math.abs(pose.curves[0][2] - (blink[1] * 2 + 0.1)) < 1e-6);
+  assert.deepEqual(pose.missingBones, ['Tail']);
+  assert.deepEqual(pose.missingCurves, ['NoSuchCurve']);
+  assert.equal(pose.unmappedBones.length, 50);
+  assert.ok(!pose.unmappedBones.includes('Hips') && pose.unmappedBones.includes('LeftHand'));
+  assert.equal(pose.unmappedCurves.length, 50);
+  // The panel shows the same: one row per mapped name, the lists beneath.
+  assert.equal(await page.locator('#profile-pose tr').count(), 3);
+  assert.match(await page.textContent('#profile-pose tr:first-child'), /^Root_Mhips-?0\.000 0\.707 -?0\.000 0\.707$/);
+  assert.match(await page.textContent('#profile-unmapped [data-kind="missing-bones"]'), /\(1\): Tail$/);
+  assert.match(await page.textContent('#profile-note'), /test: 2 bones and 1 curves mapped/);
+  // The mapping follows the clock.
+  await page.evaluate(() => window.kelViewer.seek(0));
+  const start = await page.evaluate(() => window.kelViewer.mappedPose());
+  assertClose(start.bones[0][2], [0, 0, 0, 1], 1e-4, 'Root_M at 0 s');
+  // A file that is not a profile says so and maps nothing.
+  await page.setInputFiles('#profile-file', { name: 'bad.json', mimeType: 'application/json', buffer: Buffer.from('[1') });
+  await page.waitForFunction(() => window.kelViewer.mappedPose() === null);
+  assert.match(await page.textContent('#profile-note'), /bad\.json is not a profile/);
+});
+
 test('a screenshot of the page is saved and is not blank', async () => {
   mkdirSync(env.KEL_BROWSER_ARTIFACTS, { recursive: true });
   await page.evaluate(() => {

@@ -167,11 +167,11 @@ TEST(KelUtilsListTest, JsonListsTheWholeSurfaceForTools)
 	// parse object with its factory, nine calls and two events, and the
 	// motion session (three functions, its settings) with its latent action
 	// (three functions, one event type, the failure enum), and the motion
-	// player (twelve functions, one event type) with its profile (ten
+	// player (fourteen functions, one event type) with its profile (ten
 	// functions, the missing-name rule, seven structs), and the motion
 	// node's mask (the node itself is the graph's, not script's).
 	EXPECT_EQ(Surface->GetArrayField(TEXT("classes")).Num(), 6 + 1 + 2 + 2);
-	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10 + 6 + 12 + 10);
+	EXPECT_EQ(Surface->GetArrayField(TEXT("functions")).Num(), 56 + 12 + 10 + 6 + 14 + 10);
 	EXPECT_EQ(Surface->GetArrayField(TEXT("events")).Num(), 4 + 2 + 1 + 1);
 	EXPECT_EQ(Surface->GetArrayField(TEXT("enums")).Num(), 8 + 1 + 1);
 	EXPECT_EQ(Surface->GetArrayField(TEXT("structs")).Num(), 5 + 1 + 7 + 1);
@@ -193,6 +193,13 @@ TEST(KelUtilsListTest, JsonListsTheWholeSurfaceForTools)
 	EXPECT_EQ(FpsParam->GetNumberField(TEXT("default")), 60);
 	EXPECT_EQ(FpsParam->GetStringField(TEXT("direction")), FString(TEXT("in")));
 	EXPECT_TRUE(SetFps->GetObjectField(TEXT("metadata"))->HasField(TEXT("CallableWithoutWorldContext")));
+
+	// The player's meshes come from script as the engine's components.
+	const TSharedPtr<FJsonObject> SetMesh = FindFunction(TEXT("SetPoseableMesh"));
+	ASSERT_TRUE(SetMesh.IsValid());
+	EXPECT_EQ(SetMesh->GetStringField(TEXT("class")), FString(TEXT("UKelDM_MotionPlayer")));
+	EXPECT_EQ(SetMesh->GetArrayField(TEXT("params"))[0]->AsObject()->GetStringField(TEXT("type")),
+	          FString(TEXT("UPoseableMeshComponent")));
 
 	const TSharedPtr<FJsonObject> TickAdd = FindFunction(TEXT("TickAdd"));
 	ASSERT_TRUE(TickAdd.IsValid());

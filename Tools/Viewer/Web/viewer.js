@@ -9,6 +9,14 @@
 // audio follows it (and is put back in step when it drifts by more than a
 // tenth of a second). Playing stops at the last frame.
 //
+// A profile (the JSON kelutils profile writes) chosen in the Profile panel
+// maps the shown pose as the motion player would: each bone entry's source
+// (a joint's service or mannequin name) gives its target the joint's local
+// rotation as shown, each curve entry's source (a face curve) gives its
+// target weight times multiplier plus offset; names compare ignoring case.
+// The panel lists the entries the motion lacks and the joints and curves no
+// entry maps.
+//
 // window.kelViewer is the page's handle for tests and for the console: the
 // time, play and pause, a joint's world position and the bars' weights as
 // shown.
@@ -32,6 +40,7 @@ const state = {
   bars: [],
   selected: null,
   marker: null,
+  profile: null,
 };
 
 function setStatus(text) {
@@ -113,6 +122,7 @@ function applyTime() {
   updateBars();
   updateMarker();
   drawCurve();
+  updateProfile();
 }
 
 function syncAudio(force) {
@@ -300,6 +310,116 @@ function drawCurve() {
   g.stroke();
 }
 
+// ---- profile ----------------------------------------------------------------
+
+const same = (a, b) => a.toLowerCase() === b.toLowerCase();
+
+// The profile's entries against the shown motion: which entries meet a
+// joint or a face curve, which do not, and what nothing maps.
+function bindProfile(profile) {
+  const joints = state.info.joints;
+  const bones = [];
+  const missingBones = [];
+  for (const entry of profile.bones ?? []) {
+    const joint = joints.find((j) => same(j.dm, entry.source) || same(j.ue, entry.source));
+    if (joint) bones.push({ target: entry.target, source: entry.source, joint: joint.dm });
+    else missingBones.push(entry.source);
+  }
+  const curves = [];
+  const missingCurves = [];
+  for (const entry of profile.curves ?? []) {
+    const curve = state.faceNames.find((n) => same(n, entry.source));
+    if (curve !== undefined)
+      curves.push({ target: entry.target, source: entry.source, curve,
+        multiplier: entry.multiplier ?? 1, offset: entry.offset ?? 0 });
+    else missingCurves.push(entry.source);
+  }
+  const unmappedBones = joints.map((j) => j.dm).filter((n) => !bones.some((b) => b.joint === n));
+  const unmappedCurves = state.faceNames.filter((n) => !curves.some((c) => c.curve === n));
+  return { name: profile.name ?? '', bones, curves, missingBones, missingCurves, unmappedBones, unmappedCurves };
+}
+
+// The mapped pose at the shown time, by the profile's target names.
+function mappedPose() {
+  const p = state.profile;
+  if (!p) return null;
+  const influences = state.faceMesh ? state.faceMesh.morphTargetInfluences : [];
+  const dictionary = state.faceMesh ? state.faceMesh.morphTargetDictionary : {};
+  return {
+    name: p.name,
+    bones: p.bones.map((b) => {
+      const q = state.root.getObjectByName(b.joint).quaternion;
+      return [b.target, b.source, [q.x, q.y, q.z, q.w]];
+    }),
+    curves: p.curves.map((c) => [c.target, c.source, (influences[dictionary[c.curve]] ?? 0) * c.multiplier + c.offset]),
+    missingBones: p.missingBones,
+    missingCurves: p.missingCurves,
+    unmappedBones: p.unmappedBones,
+    unmappedCurves: p.unmappedCurves,
+  };
+}
+
+function setProfile(text) {
+  const profile = JSON.parse(text);
+  if (typeof profile !== 'object' || profile === null || !Array.isArray(profile.bones ?? []) ||
+      !Array.isArray(profile.curves ?? []))
+    throw new Error('not a profile: bones and curves are arrays');
+  state.profile = bindProfile(profile);
+  const p = state.profile;
+  $('profile-note').textContent =
+    `(${p.name}: ${p.bones.length} bones and ${p.curves.length} curves mapped)`;
+  const list = (title, names) => (names.length ? `${title} (${names.length}): ${names.join(', ')}` : '');
+  const box = $('profile-unmapped');
+  box.replaceChildren();
+  for (const [title, names, kind] of [
+    ['the motion lacks these bones', p.missingBones, 'missing-bones'],
+    ['the motion lacks these curves', p.missingCurves, 'missing-curves'],
+    ['bones nothing maps', p.unmappedBones, 'unmapped-bones'],
+    ['curves nothing maps', p.unmappedCurves, 'unmapped-curves'],
+  ]) {
+    const text = list(title, names);
+    if (!text) continue;
+    const line = document.createElement('p');
+    line.dataset.kind = kind;
+    line.textContent = text;
+    box.append(line);
+  }
+  updateProfile();
+}
+
+function updateProfile() {
+  const pose = mappedPose();
+  const table = $('profile-pose');
+  if (!pose) return;
+  const rows = [
+    ...pose.bones.map(([target, source, q]) => [target, source, q.map((v) => v.toFixed(3)).join(' ')]),
+    ...pose.curves.map(([target, source, v]) => [target, source, v.toFixed(3)]),
+  ];
+  table.replaceChildren();
+  for (const cells of rows) {
+    const row = document.createElement('tr');
+    for (const text of cells) {
+      const cell = document.createElement('td');
+      cell.textContent = text;
+      row.append(cell);
+    }
+    table.append(row);
+  }
+}
+
+$('profile-file').addEventListener('change', async (e) => {
+  const file = e.target.files[0];
+  if (!file) return;
+  try {
+    setProfile(await file.text());
+  } catch (error) {
+    state.profile = null;
+    $('profile-pose').replaceChildren();
+    $('profile-unmapped').replaceChildren();
+    $('profile-note').textContent = `(${file.name} is not a profile: ${error.message})`;
+  }
+});
+
 // ---- loading ----------------------------------------------------------------
 
 async function load() {
@@ -383,4 +503,10 @@ window.kelViewer = {
   faceWeights() {
     return state.bars.map((b) => [b.name, Number(b.bar.dataset.weight)]);
   },
+  // Chooses a profile from its JSON text, as the Profile panel does.
+  setProfile,
+  // The shown pose through the chosen profile (null before one): bones
+  // [target, source, [x, y, z, w]], curves [target, source, value], and the
+  // missing and unmapped names.
+  mappedPose,
 };

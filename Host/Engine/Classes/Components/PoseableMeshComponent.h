@@ -9,8 +9,9 @@
 // so children follow: setting bones parent first poses a chain. SetBone
 // RotationByName and SetBoneLocationByName change only that part of the
 // bone's component-space transform. A name the mesh lacks is ignored
-// (reads answer the identity). Scale is taken as 1. A plain value class as
-// USkinnedMeshComponent is (Components/SkinnedMeshComponent.h). Game thread.
+// (reads answer the identity). Scale is taken as 1. A component made with
+// NewObject, as USkinnedMeshComponent (Components/SkinnedMeshComponent.h).
+// Game thread.
 #pragma once
 
 #include "Components/SkinnedMeshComponent.h"

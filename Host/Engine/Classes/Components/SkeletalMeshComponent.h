@@ -1,7 +1,6 @@
 // USkeletalMeshComponent: a skinned mesh component driven by a skeleton. Its
 // bone queries are those of USkinnedMeshComponent
-// (Components/SkinnedMeshComponent.h), a plain value class for now, not a
-// UObject; it is created, owned and destroyed by its user.
+// (Components/SkinnedMeshComponent.h), a component made with NewObject.
 //
 // Morph targets: SetMorphTarget sets a named weight the mesh renders with
 // (names compare as FName: ignoring case); with bRemoveZeroWeight a weight
@@ -13,7 +12,7 @@
 #include "Components/SkinnedMeshComponent.h"
 #include "Containers/Map.h"
 
-class USkeletalMeshComponent : public USkinnedMeshComponent
+class HOST_API USkeletalMeshComponent : public USkinnedMeshComponent
 {
 public:
 	void SetMorphTarget(FName MorphTargetName, float Value, bool bRemoveZeroWeight = true)

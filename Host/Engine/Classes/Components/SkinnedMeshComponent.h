@@ -2,10 +2,10 @@
 // module's diagnostics read it: bone names by index and each bone's parent.
 // USkeletalMeshComponent (Components/SkeletalMeshComponent.h) derives from it.
 //
-// For now this is a plain class, not a UObject: it is created, owned and
-// destroyed by its user like any value, and carries no reflection or
-// garbage-collection state. Code that holds it by pointer keeps working when
-// it later takes the object system's base.
+// A scene component (a UObject): made with NewObject<T>(Outer), in an actor
+// (then RegisterComponent, as any component) or on its own; the collector
+// takes it as any object (Object.h), so a user that keeps one holds it
+// strongly.
 //
 // Bones are numbered from 0 in the order they are added. A bone's parent is
 // given by index and must already exist (an index below the new bone's), or
@@ -15,6 +15,7 @@
 // name or index answer INDEX_NONE or NAME_None; they never fail.
 #pragma once
 
+#include "Components/SceneComponent.h"
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
@@ -31,7 +32,7 @@ enum Type
 };
 }
 
-class USkinnedMeshComponent
+class HOST_API USkinnedMeshComponent : public USceneComponent
 {
 public:
 	// Appends a bone; returns its index.

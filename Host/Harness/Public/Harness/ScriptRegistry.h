@@ -22,6 +22,13 @@
 // destroyed, so modules may unregister from their static destructors at
 // process exit.
 //
+// The engine's classes. A module's functions may take or give pointers to a
+// few of the engine's own classes (UPoseableMeshComponent and
+// USkeletalMeshComponent, the meshes a player poses): the registry knows
+// them from its making, by type and by name as it knows the module's, so
+// values of them pass to and from script. They are no module's surface:
+// GetClasses does not list them, and nothing unregisters them.
+//
 // Calls. FScriptFunction::Call takes one value per parameter in declaration
 // order (inputs as given, out parameters as MakeDefault of their type, ref
 // parameters with the caller's current value), runs the native function and
@@ -247,7 +254,7 @@ public:
 	static bool ParseDefaultText(const FScriptType& Type, const FString& Text, FScriptValue& OutValue);
 
 private:
-	FScriptRegistry() = default;
+	FScriptRegistry();
 
 	template <typename T> struct TEntry
 	{
@@ -260,4 +267,5 @@ private:
 	std::vector<TEntry<FScriptStruct>> Structs;
 	std::vector<TEntry<FScriptEvent>> Events;
 	std::vector<TEntry<FScriptClass>> Classes;
+	std::vector<TEntry<FScriptClass>> EngineClasses;
 };

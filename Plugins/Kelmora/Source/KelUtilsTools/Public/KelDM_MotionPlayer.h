@@ -5,7 +5,7 @@
 // Use: add the component to the character's actor (NewObject + Register
 // Component, or the editor's component list), set Profile (null: the
 // shipped "Mannequin" and "ARKitFace" combined), bind the character
-// (BindTarget, or SetPoseableMesh / SetMorphTargetMesh natively), then
+// (SetPoseableMesh and SetMorphTargetMesh, or BindTarget by names), then
 // Play(face, body, audio) with what a speak action delivered
 // (UKelDM_SpeakAction::OnSuccess), or PlayMotion(face, body) for records
 // without audio.
@@ -45,8 +45,11 @@
 //    motion's root as it is (a placement, not blended).
 //  - applied each frame to a poseable mesh (local rotations composed parent
 //    first into UPoseableMeshComponent::SetBoneRotationByName in component
-//    space, from the mesh's own rotations at binding) and to morph targets
-//    (USkeletalMeshComponent::SetMorphTarget), when set.
+//    space, from the mesh's own rotations at binding; the root position,
+//    centimetres, as the translation from its parent of the bone the
+//    service's root drives, through SetBoneLocationByName, from the mesh's
+//    own) and to morph targets (USkeletalMeshComponent::SetMorphTarget),
+//    when set. Both blend from the mesh's own pose with the weight.
 //
 // Ownership: the player owns its records, its sound wave and its audio
 // component (made in the owner actor). The meshes are the owner's; the
@@ -54,6 +57,8 @@
 #pragma once
 
 #include "Components/ActorComponent.h"
+#include "Components/PoseableMeshComponent.h"
+#include "Components/SkeletalMeshComponent.h"
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
 #include "KelBodyData.h"
@@ -70,8 +75,6 @@
 class UAudioComponent;
 class USoundWave;
 class USoundWaveProcedural;
-class UPoseableMeshComponent;
-class USkeletalMeshComponent;
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE(FKelMotionPlayerEvent);
 
@@ -172,16 +175,19 @@ public:
 	UFUNCTION(BlueprintPure, Category = "Kelmora|Motion")
 	FKelMotionPosition GetRootPosition() const;
 
+	// The mesh's bones become the target's (BindTarget, the report as it
+	// gives it); the player writes the pose to it each frame. Null detaches.
+	UFUNCTION(BlueprintCallable, Category = "Kelmora|Motion")
+	FKelMotionBindReport SetPoseableMesh(UPoseableMeshComponent* mesh);
+	// Profile curves are written as morph targets of the mesh. Null detaches.
+	UFUNCTION(BlueprintCallable, Category = "Kelmora|Motion")
+	void SetMorphTargetMesh(USkeletalMeshComponent* mesh) { MorphMesh = mesh; }
+
 	// ---- Native ----
 	const FKelMotionPose& GetPose() const { return Pose; }
 	// The profile the pose is indexed by: Profile, or the built-in default
 	// (Mannequin with ARKitFace) while Profile is null. Game thread.
 	const UKelMotionProfile& GetActiveProfile();
-	// The mesh's bones become the target's (BindTarget); the player writes
-	// the pose to it each frame. Null detaches.
-	FKelMotionBindReport SetPoseableMesh(UPoseableMeshComponent* Mesh);
-	// Profile curves are written as morph targets of the mesh. Null detaches.
-	void SetMorphTargetMesh(USkeletalMeshComponent* Mesh) { MorphMesh = Mesh; }
 	// The audio component of the voice playing now, or null.
 	UAudioComponent* GetAudioComponent() const;
 
@@ -244,5 +250,8 @@ private:
 	TArray<FName> MeshBones;
 	TArray<FName> MeshParents;
 	TArray<FQuat4d> MeshRestRotations;
+	// The entry of MeshBones the root position goes to (INDEX_NONE: none)
+	// and its translation from its parent at binding.
+	int32 MeshRootOrder = INDEX_NONE;
 	FVector MeshRestRoot = FVector(0.0, 0.0, 0.0);
 };

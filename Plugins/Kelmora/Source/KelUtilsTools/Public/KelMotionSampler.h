@@ -22,11 +22,15 @@
 // tables; a face record without names is in the order of
 // KelHuman_Skeleton::faceCurveNames). Sample(Time, Cursor, Pose) then costs
 // no search while Time moves forward: each curve's window steps on from the
-// last one, and a frame inside the same window reads no key (the window
-// keeps its two keys and the slerp's angle and sine). Curves keyed at the
-// same times (as the parsers key every bone, and every face curve, of a
-// frame) share one window: one step and one interpolation weight for all. A
-// Time before the window (a seek backwards) finds it again by bisection.
+// last one. Curves keyed at the same times (as the parsers key every bone,
+// and every face curve, of a frame) share one window: one step and one
+// interpolation weight for all, and Prepare packs their keys frame by frame
+// (a frame's rotations, or values, side by side, the slerp's angle and sine
+// of every key interval computed once), so a sample reads two adjacent rows
+// and calls no acos; the cursor then holds only the window. A curve keyed at
+// times of its own keeps a window of its own in the cursor, with its two
+// keys and the slerp's terms. A Time before the window (a seek backwards)
+// finds it again by bisection.
 // The values are those of FKelQuatCurve::Evaluate(Time, OneKeyTolerance)
 // and of the face and root curves' Evaluate(Time), bit for bit, ends
 // included (a rotation before the first key or after the last is the first
@@ -35,9 +39,12 @@
 // and FRichCurve::Eval, not an approximation.
 //
 // The sampler points at the records given to Prepare: the caller keeps them
-// alive and unchanged while it samples. Sample is const and touches only the
-// cursor and the pose it is given, so threads may sample one sampler at
-// once, each with its own cursor and pose.
+// alive and unchanged while it samples. It owns the packed rows (per frame
+// of a shared timeline: 32 bytes a bone plus 16 for its interval, 4 a
+// curve; Prepare computes one acos and one sine per bone and interval).
+// Sample is const and touches only the cursor and the pose it is
+// given, so threads may sample one sampler at once, each with its own
+// cursor and pose.
 #pragma once
 
 #include "Containers/Array.h"
@@ -67,15 +74,12 @@ struct FKelMotionBoneWindow
 {
 	FQuat4d Q0 = FQuat4d::Identity;
 	FQuat4d Q1 = FQuat4d::Identity;
-	// Of the slerp between Q0 and Q1: the angle and 1 / its sine, or linear
-	// weights when the keys are within 0.9999 of each other; Scale1's sign.
+	// Of the slerp between Q0 and Q1, as FKelMotionSampler::FSlerpTerms.
 	double Omega = 0.0;
-	double InvSin = 0.0;
+	double InvSin = 1.0;
 	float T0 = 0.0f;
 	float T1 = 0.0f;
 	int32 Low = INDEX_NONE;
-	bool bLinear = false;
-	bool bNegative = false;
 	// The window ends at the last key (Time may equal T1).
 	bool bLastWindow = false;
 };
@@ -145,23 +149,43 @@ public:
 		FRichCurveKey Last;
 	};
 
+	// The slerp's terms of one key interval (as FQuat4d::Slerp_NotNormalized
+	// has them): Omega the angle, 0 when the keys are within 0.9999 of each
+	// other (linear weights); InvSin 1 / sin(Omega) (1 when linear), negated
+	// when the second key's weight is.
+	struct FSlerpTerms
+	{
+		double Omega = 0.0;
+		double InvSin = 1.0;
+	};
+
 private:
 	static FCurveTrack MakeCurveTrack(const FRichCurve& Curve);
+	void PackSharedBones();
+	void PackSharedCurves();
 	void SampleSharedBones(float Time, FKelMotionCursor& Cursor, FQuat4d* Rotations) const;
 	void SampleSharedCurves(float Time, FKelMotionCursor& Cursor, float* Values) const;
 
 	const FKelBodyData* BodyRecord = nullptr;
 	const FKelFaceData* FaceRecord = nullptr;
 	TArray<FBoneTrack> BoneTracks;
-	// Bones whose keys lie at BoneTimeline's times (sampled through the
-	// cursor's BoneTimeline window), and the others.
-	FBoneTrack BoneTimeline;
+	// Bones whose keys lie at the times of BoneTimes (sampled through the
+	// cursor's BoneTimeline window), and the others. Their keys packed by
+	// frame: BoneRows[Frame * SharedBones.Num() + J] is the rotation of
+	// SharedBones[J] at BoneTimes[Frame], BoneIntervals[Frame * ... + J] the
+	// slerp from it to the next frame's.
+	TArray<float> BoneTimes;
 	TArray<int32> SharedBones;
 	TArray<int32> OwnBones;
+	TArray<FQuat4d> BoneRows;
+	TArray<FSlerpTerms> BoneIntervals;
 	TArray<FCurveTrack> CurveTracks;
-	FCurveTrack CurveTimeline;
+	// As the bones: CurveRows[Frame * SharedCurves.Num() + J] is the value
+	// of SharedCurves[J] at CurveTimes[Frame].
+	TArray<float> CurveTimes;
 	TArray<int32> SharedCurves;
 	TArray<int32> OwnCurves;
+	TArray<float> CurveRows;
 	FCurveTrack RootTracks[3];
 	// Per profile entry: the record's index, or INDEX_NONE.
 	TArray<int32> BoneSource;

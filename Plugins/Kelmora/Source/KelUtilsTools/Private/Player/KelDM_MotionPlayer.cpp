@@ -4,6 +4,7 @@
 #include "Components/PoseableMeshComponent.h"
 #include "Components/SkeletalMeshComponent.h"
 #include "Engine/World.h"
+#include "KelHuman_Skeleton.h"
 #include "Math/UnrealMathUtility.h"
 #include "Player/KelMotionWav.h"
 #include "Sound/SoundWaveProcedural.h"
@@ -408,17 +409,19 @@ FKelMotionBindReport UKelDM_MotionPlayer::BindTarget(const FKelMotionTarget& tar
 	return Report;
 }
 
-FKelMotionBindReport UKelDM_MotionPlayer::SetPoseableMesh(UPoseableMeshComponent* Mesh)
+FKelMotionBindReport UKelDM_MotionPlayer::SetPoseableMesh(UPoseableMeshComponent* mesh)
 {
-	PoseableMesh = Mesh;
+	PoseableMesh = mesh;
 	MeshOrder.Reset();
 	MeshBones.Reset();
 	MeshParents.Reset();
 	MeshRestRotations.Reset();
-	if (!Mesh)
+	MeshRootOrder = INDEX_NONE;
+	MeshRestRoot = FVector(0.0, 0.0, 0.0);
+	if (!mesh)
 		return FKelMotionBindReport();
 	TArray<FName> Names;
-	Mesh->GetBoneNames(Names);
+	mesh->GetBoneNames(Names);
 	FKelMotionTarget Target;
 	Target.CurveNames = BoundTarget.CurveNames;
 	for (const FName& Name : Names)
@@ -432,17 +435,27 @@ FKelMotionBindReport UKelDM_MotionPlayer::SetPoseableMesh(UPoseableMeshComponent
 	// The reference skeleton lists parents before children.
 	std::sort(MeshOrder.GetData(), MeshOrder.GetData() + MeshOrder.Num(),
 	          [this](int32 A, int32 B) { return Binding.BoneTargets[A] < Binding.BoneTargets[B]; });
+	// The bone the service's root drives takes the root position.
+	const KelHuman_Skeleton Tables;
+	const FString& ServiceRoot = Tables.dmTree[0];
+	const TArray<FKelMotionBoneMap>& Maps = GetActiveProfile().Entries.Bones;
 	for (const int32 Index : MeshOrder)
 	{
 		const FName Bone = Names[Binding.BoneTargets[Index]];
-		const FName Parent = Mesh->GetParentBone(Bone);
-		const FQuat4d BoneQ = Mesh->GetBoneTransformByName(Bone, EBoneSpaces::ComponentSpace).GetRotation();
-		const FQuat4d ParentQ = Parent.IsNone()
-		                            ? FQuat4d::Identity
-		                            : Mesh->GetBoneTransformByName(Parent, EBoneSpaces::ComponentSpace).GetRotation();
+		const FName Parent = mesh->GetParentBone(Bone);
+		const FTransform BoneT = mesh->GetBoneTransformByName(Bone, EBoneSpaces::ComponentSpace);
+		const FTransform ParentT =
+		    Parent.IsNone() ? FTransform::Identity : mesh->GetBoneTransformByName(Parent, EBoneSpaces::ComponentSpace);
+		const FQuat4d InvParent = ParentT.GetRotation().Inverse();
+		if (MeshRootOrder == INDEX_NONE && Maps.IsValidIndex(Index) &&
+		    Maps[Index].Source.Equals(ServiceRoot, ESearchCase::IgnoreCase))
+		{
+			MeshRootOrder = MeshBones.Num();
+			MeshRestRoot = ParentT.InverseTransformPosition(BoneT.GetTranslation());
+		}
 		MeshBones.Add(Bone);
 		MeshParents.Add(Parent);
-		MeshRestRotations.Add(ParentQ.Inverse() * BoneQ);
+		MeshRestRotations.Add(InvParent * BoneT.GetRotation());
 	}
 	return Report;
 }
@@ -458,13 +471,21 @@ void UKelDM_MotionPlayer::ApplyToMeshes()
 			if (!Pose.BoneRotations.IsValidIndex(Index))
 				continue;
 			const FQuat4d Local = FQuat4d::Slerp(MeshRestRotations[Order], Pose.BoneRotations[Index], Weight);
-			const FQuat4d ParentQ =
+			const FTransform ParentT =
 			    MeshParents[Order].IsNone()
-			        ? FQuat4d::Identity
-			        : PoseableMesh->GetBoneTransformByName(MeshParents[Order], EBoneSpaces::ComponentSpace)
-			              .GetRotation();
-			PoseableMesh->SetBoneRotationByName(MeshBones[Order], (ParentQ * Local).Rotator(),
+			        ? FTransform::Identity
+			        : PoseableMesh->GetBoneTransformByName(MeshParents[Order], EBoneSpaces::ComponentSpace);
+			PoseableMesh->SetBoneRotationByName(MeshBones[Order], (ParentT.GetRotation() * Local).Rotator(),
 			                                    EBoneSpaces::ComponentSpace);
+			// The root position is the bone's translation from its parent
+			// (centimetres, the parent's frame), as the motion node sets
+			// it; blended from the mesh's own with the weight.
+			if (Order == MeshRootOrder)
+			{
+				const FVector Translation = MeshRestRoot + (Pose.RootPosition - MeshRestRoot) * Weight;
+				PoseableMesh->SetBoneLocationByName(MeshBones[Order], ParentT.TransformPosition(Translation),
+				                                    EBoneSpaces::ComponentSpace);
+			}
 		}
 	}
 	if (MorphMesh)

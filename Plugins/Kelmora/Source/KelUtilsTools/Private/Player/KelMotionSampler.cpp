@@ -39,18 +39,46 @@ int32 ResolveCurve(const FKelFaceData& Face, const FString& Source)
 
 // The window's first key: the last key not later than Time, at most Num - 2
 // (Time lies within the keys). A cursor ahead of Time is found again.
-template <typename KeyT> int32 StepWindow(const KeyT* Data, int32 Num, float Time, int32& Cursor)
+template <typename KeyT, typename TimeOf>
+int32 StepWindow(const KeyT* Data, int32 Num, float Time, int32& Cursor, TimeOf&& KeyTime)
 {
 	int32 Index = Cursor;
-	if (Index < 0 || Index > Num - 2 || Data[Index].Time > Time)
+	if (Index < 0 || Index > Num - 2 || KeyTime(Data[Index]) > Time)
 	{
-		const KeyT* Next = std::upper_bound(Data, Data + Num, Time, [](float T, const KeyT& K) { return T < K.Time; });
+		const KeyT* Next =
+		    std::upper_bound(Data, Data + Num, Time, [&KeyTime](float T, const KeyT& K) { return T < KeyTime(K); });
 		Index = FMath::Clamp(int32(Next - Data) - 1, 0, Num - 2);
 	}
-	while (Index < Num - 2 && Data[Index + 1].Time <= Time)
+	while (Index < Num - 2 && KeyTime(Data[Index + 1]) <= Time)
 		++Index;
 	Cursor = Index;
 	return Index;
+}
+
+template <typename KeyT> int32 StepWindow(const KeyT* Data, int32 Num, float Time, int32& Cursor)
+{
+	return StepWindow(Data, Num, Time, Cursor, [](const KeyT& K) { return K.Time; });
+}
+
+int32 StepTimes(const float* Times, int32 Num, float Time, int32& Cursor)
+{
+	return StepWindow(Times, Num, Time, Cursor, [](float T) { return T; });
+}
+
+// As FQuat4d::Slerp_NotNormalized: what depends on the two keys only.
+FKelMotionSampler::FSlerpTerms SlerpTerms(const FQuat4d& Q0, const FQuat4d& Q1)
+{
+	FKelMotionSampler::FSlerpTerms Terms;
+	const double RawCosom = Q0 | Q1;
+	const double Cosom = RawCosom >= 0.0 ? RawCosom : -RawCosom;
+	if (Cosom < double(0.9999f))
+	{
+		Terms.Omega = FMath::Acos(Cosom);
+		Terms.InvSin = 1.0 / FMath::Sin(Terms.Omega);
+	}
+	if (!(RawCosom >= 0.0))
+		Terms.InvSin = -Terms.InvSin;
+	return Terms;
 }
 
 void FillWindow(FKelMotionBoneWindow& W, const FKelQuatCurveKey* Data, int32 Low)
@@ -60,37 +88,28 @@ void FillWindow(FKelMotionBoneWindow& W, const FKelQuatCurveKey* Data, int32 Low
 	W.Q1 = Data[Low + 1].Value;
 	W.T0 = Data[Low].Time;
 	W.T1 = Data[Low + 1].Time;
-	// As FQuat4d::Slerp_NotNormalized: what depends on the two keys only.
-	const double RawCosom = W.Q0 | W.Q1;
-	const double Cosom = RawCosom >= 0.0 ? RawCosom : -RawCosom;
-	W.bNegative = !(RawCosom >= 0.0);
-	W.bLinear = !(Cosom < double(0.9999f));
-	if (!W.bLinear)
-	{
-		W.Omega = FMath::Acos(Cosom);
-		W.InvSin = 1.0 / FMath::Sin(W.Omega);
-	}
+	const FKelMotionSampler::FSlerpTerms Terms = SlerpTerms(W.Q0, W.Q1);
+	W.Omega = Terms.Omega;
+	W.InvSin = Terms.InvSin;
 }
 
-// Slerp_NotNormalized(Q0, Q1, Alpha) from the window's terms, normalised as
-// FKelQuatCurve normalises.
-FQuat4d Interpolate(const FKelMotionBoneWindow& W, double Alpha)
+// Slerp_NotNormalized(A, B, Alpha) from the interval's terms, normalised as
+// FKelQuatCurve normalises. The sign rides on InvSin: x * -y is -(x * y)
+// exactly, so Scale1 is the slerp's, bit for bit.
+FORCEINLINE FQuat4d Interpolate(const FQuat4d& A, const FQuat4d& B, double Omega, double InvSin, double Alpha)
 {
 	double Scale0;
 	double Scale1;
-	if (!W.bLinear)
+	if (Omega != 0.0)
 	{
-		Scale0 = FMath::Sin((1.0 - Alpha) * W.Omega) * W.InvSin;
-		Scale1 = FMath::Sin(Alpha * W.Omega) * W.InvSin;
+		Scale0 = FMath::Sin((1.0 - Alpha) * Omega) * FMath::Abs(InvSin);
+		Scale1 = FMath::Sin(Alpha * Omega) * InvSin;
 	}
 	else
 	{
 		Scale0 = 1.0 - Alpha;
-		Scale1 = Alpha;
+		Scale1 = InvSin < 0.0 ? -Alpha : Alpha;
 	}
-	Scale1 = W.bNegative ? -Scale1 : Scale1;
-	const FQuat4d& A = W.Q0;
-	const FQuat4d& B = W.Q1;
 	const double X = Scale0 * A.X + Scale1 * B.X;
 	const double Y = Scale0 * A.Y + Scale1 * B.Y;
 	const double Z = Scale0 * A.Z + Scale1 * B.Z;
@@ -126,7 +145,7 @@ FQuat4d EvaluateQuat(const FKelMotionSampler::FBoneTrack& Track, float Time, FKe
 		return W.Q0;
 	if (FMath::Abs(Time - W.T1) <= KeyHitTolerance)
 		return W.Q1;
-	return Interpolate(W, double((Time - W.T0) / (W.T1 - W.T0)));
+	return Interpolate(W.Q0, W.Q1, W.Omega, W.InvSin, double((Time - W.T0) / (W.T1 - W.T0)));
 }
 
 float EvaluateRich(const FKelMotionSampler::FCurveTrack& Track, float Time, FKelMotionCurveWindow& W)
@@ -196,22 +215,7 @@ void FKelMotionSampler::Prepare(const FKelBodyData* Body, const FKelFaceData* Fa
 			Track.LastTime = Keys.IsEmpty() ? 0.0f : Keys.Last().Time;
 		}
 	}
-	// Curves keyed at the same times (as the parsers key every bone of a
-	// frame) share one window: one search and one interpolation weight.
-	SharedBones.Reset();
-	OwnBones.Reset();
-	BoneTimeline = FBoneTrack();
-	for (const FBoneTrack& Track : BoneTracks)
-		if (Track.Num >= 2 && BoneTimeline.Num == 0)
-			BoneTimeline = Track;
-	for (int32 Index = 0; Index < BoneTracks.Num(); ++Index)
-	{
-		const FBoneTrack& Track = BoneTracks[Index];
-		bool bShared = Track.Num >= 2 && Track.Num == BoneTimeline.Num;
-		for (int32 Key = 0; bShared && Key < Track.Num; ++Key)
-			bShared = Track.Keys[Key].Time == BoneTimeline.Keys[Key].Time;
-		(bShared ? SharedBones : OwnBones).Add(Index);
-	}
+	PackSharedBones();
 	for (const FKelMotionCurveMap& Map : Profile.Entries.Curves)
 	{
 		const int32 Source = Face ? ResolveCurve(*Face, Map.Source) : INDEX_NONE;
@@ -224,25 +228,87 @@ void FKelMotionSampler::Prepare(const FKelBodyData* Body, const FKelFaceData* Fa
 			Track = MakeCurveTrack(Face->curves[Source].FloatCurve);
 		}
 	}
-	SharedCurves.Reset();
-	OwnCurves.Reset();
-	CurveTimeline = FCurveTrack();
-	for (const FCurveTrack& Track : CurveTracks)
-		if (Track.Num >= 2 && CurveTimeline.Num == 0)
-			CurveTimeline = Track;
-	for (int32 Index = 0; Index < CurveTracks.Num(); ++Index)
-	{
-		const FCurveTrack& Track = CurveTracks[Index];
-		bool bShared = Track.Num >= 2 && Track.Num == CurveTimeline.Num;
-		for (int32 Key = 0; bShared && Key < Track.Num; ++Key)
-			bShared = Track.Keys[Key].Time == CurveTimeline.Keys[Key].Time;
-		(bShared ? SharedCurves : OwnCurves).Add(Index);
-	}
+	PackSharedCurves();
 	for (int32 Axis = 0; Axis < 3; ++Axis)
 	{
 		RootTracks[Axis] = Body ? MakeCurveTrack(Body->hipsPosCurve.FloatCurves[Axis]) : FCurveTrack();
 	}
 	Duration = FMath::Max(Body ? Body->totalTime : 0.0f, Face ? Face->totalTime : 0.0f);
+}
+
+// Curves keyed at the same times (as the parsers key every bone of a frame)
+// share one window: one search and one interpolation weight, their keys
+// packed frame by frame, the slerp of every interval computed here once.
+void FKelMotionSampler::PackSharedBones()
+{
+	SharedBones.Reset();
+	OwnBones.Reset();
+	BoneTimes.Reset();
+	BoneRows.Reset();
+	BoneIntervals.Reset();
+	const FBoneTrack* Timeline = nullptr;
+	for (const FBoneTrack& Track : BoneTracks)
+		if (Track.Num >= 2 && !Timeline)
+			Timeline = &Track;
+	for (int32 Index = 0; Index < BoneTracks.Num(); ++Index)
+	{
+		const FBoneTrack& Track = BoneTracks[Index];
+		bool bShared = Timeline && Track.Num == Timeline->Num;
+		for (int32 Key = 0; bShared && Key < Track.Num; ++Key)
+			bShared = Track.Keys[Key].Time == Timeline->Keys[Key].Time;
+		(bShared ? SharedBones : OwnBones).Add(Index);
+	}
+	if (SharedBones.IsEmpty())
+		return;
+	const int32 Frames = Timeline->Num;
+	const int32 Width = SharedBones.Num();
+	BoneTimes.SetNumUninitialized(Frames);
+	BoneRows.SetNumUninitialized(Frames * Width);
+	BoneIntervals.SetNumUninitialized((Frames - 1) * Width);
+	for (int32 Frame = 0; Frame < Frames; ++Frame)
+		BoneTimes[Frame] = Timeline->Keys[Frame].Time;
+	for (int32 J = 0; J < Width; ++J)
+	{
+		const FKelQuatCurveKey* Keys = BoneTracks[SharedBones[J]].Keys;
+		for (int32 Frame = 0; Frame < Frames; ++Frame)
+			BoneRows[Frame * Width + J] = Keys[Frame].Value;
+		for (int32 Frame = 0; Frame + 1 < Frames; ++Frame)
+			BoneIntervals[Frame * Width + J] = SlerpTerms(Keys[Frame].Value, Keys[Frame + 1].Value);
+	}
+}
+
+void FKelMotionSampler::PackSharedCurves()
+{
+	SharedCurves.Reset();
+	OwnCurves.Reset();
+	CurveTimes.Reset();
+	CurveRows.Reset();
+	const FCurveTrack* Timeline = nullptr;
+	for (const FCurveTrack& Track : CurveTracks)
+		if (Track.Num >= 2 && !Timeline)
+			Timeline = &Track;
+	for (int32 Index = 0; Index < CurveTracks.Num(); ++Index)
+	{
+		const FCurveTrack& Track = CurveTracks[Index];
+		bool bShared = Timeline && Track.Num == Timeline->Num;
+		for (int32 Key = 0; bShared && Key < Track.Num; ++Key)
+			bShared = Track.Keys[Key].Time == Timeline->Keys[Key].Time;
+		(bShared ? SharedCurves : OwnCurves).Add(Index);
+	}
+	if (SharedCurves.IsEmpty())
+		return;
+	const int32 Frames = Timeline->Num;
+	const int32 Width = SharedCurves.Num();
+	CurveTimes.SetNumUninitialized(Frames);
+	CurveRows.SetNumUninitialized(Frames * Width);
+	for (int32 Frame = 0; Frame < Frames; ++Frame)
+		CurveTimes[Frame] = Timeline->Keys[Frame].Time;
+	for (int32 J = 0; J < Width; ++J)
+	{
+		const FRichCurveKey* Keys = CurveTracks[SharedCurves[J]].Keys;
+		for (int32 Frame = 0; Frame < Frames; ++Frame)
+			CurveRows[Frame * Width + J] = Keys[Frame].Value;
+	}
 }
 
 void FKelMotionSampler::ResetCursor(FKelMotionCursor& Cursor) const
@@ -275,7 +341,7 @@ void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionP
 	const FBoneTrack* Bones = BoneTracks.GetData();
 	FKelMotionCurveWindow* CurveWindows = Cursor.Curves.GetData();
 	const FCurveTrack* Curves = CurveTracks.GetData();
-	// The keys of every window this sample leaves, asked for at once, so
+	// The keys of every own window this sample leaves, asked for at once, so
 	// their reads overlap rather than wait one after another behind the
 	// interpolations.
 	for (const int32 Index : OwnBones)
@@ -287,25 +353,12 @@ void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionP
 			FPlatformMisc::Prefetch(Bones[Index].Keys + W.Low + 2);
 		}
 	}
-	const FKelMotionTimelineWindow& BoneTime = Cursor.BoneTimeline;
-	if (BoneTime.Low != INDEX_NONE && Time >= BoneTime.T1 && BoneTime.Low + 2 < BoneTimeline.Num)
-	{
-		for (const int32 Index : SharedBones)
-		{
-			FPlatformMisc::Prefetch(Bones[Index].Keys + BoneTime.Low + 1);
-			FPlatformMisc::Prefetch(Bones[Index].Keys + BoneTime.Low + 2);
-		}
-	}
 	for (const int32 Index : OwnCurves)
 	{
 		const FKelMotionCurveWindow& W = CurveWindows[Index];
 		if (W.Low != INDEX_NONE && Time >= W.T1 && W.Low + 2 < Curves[Index].Num)
 			FPlatformMisc::Prefetch(Curves[Index].Keys + W.Low + 2);
 	}
-	const FKelMotionTimelineWindow& CurveTime = Cursor.CurveTimeline;
-	if (CurveTime.Low != INDEX_NONE && Time >= CurveTime.T1 && CurveTime.Low + 2 < CurveTimeline.Num)
-		for (const int32 Index : SharedCurves)
-			FPlatformMisc::Prefetch(Curves[Index].Keys + CurveTime.Low + 2);
 
 	// A bone or curve the record lacks has an empty track: the identity, 0.
 	SampleSharedBones(Time, Cursor, Rotations);
@@ -325,90 +378,112 @@ void FKelMotionSampler::Sample(float Time, FKelMotionCursor& Cursor, FKelMotionP
 		Values[Index] = Values[Index] * Multipliers[Index] + Offsets[Index];
 }
 
+namespace
+{
+// The cache lines of Bytes at Data, asked for ahead of their use.
+void PrefetchRange(const void* Data, SIZE_T Bytes)
+{
+	const char* Byte = static_cast<const char*>(Data);
+	for (SIZE_T Offset = 0; Offset < Bytes; Offset += 64)
+		FPlatformMisc::Prefetch(Byte + Offset);
+}
+} // namespace
+
 void FKelMotionSampler::SampleSharedBones(float Time, FKelMotionCursor& Cursor, FQuat4d* Rotations) const
 {
-	if (SharedBones.IsEmpty())
+	const int32 Width = SharedBones.Num();
+	if (Width == 0)
 		return;
+	const int32 Frames = BoneTimes.Num();
+	const int32* Targets = SharedBones.GetData();
 	FKelMotionTimelineWindow& T = Cursor.BoneTimeline;
-	FKelMotionBoneWindow* Windows = Cursor.Bones.GetData();
-	const FBoneTrack* Bones = BoneTracks.GetData();
 	if (!(T.Low != INDEX_NONE && T.T0 <= Time && (Time < T.T1 || (T.bLastWindow && Time <= T.T1))))
 	{
-		if (!(Time >= BoneTimeline.FirstTime && Time <= BoneTimeline.LastTime))
+		if (!(Time >= BoneTimes[0] && Time <= BoneTimes[Frames - 1]))
 		{
-			for (const int32 Index : SharedBones)
-				Rotations[Index] = Bones[Index].Keys[0].Value;
+			for (int32 J = 0; J < Width; ++J)
+				Rotations[Targets[J]] = BoneRows[J];
 			return;
 		}
 		int32 Low = T.Low;
-		StepWindow(BoneTimeline.Keys, BoneTimeline.Num, Time, Low);
+		StepTimes(BoneTimes.GetData(), Frames, Time, Low);
 		T.Low = Low;
-		T.T0 = BoneTimeline.Keys[Low].Time;
-		T.T1 = BoneTimeline.Keys[Low + 1].Time;
-		T.bLastWindow = Low == BoneTimeline.Num - 2;
-		for (const int32 Index : SharedBones)
-			FillWindow(Windows[Index], Bones[Index].Keys, Low);
+		T.T0 = BoneTimes[Low];
+		T.T1 = BoneTimes[Low + 1];
+		T.bLastWindow = Low == Frames - 2;
+		// The next window's rows, while this one's are read.
+		if (Low + 2 < Frames)
+		{
+			PrefetchRange(&BoneRows[(Low + 2) * Width], Width * sizeof(FQuat4d));
+			PrefetchRange(&BoneIntervals[(Low + 1) * Width], Width * sizeof(FSlerpTerms));
+		}
 	}
+	const FQuat4d* Row0 = &BoneRows[T.Low * Width];
+	const FQuat4d* Row1 = Row0 + Width;
 	if (FMath::Abs(Time - T.T0) <= KeyHitTolerance)
 	{
-		for (const int32 Index : SharedBones)
-			Rotations[Index] = Windows[Index].Q0;
+		for (int32 J = 0; J < Width; ++J)
+			Rotations[Targets[J]] = Row0[J];
 	}
 	else if (FMath::Abs(Time - T.T1) <= KeyHitTolerance)
 	{
-		for (const int32 Index : SharedBones)
-			Rotations[Index] = Windows[Index].Q1;
+		for (int32 J = 0; J < Width; ++J)
+			Rotations[Targets[J]] = Row1[J];
 	}
 	else
 	{
+		const FSlerpTerms* Terms = &BoneIntervals[T.Low * Width];
 		const double Alpha = double((Time - T.T0) / (T.T1 - T.T0));
-		for (const int32 Index : SharedBones)
-			Rotations[Index] = Interpolate(Windows[Index], Alpha);
+		for (int32 J = 0; J < Width; ++J)
+			Rotations[Targets[J]] = Interpolate(Row0[J], Row1[J], Terms[J].Omega, Terms[J].InvSin, Alpha);
 	}
 }
 
 void FKelMotionSampler::SampleSharedCurves(float Time, FKelMotionCursor& Cursor, float* Values) const
 {
-	if (SharedCurves.IsEmpty())
+	const int32 Width = SharedCurves.Num();
+	if (Width == 0)
 		return;
-	const FCurveTrack* Curves = CurveTracks.GetData();
-	if (!(Time > CurveTimeline.First.Time))
+	const int32 Frames = CurveTimes.Num();
+	const int32* Targets = SharedCurves.GetData();
+	// As FRichCurve::Eval: the first key's value up to its time, the last's
+	// from its time on.
+	if (!(Time > CurveTimes[0]))
 	{
-		for (const int32 Index : SharedCurves)
-			Values[Index] = Curves[Index].First.Value;
+		for (int32 J = 0; J < Width; ++J)
+			Values[Targets[J]] = CurveRows[J];
 		return;
 	}
-	if (Time >= CurveTimeline.Last.Time)
+	if (Time >= CurveTimes[Frames - 1])
 	{
-		for (const int32 Index : SharedCurves)
-			Values[Index] = Curves[Index].Last.Value;
+		const float* Last = &CurveRows[(Frames - 1) * Width];
+		for (int32 J = 0; J < Width; ++J)
+			Values[Targets[J]] = Last[J];
 		return;
 	}
 	FKelMotionTimelineWindow& T = Cursor.CurveTimeline;
-	FKelMotionCurveWindow* Windows = Cursor.Curves.GetData();
 	if (!(T.Low != INDEX_NONE && T.T0 <= Time && Time < T.T1))
 	{
 		int32 Low = T.Low;
-		StepWindow(CurveTimeline.Keys, CurveTimeline.Num, Time, Low);
+		StepTimes(CurveTimes.GetData(), Frames, Time, Low);
 		T.Low = Low;
-		T.T0 = CurveTimeline.Keys[Low].Time;
-		T.T1 = CurveTimeline.Keys[Low + 1].Time;
-		for (const int32 Index : SharedCurves)
-		{
-			Windows[Index].V0 = Curves[Index].Keys[Low].Value;
-			Windows[Index].V1 = Curves[Index].Keys[Low + 1].Value;
-		}
+		T.T0 = CurveTimes[Low];
+		T.T1 = CurveTimes[Low + 1];
+		if (Low + 2 < Frames)
+			PrefetchRange(&CurveRows[(Low + 2) * Width], Width * sizeof(float));
 	}
+	const float* Row0 = &CurveRows[T.Low * Width];
+	const float* Row1 = Row0 + Width;
 	const float Span = T.T1 - T.T0;
 	if (Span <= 0.0f)
 	{
-		for (const int32 Index : SharedCurves)
-			Values[Index] = Windows[Index].V1;
+		for (int32 J = 0; J < Width; ++J)
+			Values[Targets[J]] = Row1[J];
 		return;
 	}
 	const float Alpha = (Time - T.T0) / Span;
-	for (const int32 Index : SharedCurves)
-		Values[Index] = FMath::Lerp(Windows[Index].V0, Windows[Index].V1, Alpha);
+	for (int32 J = 0; J < Width; ++J)
+		Values[Targets[J]] = FMath::Lerp(Row0[J], Row1[J], Alpha);
 }
 
 int32 FKelMotionSampler::NumUnresolvedBones() const
