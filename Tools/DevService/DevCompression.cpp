@@ -13,9 +13,9 @@ namespace
 {
 bool EqualsIgnoreCase(std::string_view A, std::string_view B)
 {
-	return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-	                                          [](char X, char Y)
-	                                          { return std::tolower(uint8_t(X)) == std::tolower(uint8_t(Y)); });
+	return A.size() == B.size() &&
+	       std::equal(A.begin(), A.end(), B.begin(),
+	                  [](char X, char Y) { return std::tolower(uint8_t(X)) == std::tolower(uint8_t(Y)); });
 }
 
 std::string_view Trim(std::string_view S)
@@ -121,7 +121,8 @@ void SettleCoding(const httplib::Request& Request, httplib::Response& Response)
 	// set_content_provider sets Content-Type again; one header, not two.
 	Response.headers.erase("Content-Type");
 	Response.set_content_provider(Data->size(), Type.empty() ? "text/plain" : Type,
-	                              [Data](size_t Offset, size_t Length, httplib::DataSink& Sink)
-	                              { return Sink.write(Data->data() + Offset, std::min(Length, Data->size() - Offset)); });
+	                              [Data](size_t Offset, size_t Length, httplib::DataSink& Sink) {
+		                              return Sink.write(Data->data() + Offset, std::min(Length, Data->size() - Offset));
+	                              });
 }
 } // namespace DevCompression
