@@ -11,6 +11,8 @@
 
 namespace
 {
+constexpr size_t ParallelCodingBytes = size_t(1) << 20;
+
 bool EqualsIgnoreCase(std::string_view A, std::string_view B)
 {
 	return A.size() == B.size() &&
@@ -61,8 +63,17 @@ bool IsCompressibleType(std::string_view Type)
 
 bool Zstd(const std::string& In, std::string& Out)
 {
+	ZSTD_CCtx* Context = ZSTD_createCCtx();
+	if (!Context)
+		return false;
+	ZSTD_CCtx_setParameter(Context, ZSTD_c_compressionLevel, 1);
+	// A long body is coded by a few threads at once (ignored by a library
+	// built without them).
+	if (In.size() >= ParallelCodingBytes)
+		ZSTD_CCtx_setParameter(Context, ZSTD_c_nbWorkers, 4);
 	Out.resize(ZSTD_compressBound(In.size()));
-	const size_t Size = ZSTD_compress(Out.data(), Out.size(), In.data(), In.size(), 1);
+	const size_t Size = ZSTD_compress2(Context, Out.data(), Out.size(), In.data(), In.size());
+	ZSTD_freeCCtx(Context);
 	if (ZSTD_isError(Size))
 		return false;
 	Out.resize(Size);

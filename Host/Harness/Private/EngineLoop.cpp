@@ -20,6 +20,7 @@ void FEngineLoop::EnqueueGameThreadTask(FGameThreadTask Task)
 		return;
 	std::lock_guard Lock(QueueMutex);
 	Queue.push_back(std::move(Task));
+	NumQueued.store(Queue.size(), std::memory_order_release);
 }
 
 int32 FEngineLoop::GetNumPendingTasks() const
@@ -35,14 +36,20 @@ void FEngineLoop::Tick(float DeltaSeconds)
 	const FClock::time_point Start = FClock::now();
 	EndGap(Start);
 
-	std::deque<FGameThreadTask> Ready;
+	// A frame with nothing queued takes no lock (the posting threads never
+	// wait on a game thread that only looks), and none allocates: the tasks
+	// run from a queue kept from frame to frame.
+	if (NumQueued.load(std::memory_order_acquire) != 0)
 	{
-		std::lock_guard Lock(QueueMutex);
-		Ready.swap(Queue);
+		{
+			std::lock_guard Lock(QueueMutex);
+			Ready.swap(Queue);
+			NumQueued.store(0, std::memory_order_relaxed);
+		}
+		for (FGameThreadTask& Task : Ready)
+			Task();
+		Ready.clear();
 	}
-	for (FGameThreadTask& Task : Ready)
-		Task();
-	Ready.clear();
 
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
 

@@ -90,6 +90,10 @@ private:
 
 	mutable std::mutex QueueMutex;
 	std::deque<FGameThreadTask> Queue;
+	// Queue's size as last stored under QueueMutex, read without it.
+	std::atomic<size_t> NumQueued{0};
+	// The tasks of the running Tick (game thread), kept between Ticks.
+	std::deque<FGameThreadTask> Ready;
 	std::atomic<uint64> FrameCounter{0};
 	bool bTicking = false;
 	FFrameStats Stats;
