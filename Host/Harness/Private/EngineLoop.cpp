@@ -18,15 +18,16 @@ void FEngineLoop::EnqueueGameThreadTask(FGameThreadTask Task)
 {
 	if (!Task)
 		return;
-	std::lock_guard Lock(QueueMutex);
-	Queue.push_back(std::move(Task));
-	NumQueued.store(Queue.size(), std::memory_order_release);
+	FTaskNode* Node = new FTaskNode{std::move(Task), Incoming.load(std::memory_order_relaxed)};
+	NumPending.fetch_add(1, std::memory_order_relaxed);
+	while (!Incoming.compare_exchange_weak(Node->Next, Node, std::memory_order_release, std::memory_order_relaxed))
+	{
+	}
 }
 
 int32 FEngineLoop::GetNumPendingTasks() const
 {
-	std::lock_guard Lock(QueueMutex);
-	return int32(Queue.size());
+	return NumPending.load(std::memory_order_relaxed);
 }
 
 void FEngineLoop::Tick(float DeltaSeconds)
@@ -36,19 +37,26 @@ void FEngineLoop::Tick(float DeltaSeconds)
 	const FClock::time_point Start = FClock::now();
 	EndGap(Start);
 
-	// A frame with nothing queued takes no lock (the posting threads never
-	// wait on a game thread that only looks), and none allocates: the tasks
-	// run from a queue kept from frame to frame.
-	if (NumQueued.load(std::memory_order_acquire) != 0)
+	// The tasks queued so far, taken in one exchange: the game thread never
+	// waits on a posting thread, nor they on it. The list is newest first.
+	FTaskNode* Newest = Incoming.exchange(nullptr, std::memory_order_acquire);
+	FTaskNode* Oldest = nullptr;
+	int32 Taken = 0;
+	while (Newest)
 	{
-		{
-			std::lock_guard Lock(QueueMutex);
-			Ready.swap(Queue);
-			NumQueued.store(0, std::memory_order_relaxed);
-		}
-		for (FGameThreadTask& Task : Ready)
-			Task();
-		Ready.clear();
+		FTaskNode* const Next = Newest->Next;
+		Newest->Next = Oldest;
+		Oldest = Newest;
+		Newest = Next;
+		++Taken;
+	}
+	NumPending.fetch_sub(Taken, std::memory_order_relaxed);
+	while (Oldest)
+	{
+		FTaskNode* const Next = Oldest->Next;
+		Oldest->Task();
+		delete Oldest;
+		Oldest = Next;
 	}
 
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
