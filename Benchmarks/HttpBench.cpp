@@ -2,7 +2,8 @@
 // same server:
 //  - the round trip of one small GET through the layer (request object,
 //    HTTP thread, completion delivered by a frame loop ticking flat out)
-//    against libcurl's easy interface alone on one reused handle;
+//    against libcurl's easy interface alone on one reused handle, offering
+//    the same content codings as the layer;
 //  - the combined download of three files, each answered after 200 ms, in
 //    parallel through the layer against the three fetched one after the
 //    other through the layer;
@@ -10,8 +11,12 @@
 //    game thread's time in the completion, where the text is taken from
 //    the response (decoded into 16-bit text on the HTTP thread), against
 //    decoding the same bytes on the game thread.
+//  - the development service's download of that document, coded as it
+//    chooses for the codings the layer offers, against the same bytes sent
+//    uncoded.
 // Prints after the table
 //     summary http: layer/easy=<ratio> parallel3/serial3=<ratio>
+//     summary http-download: devservice/plain=<ratio>
 //     summary http-text: completion-ms=<n> decode-ms=<n> completion/decode=<ratio>
 // (time ratios: lower is faster). The layer/easy ratio comes from
 // BM_LayerVersusEasy, which times the two in turns under the same load and
@@ -41,6 +46,10 @@ FDevService* GService = nullptr;
 constexpr const char* SmallPath = "/bench/small";
 const char* const DelayedPaths[] = {"/bench/audio", "/bench/face", "/bench/body"};
 constexpr const char* MotionPath = "/bench/motion.json";
+// The same bytes as a type the service never codes.
+constexpr const char* MotionPlainPath = "/bench/motion.bin";
+// What the layer offers (HttpThread.cpp), offered by the easy reference too.
+constexpr const char* AcceptedCodings = "gzip, deflate, br, zstd";
 
 const std::string& MotionDocument()
 {
@@ -106,6 +115,10 @@ public:
 		curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
 		curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &Discard);
 		curl_easy_setopt(Easy, CURLOPT_WRITEDATA, &Body);
+		// Like for like: the layer's codings offered, the body taken as it
+		// comes (the layer decodes on its own, after libcurl).
+		curl_easy_setopt(Easy, CURLOPT_ACCEPT_ENCODING, AcceptedCodings);
+		curl_easy_setopt(Easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
 	}
 	~FEasyClient() { curl_easy_cleanup(Easy); }
 
@@ -240,6 +253,46 @@ void BM_TextCompletion(benchmark::State& State)
 }
 BENCHMARK(BM_TextCompletion)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// The development service's download of the motion document, coded as the
+// service chooses for what the layer offers, against the same bytes served
+// as a type it never codes; both through the layer, in turns. Timed: from
+// the request to its completion on the game thread.
+void BM_DevServiceDownload(benchmark::State& State)
+{
+	using FClock = std::chrono::steady_clock;
+	const std::string Coded = GService->Url(MotionPath), Plain = GService->Url(MotionPlainPath);
+	bool bOk = true;
+	std::vector<double> CodedMs, PlainMs;
+	int64 Turn = 0;
+	auto Download = [&](const std::string& Url)
+	{
+		const FClock::time_point Start = FClock::now();
+		int32 Done = 0;
+		StartGet(Url, Done, bOk);
+		TickUntil(Done, 1);
+		return std::chrono::duration<double, std::milli>(FClock::now() - Start).count();
+	};
+	for (auto _ : State)
+	{
+		// Which goes first alternates, so that both see the same machine.
+		if (Turn++ % 2 == 0)
+		{
+			CodedMs.push_back(Download(Coded));
+			PlainMs.push_back(Download(Plain));
+		}
+		else
+		{
+			PlainMs.push_back(Download(Plain));
+			CodedMs.push_back(Download(Coded));
+		}
+	}
+	if (!bOk)
+		State.SkipWithError("a download failed");
+	State.counters["devservice_median_ms"] = KelBench::Median(CodedMs);
+	State.counters["plain_median_ms"] = KelBench::Median(PlainMs);
+}
+BENCHMARK(BM_DevServiceDownload)->UseRealTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // The same bytes decoded on the game thread, as a completion would without
 // the HTTP thread's decoding.
 void BM_TextDecode(benchmark::State& State)
@@ -267,6 +320,8 @@ public:
 	std::map<std::string, double> MedianMs;
 	double LayerMicros = 0.0;
 	double EasyMicros = 0.0;
+	double DevServiceMs = 0.0;
+	double PlainMs = 0.0;
 
 	void ReportRuns(const std::vector<Run>& Runs) override
 	{
@@ -277,6 +332,11 @@ public:
 			SecondsPerIteration[R.run_name.function_name] = R.real_accumulated_time / double(R.iterations);
 			if (R.counters.count("median_ms"))
 				MedianMs[R.run_name.function_name] = R.counters.at("median_ms");
+			if (R.counters.count("devservice_median_ms") && R.counters.count("plain_median_ms"))
+			{
+				DevServiceMs = R.counters.at("devservice_median_ms");
+				PlainMs = R.counters.at("plain_median_ms");
+			}
 			if (R.counters.count("layer_median_us") && R.counters.count("easy_median_us"))
 			{
 				LayerMicros = R.counters.at("layer_median_us");
@@ -303,6 +363,7 @@ int main(int argc, char** argv)
 	GService = &Service;
 	Service.SetFile(SmallPath, FDevService::PatternBytes(256), "text/plain");
 	Service.SetFile(MotionPath, MotionDocument(), "application/json");
+	Service.SetFile(MotionPlainPath, MotionDocument(), "application/octet-stream");
 	for (const char* Path : DelayedPaths)
 	{
 		Service.SetFile(Path, FDevService::PatternBytes(4096), "application/octet-stream");
@@ -328,5 +389,10 @@ int main(int argc, char** argv)
 		std::printf("summary http-text: completion-ms=%.4f decode-ms=%.3f completion/decode=%.3f (medians; %.1f MB of "
 		            "JSON)\n",
 		            Completion, Decode, Completion / Decode, double(MotionDocument().size()) / 1e6);
+	if (Reporter.DevServiceMs > 0 && Reporter.PlainMs > 0)
+		std::printf("summary http-download: devservice/plain=%.3f (median download of %.1f MB of JSON through the "
+		            "layer: development service %.1f ms, uncoded %.1f ms)\n",
+		            Reporter.DevServiceMs / Reporter.PlainMs, double(MotionDocument().size()) / 1e6,
+		            Reporter.DevServiceMs, Reporter.PlainMs);
 	return 0;
 }

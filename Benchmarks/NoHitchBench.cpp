@@ -19,8 +19,11 @@
 //    Counters: medians of the synchronous parse time (sync_ms), of its tick
 //    and of the asynchronous road (async_ms); the longest tick of every
 //    asynchronous road, by wall clock and by game-thread CPU time, and the
-//    99th percentile; per document the synchronous time and the time to its
-//    broadcast.
+//    99th percentile; the ticks in which the game thread waited (blocked:
+//    a voluntary context switch) and those in which the scheduler preempted
+//    it (an involuntary one), and the longest tick that was not preempted,
+//    which is the loop's own figure on a machine other work loads; per
+//    document the synchronous time and the time to its broadcast.
 //
 // After the table:
 //     summary no-hitch: longest-tick-ms=<n> sync-ms=<n> async-total/sync=<ratio> (...)
@@ -43,6 +46,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -134,14 +138,24 @@ struct FTickTime
 {
 	double WallMs = 0.0;
 	double CpuMs = 0.0;
+	// Context switches inside the tick: the game thread blocked (waited on a
+	// lock, a page, a syscall), or was preempted by the scheduler.
+	long Waits = 0;
+	long Preemptions = 0;
 };
 
 FTickTime TimedTick()
 {
+	rusage Before{}, After{};
+	getrusage(RUSAGE_THREAD, &Before);
 	const FClock::time_point Start = FClock::now();
 	const FClock::duration StartCpu = ThreadCpu();
 	FEngineLoop::Get().Tick(float(FramePeriod));
-	return FTickTime{Ms(FClock::now() - Start), Ms(ThreadCpu() - StartCpu)};
+	FTickTime T{Ms(FClock::now() - Start), Ms(ThreadCpu() - StartCpu)};
+	getrusage(RUSAGE_THREAD, &After);
+	T.Waits = After.ru_nvcsw - Before.ru_nvcsw;
+	T.Preemptions = After.ru_nivcsw - Before.ru_nivcsw;
+	return T;
 }
 
 // The synchronous road: the three library calls in one tick.
@@ -246,7 +260,8 @@ void BM_NoHitch(benchmark::State& State)
 		AsyncRoad();
 	std::vector<double> SyncMs, SyncTickMs, AsyncMs, TickWall;
 	std::vector<double> SyncDoc[NumDocuments], AsyncDoc[NumDocuments];
-	double LongestWall = 0.0, LongestCpu = 0.0;
+	double LongestWall = 0.0, LongestCpu = 0.0, LongestUnpreempted = 0.0;
+	int64_t WaitedTicks = 0, PreemptedTicks = 0;
 	int64_t Pair = 0;
 	for (auto _ : State)
 	{
@@ -274,6 +289,10 @@ void BM_NoHitch(benchmark::State& State)
 			TickWall.push_back(T.WallMs);
 			LongestWall = std::max(LongestWall, T.WallMs);
 			LongestCpu = std::max(LongestCpu, T.CpuMs);
+			WaitedTicks += T.Waits > 0;
+			PreemptedTicks += T.Preemptions > 0;
+			if (T.Preemptions == 0)
+				LongestUnpreempted = std::max(LongestUnpreempted, T.WallMs);
 		}
 	}
 	std::sort(TickWall.begin(), TickWall.end());
@@ -282,6 +301,9 @@ void BM_NoHitch(benchmark::State& State)
 	State.counters["async_ms"] = KelBench::Median(AsyncMs);
 	State.counters["longest_tick_ms"] = LongestWall;
 	State.counters["longest_tick_cpu_ms"] = LongestCpu;
+	State.counters["longest_unpreempted_tick_ms"] = LongestUnpreempted;
+	State.counters["waited_ticks"] = double(WaitedTicks);
+	State.counters["preempted_ticks"] = double(PreemptedTicks);
 	State.counters["tick_p99_ms"] = TickWall.empty() ? 0.0 : TickWall[TickWall.size() * 99 / 100];
 	State.counters["ticks"] = double(TickWall.size());
 	for (int Doc = 0; Doc < NumDocuments; ++Doc)
@@ -324,10 +346,12 @@ int main(int argc, char** argv)
 	std::map<std::string, double>& C = Reporter.Counters;
 	if (C["sync_ms"] > 0.0 && C["async_ms"] > 0.0)
 		std::printf("summary no-hitch: longest-tick-ms=%.3f sync-ms=%.1f async-total/sync=%.3f (longest tick on "
-		            "game-thread CPU %.3f ms, 99th percentile tick %.3f ms over %.0f ticks; synchronous tick %.1f "
+		            "game-thread CPU %.3f ms, 99th percentile tick %.3f ms over %.0f ticks; ticks that waited %.0f, "
+		            "preempted %.0f, longest not preempted %.3f ms; synchronous tick %.1f "
 		            "ms; per document async/sync ms: body %.1f/%.1f, face %.1f/%.1f, body array %.1f/%.1f)\n",
 		            C["longest_tick_ms"], C["sync_ms"], C["async_ms"] / C["sync_ms"], C["longest_tick_cpu_ms"],
-		            C["tick_p99_ms"], C["ticks"], C["sync_tick_ms"], C["body_async_ms"], C["body_sync_ms"],
+		            C["tick_p99_ms"], C["ticks"], C["waited_ticks"], C["preempted_ticks"],
+		            C["longest_unpreempted_tick_ms"], C["sync_tick_ms"], C["body_async_ms"], C["body_sync_ms"],
 		            C["face_async_ms"], C["face_sync_ms"], C["body_array_async_ms"], C["body_array_sync_ms"]);
 	return 0;
 }

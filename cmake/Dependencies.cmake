@@ -10,6 +10,10 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+# The engine heap's per-thread caches (outside the sanitizer builds).
+if(NOT KEL_SANITIZE AND NOT KEL_SANITIZE_THREAD)
+  find_package(mimalloc REQUIRED)
+endif()
 # The script host binds Lua 5.4.
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 # The loopback motion service (Tools/DevService) serves HTTP and HTTPS; the

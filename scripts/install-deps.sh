@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libc++-14-dev libc++abi-14-dev
-  libsimdjson-dev libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libbrotli-dev libzstd-dev
+  libsimdjson-dev libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libbrotli-dev libzstd-dev libmimalloc-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcli11-dev
   liblua5.4-dev libcairo2-dev libdw-dev
 )

@@ -1,5 +1,6 @@
 #include "DevService.h"
 
+#include "DevCompression.h"
 #include "DevSockets.h"
 
 #include <httplib.h>
@@ -424,7 +425,12 @@ FDevService::FImpl::FImpl(FDevServiceConfig InConfig) : Config(std::move(InConfi
 	Server->set_tcp_nodelay(true);
 	Server->set_keep_alive_max_count(1000);
 	Server->set_keep_alive_timeout(2);
-	const auto Handler = [this](const httplib::Request& Req, httplib::Response& Res) { Handle(Req, Res); };
+	// Bodies are coded by the service, only where it pays (DevCompression.h).
+	const auto Handler = [this](const httplib::Request& Req, httplib::Response& Res)
+	{
+		Handle(Req, Res);
+		DevCompression::SettleCoding(Req, Res);
+	};
 	Server->Get(".*", Handler);
 	Server->Post(".*", Handler);
 	Server->Put(".*", Handler);

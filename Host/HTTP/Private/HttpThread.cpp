@@ -27,6 +27,13 @@ namespace
 constexpr size_t MaxSpareEasyHandles = 64;
 constexpr int StallCheckMs = 100;
 constexpr std::chrono::milliseconds ProgressInterval(10);
+// After it last had something to do (a request queued, a transfer's bytes
+// moving or ending), the thread keeps looking for the next thing without
+// sleeping for this long: a request queued or an answer arriving within it
+// is taken up at once instead of after the wake-up of a sleeping thread,
+// which on a loaded machine costs tens of microseconds per hand-off. Past it
+// the thread sleeps in curl_multi_poll until woken.
+constexpr std::chrono::microseconds HotWindow(100);
 
 double SecondsSince(std::chrono::steady_clock::time_point Start)
 {
@@ -397,6 +404,9 @@ void FHttpThread::Run()
 	FThreadManager::SetThreadName(ThreadId, TEXT("HttpThread"));
 
 	std::vector<std::pair<ECommand, std::shared_ptr<FHttpTransfer>>> Batch;
+	auto LastBusy = std::chrono::steady_clock::now();
+	// Sockets the last poll found ready (bytes moving).
+	int Ready = 0;
 	for (;;)
 	{
 		{
@@ -405,6 +415,7 @@ void FHttpThread::Run()
 				break;
 			Batch.swap(Commands);
 		}
+		bool bBusy = !Batch.empty();
 		for (auto& [Command, Transfer] : Batch)
 		{
 			if (Command == ECommand::Add)
@@ -416,9 +427,17 @@ void FHttpThread::Run()
 
 		int Running = 0;
 		curl_multi_perform(Multi, &Running);
-		CollectFinished();
+		bBusy = CollectFinished() || bBusy || Ready > 0;
+		const auto Now = std::chrono::steady_clock::now();
+		if (bBusy)
+			LastBusy = Now;
+		if (Now - LastBusy < HotWindow)
+		{
+			curl_multi_poll(Multi, nullptr, 0, 0, &Ready);
+			continue;
+		}
 		// While transfers run, wake often enough to notice stalls.
-		curl_multi_poll(Multi, nullptr, 0, Active.empty() ? 1000 : StallCheckMs, nullptr);
+		curl_multi_poll(Multi, nullptr, 0, Active.empty() ? 1000 : StallCheckMs, &Ready);
 	}
 
 	// Stopping: every transfer is dropped without a word to the game thread
@@ -535,13 +554,15 @@ void FHttpThread::Abort(const std::shared_ptr<FHttpTransfer>& Transfer)
 	End(Transfer, CURLE_ABORTED_BY_CALLBACK);
 }
 
-void FHttpThread::CollectFinished()
+bool FHttpThread::CollectFinished()
 {
+	bool bAny = false;
 	int Left = 0;
 	while (CURLMsg* Message = curl_multi_info_read(Multi, &Left))
 	{
 		if (Message->msg != CURLMSG_DONE)
 			continue;
+		bAny = true;
 		CURL* Easy = Message->easy_handle;
 		CURLcode Code = Message->data.result;
 		const auto It = Active.find(Easy);
@@ -568,6 +589,7 @@ void FHttpThread::CollectFinished()
 		Active.erase(It);
 		End(Transfer, Code);
 	}
+	return bAny;
 }
 
 bool FHttpThread::FollowRedirect(FHttpTransfer& T, CURLcode& InOutCode)

@@ -125,7 +125,10 @@ public:
 };
 
 // One thread running every transfer through one multi handle. Add and
-// Cancel may be called from any thread; they wake the thread.
+// Cancel may be called from any thread; they wake the thread. For a short
+// window after it last had work (HotWindow in HttpThread.cpp, 100 us) the
+// thread polls without sleeping, so that a request or an answer coming then
+// costs no thread wake-up; then it sleeps until woken or a stall check is due.
 class FHttpThread
 {
 public:
@@ -148,7 +151,8 @@ private:
 	void Run();
 	void Begin(const std::shared_ptr<FHttpTransfer>& Transfer);
 	void Abort(const std::shared_ptr<FHttpTransfer>& Transfer);
-	void CollectFinished();
+	// True when a transfer finished (or went on to a redirect's target).
+	bool CollectFinished();
 	// True when the transfer went on to the redirect's target.
 	bool FollowRedirect(FHttpTransfer& Transfer, CURLcode& InOutCode);
 	void End(const std::shared_ptr<FHttpTransfer>& Transfer, CURLcode Code);

@@ -18,14 +18,16 @@ void FEngineLoop::EnqueueGameThreadTask(FGameThreadTask Task)
 {
 	if (!Task)
 		return;
-	std::lock_guard Lock(QueueMutex);
-	Queue.push_back(std::move(Task));
+	FTaskNode* Node = new FTaskNode{std::move(Task), Incoming.load(std::memory_order_relaxed)};
+	NumPending.fetch_add(1, std::memory_order_relaxed);
+	while (!Incoming.compare_exchange_weak(Node->Next, Node, std::memory_order_release, std::memory_order_relaxed))
+	{
+	}
 }
 
 int32 FEngineLoop::GetNumPendingTasks() const
 {
-	std::lock_guard Lock(QueueMutex);
-	return int32(Queue.size());
+	return NumPending.load(std::memory_order_relaxed);
 }
 
 void FEngineLoop::Tick(float DeltaSeconds)
@@ -35,14 +37,27 @@ void FEngineLoop::Tick(float DeltaSeconds)
 	const FClock::time_point Start = FClock::now();
 	EndGap(Start);
 
-	std::deque<FGameThreadTask> Ready;
+	// The tasks queued so far, taken in one exchange: the game thread never
+	// waits on a posting thread, nor they on it. The list is newest first.
+	FTaskNode* Newest = Incoming.exchange(nullptr, std::memory_order_acquire);
+	FTaskNode* Oldest = nullptr;
+	int32 Taken = 0;
+	while (Newest)
 	{
-		std::lock_guard Lock(QueueMutex);
-		Ready.swap(Queue);
+		FTaskNode* const Next = Newest->Next;
+		Newest->Next = Oldest;
+		Oldest = Newest;
+		Newest = Next;
+		++Taken;
 	}
-	for (FGameThreadTask& Task : Ready)
-		Task();
-	Ready.clear();
+	NumPending.fetch_sub(Taken, std::memory_order_relaxed);
+	while (Oldest)
+	{
+		FTaskNode* const Next = Oldest->Next;
+		Oldest->Task();
+		delete Oldest;
+		Oldest = Next;
+	}
 
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
 

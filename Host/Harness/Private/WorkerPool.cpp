@@ -20,23 +20,39 @@ FWorkerPool::~FWorkerPool()
 
 void FWorkerPool::StartLocked()
 {
-	if (!Threads.empty())
+	if (!Threads.empty() || bStopped.load(std::memory_order_relaxed))
 		return;
 	Threads.reserve(size_t(NumWorkers));
 	for (int32 I = 0; I < NumWorkers; ++I)
 		Threads.emplace_back([this] { WorkerMain(); });
+	bStarted.store(true, std::memory_order_release);
 }
 
 void FWorkerPool::Enqueue(FWorkerJob Job)
 {
+	if (bStopped.load(std::memory_order_acquire))
+		return;
+	if (!bStarted.load(std::memory_order_acquire))
 	{
 		std::lock_guard Lock(Mutex);
-		if (bStopped)
-			return;
 		StartLocked();
-		Jobs.push_back(std::move(Job));
+	}
+	FJobNode* Node = new FJobNode{std::move(Job), Incoming.load(std::memory_order_relaxed)};
+	while (!Incoming.compare_exchange_weak(Node->Next, Node, std::memory_order_release, std::memory_order_relaxed))
+	{
 	}
 	Wake.release();
+}
+
+void FWorkerPool::DropIncoming()
+{
+	FJobNode* Node = Incoming.exchange(nullptr, std::memory_order_acquire);
+	while (Node)
+	{
+		FJobNode* const Next = Node->Next;
+		delete Node;
+		Node = Next;
+	}
 }
 
 void FWorkerPool::Shutdown()
@@ -44,13 +60,16 @@ void FWorkerPool::Shutdown()
 	std::vector<std::thread> ToJoin;
 	{
 		std::lock_guard Lock(Mutex);
-		bStopped = true;
+		bStopped.store(true, std::memory_order_release);
 		Jobs.clear();
+		DropIncoming();
 		ToJoin.swap(Threads);
 	}
 	Wake.release(std::ptrdiff_t(ToJoin.size()));
 	for (std::thread& T : ToJoin)
 		T.join();
+	// A job pushed while the pool stopped.
+	DropIncoming();
 }
 
 void FWorkerPool::WorkerMain()
@@ -66,8 +85,30 @@ void FWorkerPool::WorkerMain()
 		FWorkerJob Job;
 		{
 			std::lock_guard Lock(Mutex);
-			if (bStopped)
+			if (bStopped.load(std::memory_order_relaxed))
 				return;
+			if (Jobs.empty())
+			{
+				// The jobs pushed since, newest first: queued oldest first.
+				FJobNode* Newest = Incoming.exchange(nullptr, std::memory_order_acquire);
+				FJobNode* Oldest = nullptr;
+				while (Newest)
+				{
+					FJobNode* const Next = Newest->Next;
+					Newest->Next = Oldest;
+					Oldest = Newest;
+					Newest = Next;
+				}
+				while (Oldest)
+				{
+					FJobNode* const Next = Oldest->Next;
+					Jobs.push_back(std::move(Oldest->Job));
+					delete Oldest;
+					Oldest = Next;
+				}
+			}
+			if (Jobs.empty())
+				continue; // (not reached: a job is pushed before its count)
 			Job = std::move(Jobs.front());
 			Jobs.pop_front();
 		}

@@ -1,19 +1,30 @@
 // FMemory: the engine allocator and the raw memory operations.
 //
-// Malloc/Realloc/Free sit on the C heap. A block from Malloc or Realloc is
-// aligned to at least 16 bytes (DEFAULT_ALIGNMENT), or to Alignment when a
-// larger power of two is asked for; every block is released with Free, whatever
-// its alignment. Malloc(0) returns a unique non-null block that must be freed
-// too. Running out of memory is fatal (check), so a returned pointer is never
-// null. Realloc(nullptr, N) is Malloc(N); Realloc(P, 0) frees P and returns
-// nullptr; otherwise the first min(old, new) bytes are kept. Free(nullptr) does
-// nothing.
+// Malloc/Realloc/Free are the engine's heap. As the engine's binned
+// allocator does, it keeps a cache per thread: each thread allocates from a
+// heap of its own (mimalloc's thread-local heaps), so an allocation or a
+// free takes no lock any other thread can hold, whichever thread made the
+// block; a block freed on another thread goes back to the heap that made it
+// through a lock-free list, which that heap takes up on its next allocation.
+// The sanitizer builds (KEL_HOST_SYSTEM_MALLOC) use the C heap instead, so
+// that the sanitizers see every block. The host also sends the global
+// operator new and delete here, as the engine's modules do.
+//
+// A block from Malloc or Realloc is aligned to at least 16 bytes
+// (DEFAULT_ALIGNMENT), or to Alignment when a larger power of two is asked
+// for; every block is released with Free, whatever its alignment, and only
+// with Free (not the C library's free). Malloc(0) returns a unique non-null
+// block that must be freed too. Running out of memory is fatal (check), so a
+// returned pointer is never null. Realloc(nullptr, N) is Malloc(N);
+// Realloc(P, 0) frees P and returns nullptr; otherwise the first min(old,
+// new) bytes are kept and the block keeps the asked alignment. Free(nullptr)
+// does nothing.
 //
 // Memcpy/Memmove/Memset/Memzero/Memcmp are the C library's operations; a
 // Count of 0 touches nothing and accepts null pointers. Memcpy's ranges must
 // not overlap (use Memmove).
 //
-// Stateless and thread-safe.
+// Stateless for its callers and thread-safe.
 #pragma once
 
 #include "CoreTypes.h"
@@ -27,48 +38,11 @@ enum
 	MIN_ALIGNMENT = 16,
 };
 
-struct FMemory
+struct HOST_API FMemory
 {
-	static void* Malloc(SIZE_T Count, uint32 Alignment = DEFAULT_ALIGNMENT)
-	{
-		void* Result = nullptr;
-		if (Alignment <= MIN_ALIGNMENT)
-		{
-			Result = std::malloc(Count ? Count : 1);
-		}
-		else
-		{
-			checkf((Alignment & (Alignment - 1)) == 0, "FMemory: alignment must be a power of two");
-			if (posix_memalign(&Result, Alignment, Count ? Count : 1) != 0)
-				Result = nullptr;
-		}
-		checkf(Result != nullptr, "FMemory: out of memory");
-		return Result;
-	}
-
-	static void* Realloc(void* Original, SIZE_T Count, uint32 Alignment = DEFAULT_ALIGNMENT)
-	{
-		if (!Original)
-			return Malloc(Count, Alignment);
-		if (Count == 0)
-		{
-			std::free(Original);
-			return nullptr;
-		}
-		void* Result = std::realloc(Original, Count);
-		checkf(Result != nullptr, "FMemory: out of memory");
-		if (Alignment > MIN_ALIGNMENT && (reinterpret_cast<uintptr_t>(Result) & (Alignment - 1)) != 0)
-		{
-			// The heap moved the block off the asked alignment: move it once more.
-			void* Aligned = Malloc(Count, Alignment);
-			std::memcpy(Aligned, Result, Count);
-			std::free(Result);
-			Result = Aligned;
-		}
-		return Result;
-	}
-
-	static void Free(void* Original) { std::free(Original); }
+	static void* Malloc(SIZE_T Count, uint32 Alignment = DEFAULT_ALIGNMENT);
+	static void* Realloc(void* Original, SIZE_T Count, uint32 Alignment = DEFAULT_ALIGNMENT);
+	static void Free(void* Original);
 
 	static void* Memcpy(void* Dest, const void* Src, SIZE_T Count)
 	{

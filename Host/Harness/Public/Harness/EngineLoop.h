@@ -14,6 +14,8 @@
 //
 // EnqueueGameThreadTask may be called from any thread (the HTTP layer's
 // worker posts its completions this way); it never runs the task itself.
+// Neither it nor Tick takes a lock: the game thread never waits on a
+// posting thread that the scheduler has put aside.
 //
 // Frame statistics (game thread only). The loop keeps, since the last
 // ResetFrameStats, how long the game thread went without presenting a
@@ -88,8 +90,15 @@ private:
 	// Counts the busy stretch from FreeSince to Now.
 	void EndGap(FClock::time_point Now);
 
-	mutable std::mutex QueueMutex;
-	std::deque<FGameThreadTask> Queue;
+	// The queued tasks: a lock-free list, newest first, that EnqueueGameThreadTask
+	// pushes onto (the node made on the posting thread) and Tick takes whole.
+	struct FTaskNode
+	{
+		FGameThreadTask Task;
+		FTaskNode* Next;
+	};
+	std::atomic<FTaskNode*> Incoming{nullptr};
+	std::atomic<int32> NumPending{0};
 	std::atomic<uint64> FrameCounter{0};
 	bool bTicking = false;
 	FFrameStats Stats;

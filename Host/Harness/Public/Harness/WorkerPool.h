@@ -7,10 +7,12 @@
 // are dropped, then the threads are joined. Enqueue after Shutdown drops the
 // job.
 //
-// Enqueue never waits for a worker to be scheduled: it takes the queue's
-// lock only to push, and wakes a worker through a semaphore (a condition
-// variable's notify may block until previously woken waiters have run,
-// which on a busy machine costs the calling game thread milliseconds).
+// Enqueue never waits for a worker to be scheduled: it pushes the job onto
+// a lock-free list (the workers take it from there under a lock of their
+// own, which Enqueue never takes once the threads run) and wakes a worker
+// through a semaphore (a condition variable's notify may block until
+// previously woken waiters have run, which on a busy machine costs the
+// calling game thread milliseconds).
 // Workers run under batch scheduling, so a worker that the game thread
 // wakes does not preempt it.
 //
@@ -27,6 +29,7 @@
 #include "Harness/EngineLoop.h"
 #include "UObject/Object.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -55,13 +58,26 @@ private:
 	void StartLocked();
 	void WorkerMain();
 
+	// Frees the jobs pushed and not taken yet.
+	void DropIncoming();
+
+	struct FJobNode
+	{
+		FWorkerJob Job;
+		FJobNode* Next;
+	};
+
 	const int32 NumWorkers;
+	// The workers' lock (and the start's and Shutdown's): over Jobs and Threads.
 	std::mutex Mutex;
 	// One count per queued job (and one per worker at shutdown).
 	std::counting_semaphore<> Wake{0};
+	// Jobs pushed by Enqueue, newest first, until a worker moves them to Jobs.
+	std::atomic<FJobNode*> Incoming{nullptr};
 	std::deque<FWorkerJob> Jobs;
 	std::vector<std::thread> Threads;
-	bool bStopped = false;
+	std::atomic<bool> bStarted{false};
+	std::atomic<bool> bStopped{false};
 };
 
 // Runs Work on a worker thread and then Complete(result) on the game thread,
