@@ -21,6 +21,7 @@
 // (time ratios: lower is faster). The layer/easy ratio comes from
 // BM_LayerVersusEasy, which times the two in turns under the same load and
 // compares their medians.
+#include "BenchReporter.h"
 #include "BenchSupport.h"
 #include "DevService.h"
 #include "Harness/EngineLoop.h"
@@ -310,42 +311,6 @@ void BM_TextDecode(benchmark::State& State)
 }
 BENCHMARK(BM_TextDecode)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The console table as usual, plus each benchmark's wall seconds per iteration.
-class FTimeReporter : public benchmark::ConsoleReporter
-{
-public:
-	FTimeReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-	std::map<std::string, double> SecondsPerIteration;
-	std::map<std::string, double> MedianMs;
-	double LayerMicros = 0.0;
-	double EasyMicros = 0.0;
-	double DevServiceMs = 0.0;
-	double PlainMs = 0.0;
-
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs)
-		{
-			if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations <= 0)
-				continue;
-			SecondsPerIteration[R.run_name.function_name] = R.real_accumulated_time / double(R.iterations);
-			if (R.counters.count("median_ms"))
-				MedianMs[R.run_name.function_name] = R.counters.at("median_ms");
-			if (R.counters.count("devservice_median_ms") && R.counters.count("plain_median_ms"))
-			{
-				DevServiceMs = R.counters.at("devservice_median_ms");
-				PlainMs = R.counters.at("plain_median_ms");
-			}
-			if (R.counters.count("layer_median_us") && R.counters.count("easy_median_us"))
-			{
-				LayerMicros = R.counters.at("layer_median_us");
-				EasyMicros = R.counters.at("easy_median_us");
-			}
-		}
-		ConsoleReporter::ReportRuns(Runs);
-	}
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -370,29 +335,32 @@ int main(int argc, char** argv)
 		Service.SetFault(Path, FDevFault::Delay(200));
 	}
 
-	FTimeReporter Reporter;
+	KelBench::FRunsReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
 	FHttpModule::Get().Shutdown();
 	GService = nullptr;
 
-	auto Time = [&](const char* Name) { return Reporter.SecondsPerIteration[Name]; };
-	const double Layer = Reporter.LayerMicros, Easy = Reporter.EasyMicros;
+	auto Time = [&](const char* Name) { return Reporter.Function(Name).LastSeconds; };
+	const KelBench::FRunFigures& Turns = Reporter.Function("BM_LayerVersusEasy");
+	const double Layer = Turns.Counter("layer_median_us"), Easy = Turns.Counter("easy_median_us");
 	const double Parallel = Time("BM_Parallel3"), Serial = Time("BM_Serial3");
 	if (Layer > 0 && Easy > 0 && Parallel > 0 && Serial > 0)
 		std::printf("summary http: layer/easy=%.3f parallel3/serial3=%.3f (median round trip: layer %.1f us, easy "
 		            "%.1f us; "
 		            "parallel %.0f ms, serial %.0f ms)\n",
 		            Layer / Easy, Parallel / Serial, Layer, Easy, Parallel * 1e3, Serial * 1e3);
-	const double Completion = Reporter.MedianMs["BM_TextCompletion"], Decode = Reporter.MedianMs["BM_TextDecode"];
+	const double Completion = Reporter.Function("BM_TextCompletion").Counter("median_ms");
+	const double Decode = Reporter.Function("BM_TextDecode").Counter("median_ms");
 	if (Completion > 0 && Decode > 0)
 		std::printf("summary http-text: completion-ms=%.4f decode-ms=%.3f completion/decode=%.3f (medians; %.1f MB of "
 		            "JSON)\n",
 		            Completion, Decode, Completion / Decode, double(MotionDocument().size()) / 1e6);
-	if (Reporter.DevServiceMs > 0 && Reporter.PlainMs > 0)
+	const KelBench::FRunFigures& Download = Reporter.Function("BM_DevServiceDownload");
+	const double DevServiceMs = Download.Counter("devservice_median_ms"), PlainMs = Download.Counter("plain_median_ms");
+	if (DevServiceMs > 0 && PlainMs > 0)
 		std::printf("summary http-download: devservice/plain=%.3f (median download of %.1f MB of JSON through the "
 		            "layer: development service %.1f ms, uncoded %.1f ms)\n",
-		            Reporter.DevServiceMs / Reporter.PlainMs, double(MotionDocument().size()) / 1e6,
-		            Reporter.DevServiceMs, Reporter.PlainMs);
+		            DevServiceMs / PlainMs, double(MotionDocument().size()) / 1e6, DevServiceMs, PlainMs);
 	return 0;
 }

@@ -6,6 +6,7 @@
 // after the table; the target is at most 3 us. Each entry runs five times
 // in random turns with the others and the summary takes each one's best,
 // so that load from elsewhere slows one repetition rather than one side.
+#include "BenchReporter.h"
 #include "MotionNodeScene.h"
 
 #include <benchmark/benchmark.h>
@@ -59,27 +60,6 @@ void BM_Handover(benchmark::State& State)
 BENCHMARK(BM_Handover);
 
 // The console table as usual, plus each entry's best time per iteration.
-class FBestReporter : public benchmark::ConsoleReporter
-{
-public:
-	FBestReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-	std::map<std::string, double> BestNs;
-
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs)
-		{
-			if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations == 0)
-				continue;
-			const double Ns = R.real_accumulated_time * 1e9 / double(R.iterations);
-			auto [It, bAdded] = BestNs.emplace(R.run_name.function_name, Ns);
-			if (!bAdded)
-				It->second = std::min(It->second, Ns);
-		}
-		ConsoleReporter::ReportRuns(Runs);
-	}
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,13 +79,13 @@ int main(int argc, char** argv)
 	benchmark::Initialize(&Count, Args.data());
 	if (benchmark::ReportUnrecognizedArguments(Count, Args.data()))
 		return 1;
-	FBestReporter Reporter;
+	KelBench::FRunsReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
-	const double Full = Reporter.BestNs["BM_NodeFullWeight"] / 1000.0;
-	const double Blend = Reporter.BestNs["BM_NodeBlending"] / 1000.0;
-	const double InputOnly = Reporter.BestNs["BM_InputOnly"] / 1000.0;
-	const double Handover = Reporter.BestNs["BM_Handover"] / 1000.0;
+	const double Full = Reporter.Function("BM_NodeFullWeight").BestSeconds * 1e6;
+	const double Blend = Reporter.Function("BM_NodeBlending").BestSeconds * 1e6;
+	const double InputOnly = Reporter.Function("BM_InputOnly").BestSeconds * 1e6;
+	const double Handover = Reporter.Function("BM_Handover").BestSeconds * 1e6;
 	if (Full > 0 && Blend > 0)
 		std::printf("summary motion-node: node-evaluate-us=%.3f (full weight %.3f, blending %.3f; the input's "
 		            "copy alone %.3f) handover-us=%.3f bones=52 curves=51\n",

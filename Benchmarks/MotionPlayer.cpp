@@ -24,6 +24,7 @@
 //     summary motion-player: per-character-frame-us=<worst over counts> av-offset-ms=<worst>
 //         node-evaluate-us=<the animation node, best of 5> (...)
 // with each count's figure in the parenthesis.
+#include "BenchReporter.h"
 #include "BenchSupport.h"
 #include "Components/AudioComponent.h"
 #include "Engine/World.h"
@@ -194,32 +195,6 @@ void BM_NodeEvaluate(benchmark::State& State)
 }
 BENCHMARK(BM_NodeEvaluate)->Repetitions(5)->ReportAggregatesOnly(false);
 
-class FPlayerReporter : public benchmark::ConsoleReporter
-{
-public:
-	FPlayerReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-	std::map<std::string, std::map<std::string, double>> Counters;
-	double BestNodeUs = 0.0;
-
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs)
-			if (R.run_type == Run::RT_Iteration && !R.error_occurred)
-				for (const auto& [Name, Counter] : R.counters)
-					Counters[R.benchmark_name()][Name] = Counter.value;
-		// The node's best repetition, so load from elsewhere slows one
-		// repetition rather than the figure.
-		for (const Run& R : Runs)
-			if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.run_name.function_name == "BM_NodeEvaluate" &&
-			    R.iterations > 0)
-			{
-				const double Us = R.real_accumulated_time * 1e6 / double(R.iterations);
-				BestNodeUs = BestNodeUs > 0.0 ? std::fmin(BestNodeUs, Us) : Us;
-			}
-		ConsoleReporter::ReportRuns(Runs);
-	}
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -227,7 +202,7 @@ int main(int argc, char** argv)
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	FPlayerReporter Reporter;
+	KelBench::FRunsReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
 	double Worst = 0.0;
@@ -235,25 +210,28 @@ int main(int argc, char** argv)
 	for (const int32 Count : {1, 10, 100, 1000})
 	{
 		const std::string Name = "BM_CharacterFrame/" + std::to_string(Count) + "/manual_time";
-		if (!Reporter.Counters.count(Name))
+		if (!Reporter.ByRun.count(Name))
 			continue;
-		const double Us = Reporter.Counters[Name]["per_char_us"];
+		const KelBench::FRunFigures& Run = Reporter.Run(Name);
+		const double Us = Run.Counter("per_char_us");
 		Worst = std::fmax(Worst, Us);
 		char Part[160];
 		std::snprintf(Part, sizeof(Part), "%s%d: %.3f us (median frame %.3f us, with the world tick %.3f us)",
-		              Counts.empty() ? "" : ", ", Count, Us, Reporter.Counters[Name]["median_per_char_us"],
-		              Reporter.Counters[Name]["world_per_char_us"]);
+		              Counts.empty() ? "" : ", ", Count, Us, Run.Counter("median_per_char_us"),
+		              Run.Counter("world_per_char_us"));
 		Counts += Part;
 	}
-	std::map<std::string, double>& Av = Reporter.Counters["BM_AvOffset/iterations:1"];
-	const double PlayMs = Reporter.Counters["BM_PlayStart"]["play_ms"];
-	const double NodeUs = Reporter.BestNodeUs;
+	const KelBench::FRunFigures& Av = Reporter.Run("BM_AvOffset/iterations:1");
+	const double PlayMs = Reporter.Function("BM_PlayStart").Counter("play_ms");
+	// The node's best repetition, so load from elsewhere slows one
+	// repetition rather than the figure.
+	const double NodeUs = Reporter.Function("BM_NodeEvaluate").BestSeconds * 1e6;
 	std::printf("summary motion-player: per-character-frame-us=%.3f av-offset-ms=%.2f node-evaluate-us=%.3f (per "
 	            "character-frame at %s; "
 	            "av offset over 5 min with a 100 ms hitch a second %.2f ms, with a stalled and a skipping device "
 	            "%.2f ms; device block %.2f ms; the animation node's update and evaluation for one character, "
 	            "blending, the input pose's copy included; Play of a 20 s motion with its voice %.2f ms)\n",
-	            Worst, Av["av_offset_ms"], NodeUs, Counts.c_str(), Av["av_offset_ms"], Av["stall_skip_offset_ms"],
-	            UKelDM_MotionPlayer::AudioBlockSeconds * 1e3, PlayMs);
+	            Worst, Av.Counter("av_offset_ms"), NodeUs, Counts.c_str(), Av.Counter("av_offset_ms"),
+	            Av.Counter("stall_skip_offset_ms"), UKelDM_MotionPlayer::AudioBlockSeconds * 1e3, PlayMs);
 	return 0;
 }

@@ -29,6 +29,7 @@
 //     summary no-hitch: longest-tick-ms=<n> sync-ms=<n> async-total/sync=<ratio> (...)
 // with longest-tick-ms the wall-clock longest tick, sync-ms the median time
 // of the three synchronous calls and the ratio async_ms / sync_ms.
+#include "BenchReporter.h"
 #include "BenchSupport.h"
 #include "KelBodyData.h"
 #include "KelDM_AsyncParse.h"
@@ -314,24 +315,6 @@ void BM_NoHitch(benchmark::State& State)
 }
 BENCHMARK(BM_NoHitch)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
-// The console table, plus the counters of BM_NoHitch for the summary.
-class FNoHitchReporter : public benchmark::ConsoleReporter
-{
-public:
-	// Colours only on a terminal, so that the summary line greps cleanly.
-	FNoHitchReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-	std::map<std::string, double> Counters;
-
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs)
-			if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.run_name.function_name == "BM_NoHitch")
-				for (const auto& [Name, Counter] : R.counters)
-					Counters[Name] = Counter.value;
-		ConsoleReporter::ReportRuns(Runs);
-	}
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -340,10 +323,10 @@ int main(int argc, char** argv)
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
 	Documents();
-	FNoHitchReporter Reporter;
+	KelBench::FRunsReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
-	std::map<std::string, double>& C = Reporter.Counters;
+	std::map<std::string, double> C = Reporter.Function("BM_NoHitch").Counters;
 	if (C["sync_ms"] > 0.0 && C["async_ms"] > 0.0)
 		std::printf("summary no-hitch: longest-tick-ms=%.3f sync-ms=%.1f async-total/sync=%.3f (longest tick on "
 		            "game-thread CPU %.3f ms, 99th percentile tick %.3f ms over %.0f ticks; ticks that waited %.0f, "

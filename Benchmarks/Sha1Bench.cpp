@@ -5,6 +5,8 @@
 // measured too, for processors without SHA instructions.
 #include "Sha1.h"
 
+#include "BenchReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/sha.h>
 
@@ -69,27 +71,6 @@ void BM_Sha1OpenSsl(benchmark::State& State)
 BENCHMARK(BM_Sha1OpenSsl);
 
 // The console table as usual, plus the best bytes/s of every benchmark.
-class FRateReporter : public benchmark::ConsoleReporter
-{
-public:
-	// Colours only on a terminal, so that the summary line greps cleanly.
-	FRateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-	std::map<std::string, double> BytesPerSecond;
-
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs)
-		{
-			const auto It = R.counters.find("bytes_per_second");
-			if (R.run_type != Run::RT_Iteration || R.error_occurred || It == R.counters.end())
-				continue;
-			double& Best = BytesPerSecond[R.run_name.function_name];
-			Best = std::max(Best, double(It->second));
-		}
-		ConsoleReporter::ReportRuns(Runs);
-	}
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,12 +78,12 @@ int main(int argc, char** argv)
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	FRateReporter Reporter;
+	KelBench::FRunsReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
-	const double Ours = Reporter.BytesPerSecond["BM_Sha1Ours"];
-	const double Portable = Reporter.BytesPerSecond["BM_Sha1OursPortable"];
-	const double Theirs = Reporter.BytesPerSecond["BM_Sha1OpenSsl"];
+	const double Ours = Reporter.Function("BM_Sha1Ours").MaxCounter("bytes_per_second");
+	const double Portable = Reporter.Function("BM_Sha1OursPortable").MaxCounter("bytes_per_second");
+	const double Theirs = Reporter.Function("BM_Sha1OpenSsl").MaxCounter("bytes_per_second");
 	if (Ours > 0 && Theirs > 0)
 		std::printf("summary sha1: ours/openssl=%.3f (ours %.1f MB/s, portable %.1f MB/s, openssl %.1f MB/s)\n",
 		            Ours / Theirs, Ours / 1e6, Portable / 1e6, Theirs / 1e6);

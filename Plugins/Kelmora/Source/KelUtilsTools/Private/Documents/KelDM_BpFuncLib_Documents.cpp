@@ -14,9 +14,9 @@
 #include "KelDM_Log.h"
 #include "KelDM_TextLimits.h"
 
+#include "Documents/KelDM_ServiceSettings.h"
 #include "Json.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Documents/KelDM_ServiceSettings.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,6 +1,7 @@
 #include "KelDM_MotionSession.h"
 
 #include "Containers/Ticker.h"
+#include "Documents/KelDM_ServiceSettings.h"
 #include "HAL/PlatformTime.h"
 #include "KelDM_HttpRequest.h"
 #include "KelDM_Log.h"
@@ -8,7 +9,6 @@
 #include "KelDM_SpeakAction.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
-#include "Documents/KelDM_ServiceSettings.h"
 #include "UObject/StrongObjectPtr.h"
 
 namespace
