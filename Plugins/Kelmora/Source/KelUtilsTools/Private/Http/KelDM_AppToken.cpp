@@ -1,6 +1,7 @@
 #include "Http/KelDM_AppToken.h"
 
 #include "Json.h"
+#include "KelDM_Log.h"
 #include "KelDM_PercentEncoding.h"
 #include "KelDM_TextLimits.h"
 #include "Sha1.h"
@@ -28,6 +29,12 @@ FTokenQuery MakeTokenQuery(const FString& Url, const FString& AppId, const FStri
 	Query.Request.Url = Url + QueryHead + PercentEncode(SecretUtf8) + Stamp + UTF8_TO_TCHAR(Sign.c_str());
 	Query.Request.Header(TEXT("Content-Type"), TEXT("application/json")).Timeout(float(TimeoutSeconds));
 	return Query;
+}
+
+void NoteTokenQuery(const FTokenQuery& Query, FKelRedactor& Redactor)
+{
+	Redactor.Add(Query.Secret);
+	KelDM_Log::printString(Redactor.Blank(FString(TEXT("mContent:")) + Query.KeptUrl));
 }
 
 FTokenAnswer ReadTokenAnswer(const KelDM_Wire::FOutcome& Outcome, const FString& BodyText)

@@ -7,12 +7,13 @@
 // over the raw UTF-8 values cut at a first NUL, T the Unix time in
 // milliseconds read once; "Content-Type: application/json", no body.
 //
-// Pure functions but for the clock read of MakeTokenQuery; any thread (the
-// callers are on the game thread).
+// Pure functions but for the clock read of MakeTokenQuery and the log line
+// of NoteTokenQuery; game thread.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "Http/KelDM_Wire.h"
+#include "KelDM_Redaction.h"
 
 namespace KelDM_Http
 {
@@ -29,6 +30,10 @@ struct FTokenQuery
 
 FTokenQuery MakeTokenQuery(const FString& Url, const FString& AppId, const FString& Secret, const FString& Verb,
                            int32 TimeoutSeconds);
+
+// Adds the query's secret to Redactor, then writes the Warning line
+// "mContent:<kept URL>" (KelDM_Log) that every token request writes.
+void NoteTokenQuery(const FTokenQuery& Query, FKelRedactor& Redactor);
 
 // What a token answer says.
 struct FTokenAnswer

@@ -89,9 +89,8 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 	mUrl = inURL;
 	const KelDM_Http::FTokenQuery Query =
 	    KelDM_Http::MakeTokenQuery(inURL, appid, secret, KelDM_Http::VerbText(verb), timeout);
-	mRedactor.Add(Query.Secret);
 	mContent = Query.KeptUrl;
-	KelDM_Log::printString(mRedactor.Blank(FString(TEXT("mContent:")) + mContent));
+	KelDM_Http::NoteTokenQuery(Query, mRedactor);
 
 	mPrintLog = printLog;
 	if (printLog)

@@ -3,7 +3,6 @@
 #include "HAL/PlatformTime.h"
 #include "Http/KelDM_AppToken.h"
 #include "Http/KelDM_Wire.h"
-#include "KelDM_Log.h"
 #include "KelDM_MotionCache.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -180,8 +179,7 @@ void UKelDM_MotionSession::StartTokenRequest()
 	++mNumTokenRequests;
 	const KelDM_Http::FTokenQuery Query =
 	    KelDM_Http::MakeTokenQuery(GetTokenUrl(), mAppId, mSecret, TEXT("GET"), mSettings.requestTimeoutSeconds);
-	mRedactor.Add(Query.Secret);
-	KelDM_Log::printString(mRedactor.Blank(FString(TEXT("mContent:")) + Query.KeptUrl));
+	KelDM_Http::NoteTokenQuery(Query, mRedactor);
 
 	const TWeakObjectPtr<UKelDM_MotionSession> Weak(this);
 	mTokenFetch->Call = KelDM_Wire::Send(
