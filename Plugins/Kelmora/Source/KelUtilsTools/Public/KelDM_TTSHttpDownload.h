@@ -59,7 +59,7 @@ DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(FOnTtsDownloadCompleted, bool, audi
 // One download of the set and what it brought.
 struct FKelTTSDownloadItem
 {
-	// Identifies the download when its completion arrives.
+	// The engine request of the download (its progress, its status).
 	FHttpRequestRef request;
 	// True for the first entry (audio) only.
 	bool isAudio = false;
