@@ -21,9 +21,9 @@ namespace KelBench
 {
 struct FRunFigures
 {
-	double LastSeconds = 0.0; // real time per iteration of the last repetition
-	double BestSeconds = 0.0; // the least over the repetitions
-	std::map<std::string, double> Counters; // the last repetition's values
+	double LastSeconds = 0.0;                  // real time per iteration of the last repetition
+	double BestSeconds = 0.0;                  // the least over the repetitions
+	std::map<std::string, double> Counters;    // the last repetition's values
 	std::map<std::string, double> MaxCounters; // each counter's largest value
 
 	double Counter(const std::string& Name) const

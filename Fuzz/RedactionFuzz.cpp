@@ -27,6 +27,7 @@
 //    line break splits it.
 #include "FuzzSupport.h"
 
+#include "KelDM_PercentEncoding.h"
 #include "KelDM_Redaction.h"
 
 #include <cctype>

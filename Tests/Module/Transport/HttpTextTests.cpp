@@ -1,5 +1,6 @@
 // The text helpers of the request objects: blanking of access tokens in
 // printed answers, and the percent-encoding of token query values.
+#include "KelDM_PercentEncoding.h"
 #include "KelDM_Redaction.h"
 #include "Support/TestSupport.h"
 

@@ -148,6 +148,9 @@ public:
 	static void ParseJsonToFaceControlRigData(const FString& jsonStr, FKelFaceData& faceData);
 
 	// ---- Request documents ----
+	// The defaults of the document settings are KelDM_DocumentDefaults.h's;
+	// the header tool reads script defaults as literals only, so they are
+	// written out here (the surface tests hold both together).
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")
 	static FString SwitchUrl(const FString& audio, const FString& text, const FString& answer, int32 type = 0);
 	UFUNCTION(BlueprintCallable, Category = "KelDM_Functions|UtilsTools|Tmp")

@@ -51,6 +51,11 @@
 
 #include "KelDM_HttpDownload.generated.h"
 
+namespace KelDM_Wire
+{
+struct FOutcome;
+} // namespace KelDM_Wire
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_ThreeParams(FOnDownloadCompleted, bool, requestRet, FString, responseStr,
                                                const TArray<uint8>&, responseBytes);
 
@@ -77,7 +82,7 @@ public:
 	void DoDownload(const FString inURL, bool inNeedSave, FString inSavePath);
 
 private:
-	void OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnRequestCompleted(const KelDM_Wire::FOutcome& Outcome);
 
 	// Writes Bytes to SavePath (directories first); the failure text, or
 	// empty on success.

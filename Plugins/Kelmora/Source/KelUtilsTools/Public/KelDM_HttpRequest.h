@@ -13,9 +13,9 @@
 //    the object lives as long as something holds it (a TStrongObjectPtr, a
 //    script variable). The pin is a flag, not a count.
 //  - The object keeps no handle of its engine requests: each send makes a
-//    fresh one, which the HTTP layer keeps alive until its completion. The
-//    completion is bound weakly (BindUObject): a request whose object has
-//    been collected completes without calling anything.
+//    fresh one (KelDM_Wire.h), which the HTTP layer keeps alive until its
+//    completion. The completion holds the object weakly: a request whose
+//    object has been collected completes without calling anything.
 //  - Requests of one object may overlap; each completion broadcasts on its
 //    own, in completion order. A later send overwrites mPrintLog, mUrl and
 //    mContent for the completions still pending.
@@ -83,6 +83,12 @@
 
 #include "KelDM_HttpRequest.generated.h"
 
+namespace KelDM_Wire
+{
+struct FRequest;
+struct FOutcome;
+} // namespace KelDM_Wire
+
 // Verb of a send operation: GET is sent as "GET", POST as "POST" (and any
 // value outside the enum as "POST").
 UENUM(BlueprintType)
@@ -140,10 +146,17 @@ public:
 	const FString& GetLastContent() const { return mContent; }
 
 private:
+	// DoRequestEasy and DoRequestForm; bPrintStart: the start line is written.
+	void SendWithToken(const FString& ContentType, const FString& token, const FString& inURL, const FString& content,
+	                   KelDM_HttpVerb verb, bool printLog, int32 timeout, bool bPrintStart);
+	// Sends one of the four Do* requests (KelDM_Wire.h).
+	void SendRequest(const KelDM_Wire::FRequest& Request);
 	// Completion of the four Do* sends.
-	void OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnRequestCompleted(const KelDM_Wire::FOutcome& Outcome);
 	// Completion of GetAppToken.
-	void OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnRequestAppTokenCompleted(const KelDM_Wire::FOutcome& Outcome);
+	// The end of every completion: the pending count, the redactor's values.
+	void EndCompletion();
 
 	FString mUrl;
 	FString mContent;

@@ -37,6 +37,11 @@
 
 #include "KelDM_HttpRequest_TTS.generated.h"
 
+namespace KelDM_Wire
+{
+struct FOutcome;
+} // namespace KelDM_Wire
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(FOnRequestTTSCompleted, bool, result, const FString&, audioUrl,
                                               const FString&, faceUrl, const FString&, bodyUrl);
 
@@ -61,5 +66,5 @@ public:
 	               FString gender, int32 tag, bool inShowDebug);
 
 private:
-	void OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnRequestCompleted(const KelDM_Wire::FOutcome& Outcome);
 };

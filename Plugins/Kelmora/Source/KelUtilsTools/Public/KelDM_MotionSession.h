@@ -18,9 +18,10 @@
 // session's redactor, KelDM_Redaction.h, blanks every form of them in the
 // texts it hands out).
 //
-// Token lifecycle. One token per session, fetched with the token request
-// object (UKelDM_HttpRequest::GetAppToken) when an utterance needs one and
-// none is held, or when the one held is older than tokenLifetimeSeconds.
+// Token lifecycle. One token per session, fetched with the token request of
+// the script's request object (UKelDM_HttpRequest::GetAppToken, the same
+// query and the same "mContent:" line) when an utterance needs one and none
+// is held, or when the one held is older than tokenLifetimeSeconds.
 // Utterances that need a token while it is being fetched wait for that one
 // fetch. A token the service refuses (HTTP 401, or an answer whose "code" is
 // listed in tokenRefusalCodes) is dropped, and the utterance fetches a new
@@ -53,22 +54,41 @@
 
 #include "CoreMinimal.h"
 #include "KelDM_BpFuncLib.h"
+#include "KelDM_DocumentDefaults.h"
 #include "KelDM_Redaction.h"
 #include "KelUtilsTools.h"
+#include "Templates/Function.h"
 #include "UObject/Object.h"
 
 #include <memory>
 
 #include "KelDM_MotionSession.generated.h"
 
-enum class KelDM_SpeakFailure : uint8;
-class UKelDM_HttpRequest;
-class UKelDM_SpeakAction;
 class FKelMotionCache;
+namespace KelDM_Wire
+{
+struct FRetryPolicy;
+} // namespace KelDM_Wire
 
-// The request documents' settings and the session's own. Field names and
-// defaults of the document settings are those of the document builders'
-// parameters (UKelDM_BpFuncLib::MakeJsonTextBroadcastMotion and its kin).
+// What a session hands an action that asked for its token.
+struct FKelSessionToken
+{
+	// A usable token is held: Token.
+	bool bOk = false;
+	FString Token;
+	// No token: bNoAnswer when the token request got no answer after its
+	// retries, else the service refused it or answered without a token;
+	// Error says so, with no form of the secret or of a token in it.
+	bool bNoAnswer = false;
+	FString Error;
+};
+
+using FKelOnSessionToken = TFunction<void(const FKelSessionToken& Token)>;
+
+// The request documents' settings and the session's own. Field names of the
+// document settings are those of the document builders' parameters
+// (UKelDM_BpFuncLib::MakeJsonTextBroadcastMotion and its kin); their
+// defaults are KelDM_DocumentDefaults.h's, as the builders' are.
 USTRUCT(BlueprintType)
 struct FKelMotionSessionSettings
 {
@@ -76,40 +96,40 @@ struct FKelMotionSessionSettings
 
 	// ---- Voice ----
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Voice")
-	FString audio_format = TEXT("wav");
+	FString audio_format = KelDM_Defaults::AudioFormat;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Voice")
-	FString tts_voice_name = TEXT("aixia");
+	FString tts_voice_name = KelDM_Defaults::TtsVoiceName;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Voice")
-	int32 tts_speed = 50;
+	int32 tts_speed = KelDM_Defaults::TtsSpeed;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Voice")
-	int32 tts_volume = 50;
+	int32 tts_volume = KelDM_Defaults::TtsVolume;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Voice")
-	int32 tts_fm = 50;
+	int32 tts_fm = KelDM_Defaults::TtsFm;
 	// Voice broadcast only.
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Voice")
-	int32 is_cache = 0;
+	int32 is_cache = KelDM_Defaults::IsCache;
 
 	// ---- Face ----
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Face")
-	int32 face_type = 1;
+	int32 face_type = KelDM_Defaults::FaceType;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Face")
-	FString face_gender = TEXT("male");
+	FString face_gender = KelDM_Defaults::FaceGender;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Face")
-	int32 face_tag = 0;
+	int32 face_tag = KelDM_Defaults::FaceTag;
 
 	// ---- Body ----
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Body")
-	int32 body_motion = 0;
+	int32 body_motion = KelDM_Defaults::BodyMotion;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Body")
-	int32 body_filter_window = 15;
+	int32 body_filter_window = KelDM_Defaults::BodyFilterWindow;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Body")
-	int32 body_filter_order = 3;
+	int32 body_filter_order = KelDM_Defaults::BodyFilterOrder;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Body")
-	bool body_fixed_hips = false;
+	bool body_fixed_hips = KelDM_Defaults::BodyFixedHips;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Body")
-	int32 body_head_x_rot = 0;
+	int32 body_head_x_rot = KelDM_Defaults::BodyHeadXRot;
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Kelmora|Body")
-	bool body_compress = false;
+	bool body_compress = KelDM_Defaults::BodyCompress;
 
 	// ---- Session ----
 	// Speak asks the answer-collection endpoint (the service answers the
@@ -188,21 +208,25 @@ public:
 	bool IsCached(const FString& CacheKey) const;
 	int64 GetCacheBytes() const;
 
-	// For the actions: calls Waiter->OnTokenReady(token) once a usable token
-	// is held (at once when one is), or Waiter->OnTokenFailed(reason, text):
-	// Transport when the token request got no answer after its retries,
-	// TokenRefused for any answer without a token.
-	void RequestToken(UKelDM_SpeakAction* Waiter);
-	// Stops waiting for the token.
-	void CancelTokenWait(UKelDM_SpeakAction* Waiter);
+	// The retries of the session's requests and of its actions'
+	// (maxRetries, retryDelaySeconds; KelDM_Wire.h).
+	KelDM_Wire::FRetryPolicy GetRetryPolicy() const;
+
+	// For the actions: calls OnToken once, with a usable token as soon as
+	// one is held (inside this call when one is), or with why there is
+	// none. Returns the wait's ticket (0 when OnToken was called at once).
+	// OnToken captures its action weakly.
+	int32 RequestToken(FKelOnSessionToken OnToken);
+	// Stops the wait of Ticket; OnToken is not called.
+	void CancelTokenWait(int32 Ticket);
 	// The service refused Token: it is dropped unless a newer one is held.
 	void TokenRefused(const FString& Token);
 
 private:
-	UFUNCTION()
-	void HandleToken(bool requestRet, const FString& responseStr);
+	struct FTokenFetch;
+
 	void StartTokenRequest();
-	void FinishTokenWait(bool bOk, const FString& Text, KelDM_SpeakFailure Reason);
+	void FinishTokenWait(const FKelSessionToken& Result);
 
 	FKelAPIConfig mApi;
 	KelRegion mRegion = KelRegion::EN_US;
@@ -214,11 +238,11 @@ private:
 	FString mToken;
 	double mTokenAcquiredAt = 0.0;
 	bool bTokenPending = false;
-	int32 mTokenAttempt = 0;
 	int32 mNumTokenRequests = 0;
-	TArray<TWeakObjectPtr<UKelDM_SpeakAction>> mTokenWaiters;
-	// The request object of the token request in flight.
-	UKelDM_HttpRequest* mTokenRequest = nullptr;
+	int32 mLastTicket = 0;
+	TArray<TPair<int32, FKelOnSessionToken>> mTokenWaiters;
+	// The token request in flight and its retries (KelDM_Wire.h).
+	TSharedPtr<FTokenFetch> mTokenFetch;
 
 	// Shared, not unique: the class's generated code then needs no complete
 	// cache type.

@@ -41,10 +41,6 @@ KELUTILSTOOLS_API FString BlankAccessTokens(const FString& Text);
 // ("access_token": "...") is not such a pair: BlankAccessTokens takes it.
 KELUTILSTOOLS_API FString BlankAccessTokenPairs(const FString& Text);
 
-// Percent-encoding of a query value: RFC 3986 unreserved characters
-// (A-Z a-z 0-9 - . _ ~) as they are, every other byte as %XX (upper-case).
-KELUTILSTOOLS_API FString PercentEncode(const std::string& Bytes);
-
 // The secret values one object's printed lines must not show.
 class KELUTILSTOOLS_API FKelRedactor
 {

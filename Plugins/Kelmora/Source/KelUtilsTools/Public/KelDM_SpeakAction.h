@@ -14,13 +14,17 @@
 //     SpeakAudio: the voice broadcast document);
 //  2. the cache: an entry for that document completes the action from disk
 //     (step 6) without any request;
-//  3. the session's token (KelDM_MotionSession.h);
+//  3. the session's token (KelDM_MotionSession.h), handed to the action
+//     through a native callback;
 //  4. the motion request: POST to the kind's endpoint with the token in the
 //     "access_token" header, read with ParseJsonTmp;
-//  5. the three files with the combined download (UKelDM_TTSHttpDownload),
-//     one new download object per attempt;
-//  6. both documents parsed off the game thread (KelMotionAsync.h);
+//  5. the three files downloaded together, as the combined download
+//     (UKelDM_TTSHttpDownload) fetches them, a new set per attempt;
+//  6. both documents parsed off the game thread (KelMotionAsync.h) from the
+//     bytes that arrived, which the cache stores as they are;
 //  7. one broadcast.
+// Every request goes the module's one road to the HTTP layer, with the
+// session's retry policy (KelDM_MotionSession.h).
 // Each action owns its requests, its download and its documents, so actions
 // in flight at the same time never mix their files.
 //
@@ -47,14 +51,11 @@
 // The action holds its session while pending. Game thread only.
 #pragma once
 
-#include "Containers/Ticker.h"
 #include "CoreMinimal.h"
-#include "Interfaces/IHttpRequest.h"
-#include "Interfaces/IHttpResponse.h"
+#include "Delegates/Delegate.h"
 #include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_MotionSession.h"
-#include "KelDM_TTSHttpDownload.h"
 #include "KelFaceData.h"
 #include "KelUtilsTools.h"
 #include "Kismet/BlueprintAsyncActionBase.h"
@@ -64,6 +65,11 @@
 #include <string>
 
 #include "KelDM_SpeakAction.generated.h"
+
+namespace KelDM_Wire
+{
+struct FOutcome;
+} // namespace KelDM_Wire
 
 // Why an utterance failed.
 UENUM(BlueprintType)
@@ -126,27 +132,20 @@ public:
 	// The cache key: SHA-1 of the kind and the request document.
 	const FString& GetCacheKey() const { return mCacheKey; }
 
-	// From the session.
-	void OnTokenReady(const FString& Token);
-	void OnTokenFailed(KelDM_SpeakFailure Reason, const FString& Text);
-
 private:
 	struct FPayload;
-
-	UFUNCTION()
-	void HandleDownload(bool audioRet, const TArray<uint8>& audioBytes, bool faceRet, const FString& faceJson,
-	                    bool bodyRet, const FString& bodyJson);
-	void HandleMotionResponse(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	// The requests in flight and their retries (KelDM_Wire.h).
+	struct FWire;
 
 	static UKelDM_SpeakAction* Make(UKelDM_MotionSession* Session, KelJsonDataType Kind, const FString& Input);
 	void StartNetwork();
+	void OnToken(const FKelSessionToken& Token);
 	void SendMotionRequest();
+	void HandleMotionAnswer(const KelDM_Wire::FOutcome& Outcome);
 	void StartDownload();
+	void HandleDownloads(TArray<KelDM_Wire::FOutcome>&& Outcomes);
 	void StartParse(std::shared_ptr<FPayload> Payload, bool bFromCache);
 	void ParseArrived();
-	// Schedules Step after the backoff of the next attempt; false when no
-	// attempt is left.
-	bool RetryLater(int32& Attempt, void (UKelDM_SpeakAction::*Step)());
 	void Succeed();
 	void Fail(KelDM_SpeakFailure Reason, const FString& Text);
 	void ReleaseAll();
@@ -155,6 +154,8 @@ private:
 	KelJsonDataType mKind = KelJsonDataType::TextBroadcast;
 	FString mInput;
 	FString mDocument;
+	// mDocument as UTF-8, the motion request's body.
+	TArray<uint8> mDocumentBytes;
 	FString mCacheKey;
 	bool bActivated = false;
 	bool bFinished = false;
@@ -163,15 +164,15 @@ private:
 	bool bCacheRetried = false;
 
 	FString mToken;
-	FHttpRequestPtr mMotionRequest;
-	int32 mRequestAttempt = 0;
-	TStrongObjectPtr<UKelDM_TTSHttpDownload> mDownload;
-	int32 mDownloadAttempt = 0;
+	// The session's wait for its token (0: none).
+	int32 mTokenTicket = 0;
+	// Shared, not unique: the class's generated code then needs no complete
+	// type.
+	TSharedPtr<FWire> mWire;
 	FString mAudioUrl;
 	FString mFaceUrl;
 	FString mBodyUrl;
 	FString mAnswerText;
-	FTSTicker::FDelegateHandle mRetryTicker;
 
 	// The outcome being assembled.
 	std::shared_ptr<FPayload> mPayload;

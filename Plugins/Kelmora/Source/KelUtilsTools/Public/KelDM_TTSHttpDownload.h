@@ -20,8 +20,9 @@
 // Ownership and lifetime: pinned by the factory; the pin stays while any of
 // the three downloads is outstanding and is released by the last completion,
 // before the broadcast; from then on the object lives as long as something
-// holds it. Completions are bound weakly. The entries hold the engine
-// requests (shared references), which hold the object only weakly.
+// holds it. Completions hold the object weakly (KelDM_Wire.h). The entries
+// hold the engine requests (shared references), which hold the object only
+// weakly.
 //
 // Outcome, OnCompleted(audioRet, audioBytes, faceRet, faceJson, bodyRet,
 // bodyJson), once: per entry, whether it succeeded (a complete answer with a
@@ -31,9 +32,8 @@
 //
 // With printLog, lines go to the diagnostic file "dm_ue.txt" (KelDM_Log),
 // never to the engine log: "mAudioUrl:", "mFaceUrl:", "mBodyUrl:" with the
-// URLs at DoDownload; per completion "index:%d, elapsedTime:%lf" (preceded
-// by "tts download error, index:-1" for a request not in the list, which is
-// otherwise ignored); after the broadcast, when a download failed, "some
+// URLs at DoDownload; per completion "index:%d, elapsedTime:%lf" with the
+// entry's index; after the broadcast, when a download failed, "some
 // files cannot be downloaded" and one "download error, m<Kind>Url:<url>"
 // line per failed entry in the order audio, face, body.
 #pragma once
@@ -47,6 +47,11 @@
 
 #include "KelDM_TTSHttpDownload.generated.h"
 
+namespace KelDM_Wire
+{
+struct FOutcome;
+} // namespace KelDM_Wire
+
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(FOnTtsDownloadCompleted, bool, audioRet, const TArray<uint8>&, audioBytes,
                                              bool, faceRet, const FString&, faceJson, bool, bodyRet, const FString&,
                                              bodyJson);
@@ -54,7 +59,7 @@ DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(FOnTtsDownloadCompleted, bool, audi
 // One download of the set and what it brought.
 struct FKelTTSDownloadItem
 {
-	// Identifies the download when its completion arrives.
+	// The engine request of the download (its progress, its status).
 	FHttpRequestRef request;
 	// True for the first entry (audio) only.
 	bool isAudio = false;
@@ -97,9 +102,9 @@ public:
 	void SetMaxBytes(int64 MaxBytes) { mMaxBytes = MaxBytes; }
 
 private:
-	void OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
-	void OnRequestProgress(FHttpRequestPtr Request, int32 BytesSent, int32 BytesReceived);
-	FKelTTSDownloadItem* FindItem(const FHttpRequestPtr& Request);
+	// One download's completion (Index: its entry), then the set's.
+	void OnItemCompleted(int32 Index, const KelDM_Wire::FOutcome& Outcome);
+	void OnSetCompleted();
 
 	int64 mMaxBytes = 0;
 	bool mPrintLog = false;

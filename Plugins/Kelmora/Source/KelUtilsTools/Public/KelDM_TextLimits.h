@@ -40,6 +40,14 @@ KELUTILSTOOLS_API bool FitsUtf8(const FString& Text, size_t MaxBytes = MaxUtf8By
 // Len().
 KELUTILSTOOLS_API size_t JsonStringBound(const FString& Text);
 
-// Text's UTF-8 form as the engine encodes it (FTCHARToUTF8).
-KELUTILSTOOLS_API std::string ToUtf8(const FString& Text);
+// How much of a text ToUtf8 converts.
+enum class EUtf8Extent : uint8
+{
+	Whole,        // every character, NULs included
+	UpToFirstNul, // the characters before the first NUL (all when there is none)
+};
+
+// Text's UTF-8 form as the engine encodes it (FTCHARToUTF8), whole or up to
+// its first NUL.
+KELUTILSTOOLS_API std::string ToUtf8(const FString& Text, EUtf8Extent Extent = EUtf8Extent::Whole);
 } // namespace KelDM_Text

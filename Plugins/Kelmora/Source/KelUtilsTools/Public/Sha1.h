@@ -5,7 +5,7 @@
 // Everything works on byte strings (std::string); the bytes are taken as
 // unsigned octets, so any input, including bytes of 0x80 and above and the
 // empty string, has its FIPS 180-4 digest. Engine strings enter as UTF-8 cut
-// at their first NUL (KelUtf8UpToNul), and callers turn the hexadecimal text
+// at their first NUL (KelDM_Text::ToUtf8 in KelDM_TextLimits.h), and callers turn the hexadecimal text
 // back into an engine string. Nothing here can fail.
 //
 //  - sha1(M): the digest of M as 40 lower-case hexadecimal characters, the five
@@ -24,7 +24,7 @@
 //    of a negative value; 13 digits for present dates.
 #pragma once
 
-#include "Containers/UnrealString.h"
+#include "CoreTypes.h"
 #include "KelUtilsTools.h"
 
 #include <string>
@@ -48,6 +48,3 @@ private:
 	// clock is read.
 	static int64 UtcTicksNow();
 };
-
-// The UTF-8 bytes of S up to (not including) its first NUL character.
-std::string KelUtf8UpToNul(const FString& S);

@@ -9,21 +9,6 @@ FString VerbText(KelDM_HttpVerb Verb)
 	return Verb == KelDM_HttpVerb::GET ? FString(TEXT("GET")) : FString(TEXT("POST"));
 }
 
-int32 ResponseCode(const FHttpResponsePtr& Response)
-{
-	return Response ? Response->GetResponseCode() : 0;
-}
-
-bool IsOkCompletion(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
-{
-	return bConnectedSuccessfully && Response && EHttpResponseCodes::IsOk(Response->GetResponseCode());
-}
-
-FString ResponseText(const FHttpResponsePtr& Response)
-{
-	return Response ? Response->GetContentAsString() : FString();
-}
-
 void PrintResponseLines(bool bHasResponse, bool bSuccess, int32 Code, const FString& PrintedBody)
 {
 	KelDM_Log::printString(FString(TEXT("Response IsValid:")) + (bHasResponse ? TEXT("true") : TEXT("false")));

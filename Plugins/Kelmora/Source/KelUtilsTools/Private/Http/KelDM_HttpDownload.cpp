@@ -2,8 +2,7 @@
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFileManager.h"
-#include "Http/KelDM_HttpCommon.h"
-#include "HttpModule.h"
+#include "Http/KelDM_Wire.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "UObject/StrongObjectPtr.h"
@@ -20,30 +19,29 @@ void UKelDM_HttpDownload::DoDownload(const FString inURL, bool inNeedSave, FStri
 {
 	NeedSave = inNeedSave;
 	SavePath = std::move(inSavePath);
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetVerb(TEXT("GET"));
-	Request->SetURL(inURL);
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpDownload::OnRequestCompleted);
-	Request->ProcessRequest();
+	KelDM_Wire::FRequest Request;
+	Request.Url = inURL;
+	KelDM_Wire::Send(Request,
+	                 [Weak = TWeakObjectPtr<UKelDM_HttpDownload>(this)](KelDM_Wire::FOutcome&& Outcome)
+	                 {
+		                 if (UKelDM_HttpDownload* Self = Weak.Get())
+			                 Self->OnRequestCompleted(Outcome);
+	                 });
 }
 
-void UKelDM_HttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-                                             bool bConnectedSuccessfully)
+void UKelDM_HttpDownload::OnRequestCompleted(const KelDM_Wire::FOutcome& Outcome)
 {
 	const TStrongObjectPtr<UKelDM_HttpDownload> KeepAlive(this);
 	RemoveFromRoot();
-	if (Request)
-		Request->OnProcessRequestComplete().Unbind();
 
 	static const TArray<uint8> NoBytes;
-	if (!KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully))
+	if (Outcome.Result != KelDM_Wire::EResult::Ok)
 	{
-		OnCompleted.Broadcast(
-		    false, FString::Printf(TEXT("error, response code:%d"), KelDM_Http::ResponseCode(Response)), NoBytes);
+		OnCompleted.Broadcast(false, FString::Printf(TEXT("error, response code:%d"), Outcome.Status), NoBytes);
 		return;
 	}
 
-	const TArray<uint8>& Bytes = Response->GetContent();
+	const TArray<uint8>& Bytes = Outcome.Body();
 	if (NeedSave)
 	{
 		const FString Failure = SaveBody(Bytes);
@@ -53,7 +51,7 @@ void UKelDM_HttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespo
 			return;
 		}
 	}
-	OnCompleted.Broadcast(true, Response->GetContentAsString(), Bytes);
+	OnCompleted.Broadcast(true, Outcome.BodyText(), Bytes);
 }
 
 FString UKelDM_HttpDownload::SaveBody(const TArray<uint8>& Bytes) const

@@ -1,10 +1,9 @@
 #include "KelDM_HttpRequest.h"
 
+#include "Http/KelDM_AppToken.h"
 #include "Http/KelDM_HttpCommon.h"
-#include "HttpModule.h"
-#include "Json.h"
+#include "Http/KelDM_Wire.h"
 #include "KelDM_Log.h"
-#include "Sha1.h"
 #include "UObject/StrongObjectPtr.h"
 
 UKelDM_HttpRequest* UKelDM_HttpRequest::CreateHttpRequest()
@@ -14,102 +13,84 @@ UKelDM_HttpRequest* UKelDM_HttpRequest::CreateHttpRequest()
 	return Object;
 }
 
+void UKelDM_HttpRequest::SendRequest(const KelDM_Wire::FRequest& Request)
+{
+	++mPending;
+	KelDM_Wire::Send(Request,
+	                 [Weak = TWeakObjectPtr<UKelDM_HttpRequest>(this)](KelDM_Wire::FOutcome&& Outcome)
+	                 {
+		                 if (UKelDM_HttpRequest* Self = Weak.Get())
+			                 Self->OnRequestCompleted(Outcome);
+	                 });
+}
+
 void UKelDM_HttpRequest::DoRequest(const FString& inURL, const TArray<uint8>& inRequestBody, bool inShowDebug)
 {
 	mPrintLog = inShowDebug;
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-	Request->SetVerb(TEXT("POST"));
-	Request->SetURL(inURL);
-	Request->SetContent(inRequestBody);
-	Request->SetTimeout(5.0f);
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
-	++mPending;
-	Request->ProcessRequest();
+	KelDM_Wire::FRequest Request;
+	Request.Verb = TEXT("POST");
+	Request.Url = inURL;
+	Request.Header(TEXT("Content-Type"), TEXT("application/json")).Timeout(5.0f);
+	Request.Body = inRequestBody;
+	SendRequest(Request);
 }
 
 void UKelDM_HttpRequest::DoRequestEasy(const FString& token, const FString& inURL, const FString& content,
                                        KelDM_HttpVerb verb, bool printLog, int32 timeout)
 {
-	mPrintLog = printLog;
-	mUrl = inURL;
-	mContent = content;
-	mRedactor.Add(token);
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetVerb(KelDM_Http::VerbText(verb));
-	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-	Request->SetHeader(TEXT("access_token"), token);
-	Request->SetURL(inURL);
-	Request->SetContentAsString(content);
-	Request->SetTimeout(float(timeout));
-	KelDM_Log::printString(mRedactor.Blank(FString::Printf(
-	    TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(), *inURL, *content)));
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
-	++mPending;
-	Request->ProcessRequest();
+	// The start line of DoRequestEasy is written whatever printLog says.
+	SendWithToken(TEXT("application/json"), token, inURL, content, verb, printLog, timeout, true);
 }
 
 void UKelDM_HttpRequest::DoRequestForm(const FString& Application, const FString& token, const FString& inURL,
                                        const FString& content, KelDM_HttpVerb verb, bool printLog, int32 timeout)
 {
+	SendWithToken(Application, token, inURL, content, verb, printLog, timeout, printLog);
+}
+
+void UKelDM_HttpRequest::SendWithToken(const FString& ContentType, const FString& token, const FString& inURL,
+                                       const FString& content, KelDM_HttpVerb verb, bool printLog, int32 timeout,
+                                       bool bPrintStart)
+{
 	mPrintLog = printLog;
 	mUrl = inURL;
 	mContent = content;
 	mRedactor.Add(token);
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetVerb(KelDM_Http::VerbText(verb));
-	Request->SetHeader(TEXT("Content-Type"), Application);
-	Request->SetHeader(TEXT("access_token"), token);
-	Request->SetURL(inURL);
-	Request->SetContentAsString(content);
-	Request->SetTimeout(float(timeout));
-	if (printLog)
+	KelDM_Wire::FRequest Request;
+	Request.Verb = KelDM_Http::VerbText(verb);
+	Request.Url = inURL;
+	Request.Header(TEXT("Content-Type"), ContentType).Header(TEXT("access_token"), token).Timeout(float(timeout));
+	Request.Utf8Body(content);
+	if (bPrintStart)
 	{
 		KelDM_Log::printString(mRedactor.Blank(FString::Printf(
 		    TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s, content:%s"), GetUniqueID(), *inURL, *content)));
 	}
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
-	++mPending;
-	Request->ProcessRequest();
+	SendRequest(Request);
 }
 
 void UKelDM_HttpRequest::DoRequestTest(const FString& inURL, KelDM_HttpVerb verb, const TArray<uint8>& contentBytes,
                                        const FString& contentUtf8, const float& timeoutInSecond, bool inShowDebug)
 {
 	mPrintLog = inShowDebug;
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-	Request->SetVerb(KelDM_Http::VerbText(verb));
-	Request->SetURL(inURL.TrimStartAndEnd());
-	// The bytes are set first and then replaced: the UTF-8 text is what is sent.
-	Request->SetContent(contentBytes);
-	Request->SetContentAsString(contentUtf8);
-	Request->SetTimeout(timeoutInSecond);
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestCompleted);
-	++mPending;
-	Request->ProcessRequest();
+	KelDM_Wire::FRequest Request;
+	Request.Verb = KelDM_Http::VerbText(verb);
+	Request.Url = inURL.TrimStartAndEnd();
+	Request.Header(TEXT("Content-Type"), TEXT("application/json")).Timeout(timeoutInSecond);
+	// The UTF-8 text is what is sent; the bytes are not.
+	(void)contentBytes;
+	Request.Utf8Body(contentUtf8);
+	SendRequest(Request);
 }
 
 void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid, const FString& secret,
                                      KelDM_HttpVerb verb, bool printLog, int32 timeout)
 {
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetVerb(KelDM_Http::VerbText(verb));
 	mUrl = inURL;
-
-	const std::string AppId = KelUtf8UpToNul(appid);
-	const std::string Secret = KelUtf8UpToNul(secret);
-	const std::string Timestamp = Sha1::getUnixStr();
-	const std::string Sign = Sha1::GetSha1(AppId, Secret, Timestamp);
-	mRedactor.Add(UTF8_TO_TCHAR(Secret.c_str()));
-
-	// The signature covers the raw values; the query carries them encoded.
-	const FString QueryHead = FString(TEXT("?appid=")) + KelDM_Http::PercentEncode(AppId) + TEXT("&secret=");
-	const FString Stamp = FString(TEXT("&timestamp=")) + UTF8_TO_TCHAR(Timestamp.c_str()) + TEXT("&sign=");
-	// What is kept and printed holds neither the secret nor the signature:
-	// with its time stamp, the signature is accepted again for a while.
-	mContent = inURL + QueryHead + Stamp;
-	KelDM_Log::printString(mRedactor.Blank(FString(TEXT("mContent:")) + mContent));
+	const KelDM_Http::FTokenQuery Query =
+	    KelDM_Http::MakeTokenQuery(inURL, appid, secret, KelDM_Http::VerbText(verb), timeout);
+	mContent = Query.KeptUrl;
+	KelDM_Http::NoteTokenQuery(Query, mRedactor);
 
 	mPrintLog = printLog;
 	if (printLog)
@@ -118,30 +99,26 @@ void UKelDM_HttpRequest::GetAppToken(const FString& inURL, const FString& appid,
 		    FString::Printf(TEXT("uniqueId:0x%02X, ProcessRequest, inURL:%s"), GetUniqueID(), *mContent)));
 	}
 
-	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-	Request->SetURL(inURL + QueryHead + KelDM_Http::PercentEncode(Secret) + Stamp + UTF8_TO_TCHAR(Sign.c_str()));
-	Request->SetTimeout(float(timeout));
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest::OnRequestAppTokenCompleted);
 	++mPending;
-	Request->ProcessRequest();
+	KelDM_Wire::Send(Query.Request,
+	                 [Weak = TWeakObjectPtr<UKelDM_HttpRequest>(this)](KelDM_Wire::FOutcome&& Outcome)
+	                 {
+		                 if (UKelDM_HttpRequest* Self = Weak.Get())
+			                 Self->OnRequestAppTokenCompleted(Outcome);
+	                 });
 }
 
-void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-                                            bool bConnectedSuccessfully)
+void UKelDM_HttpRequest::OnRequestCompleted(const KelDM_Wire::FOutcome& Outcome)
 {
 	// A listener may drop the last reference and collect; finish first.
 	const TStrongObjectPtr<UKelDM_HttpRequest> KeepAlive(this);
 	const uint32 Id = GetUniqueID();
-	const double Elapsed = Request ? double(Request->GetElapsedTime()) : 0.0;
-	KelDM_Log::printString(FString::Printf(TEXT("uniqueId:0x%02X, OnRequestCompleted, elapsedTime:%lf"), Id, Elapsed));
+	KelDM_Log::printString(
+	    FString::Printf(TEXT("uniqueId:0x%02X, OnRequestCompleted, elapsedTime:%lf"), Id, Outcome.ElapsedSeconds));
 
 	RemoveFromRoot();
-	if (Request)
-		Request->OnProcessRequestComplete().Unbind();
-
-	const int32 Code = KelDM_Http::ResponseCode(Response);
-	const FString Body = KelDM_Http::ResponseText(Response);
-	if (bConnectedSuccessfully && Response)
+	const FString Body = Outcome.BodyText();
+	if (Outcome.IsAnswer())
 	{
 		OnCompleted.Broadcast(true, Body);
 		if (mPrintLog)
@@ -152,11 +129,11 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 	}
 	else
 	{
-		OnCompleted.Broadcast(false, FString::Printf(TEXT("request error, response code:%d"), Code));
+		OnCompleted.Broadcast(false, KelDM_Http::RequestErrorText(Outcome.Status));
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(
-			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
+			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Outcome.Status));
 			KelDM_Log::printString(mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl)));
 			KelDM_Log::printString(
 			    mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --mContent:%s"), Id, *mContent)));
@@ -164,48 +141,28 @@ void UKelDM_HttpRequest::OnRequestCompleted(FHttpRequestPtr Request, FHttpRespon
 	}
 
 	if (mPrintLog)
-		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code, mRedactor.Blank(Body));
-	if (--mPending <= 0)
-	{
-		mPending = 0;
-		mRedactor.Reset();
-	}
+		KelDM_Http::PrintResponseLines(Outcome.Response.IsValid(), Outcome.IsAnswer(), Outcome.Status,
+		                               mRedactor.Blank(Body));
+	EndCompletion();
 }
 
-void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-                                                    bool bConnectedSuccessfully)
+void UKelDM_HttpRequest::OnRequestAppTokenCompleted(const KelDM_Wire::FOutcome& Outcome)
 {
 	const TStrongObjectPtr<UKelDM_HttpRequest> KeepAlive(this);
 	const uint32 Id = GetUniqueID();
 	if (mPrintLog)
 	{
-		const double Elapsed = Request ? double(Request->GetElapsedTime()) : 0.0;
 		KelDM_Log::printString(
-		    FString::Printf(TEXT("uniqueId:0x%02X, OnRequestCompleted, elapsedTime:%lf"), Id, Elapsed));
+		    FString::Printf(TEXT("uniqueId:0x%02X, OnRequestCompleted, elapsedTime:%lf"), Id, Outcome.ElapsedSeconds));
 	}
 
 	RemoveFromRoot();
-	if (Request)
-		Request->OnProcessRequestComplete().Unbind();
-
-	const int32 Code = KelDM_Http::ResponseCode(Response);
-	const FString Body = KelDM_Http::ResponseText(Response);
-	FString Token;
-	if (KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully))
+	const FString Body = Outcome.BodyText();
+	const KelDM_Http::FTokenAnswer Answer = KelDM_Http::ReadTokenAnswer(Outcome, Body);
+	if (Outcome.Result == KelDM_Wire::EResult::Ok)
 	{
-		bool bResult = false;
-		TSharedPtr<FJsonObject> Root;
-		int32 ServiceCode = -1;
-		if (FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Body), Root) &&
-		    Root->TryGetNumberField(TEXT("code"), ServiceCode) && ServiceCode == 0)
-		{
-			bResult = true;
-			const TSharedPtr<FJsonObject>* Data = nullptr;
-			if (Root->TryGetObjectField(TEXT("data"), Data) && Data->IsValid())
-				(*Data)->TryGetStringField(TEXT("access_token"), Token);
-		}
-		mRedactor.Add(Token);
-		OnGetAppTokenCompleted.Broadcast(bResult, Token.IsEmpty() ? Body : Token);
+		mRedactor.Add(Answer.Token);
+		OnGetAppTokenCompleted.Broadcast(Answer.bAccepted, Answer.EventText);
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(
@@ -214,17 +171,23 @@ void UKelDM_HttpRequest::OnRequestAppTokenCompleted(FHttpRequestPtr Request, FHt
 	}
 	else
 	{
-		OnGetAppTokenCompleted.Broadcast(false, FString::Printf(TEXT("request error, response code:%d"), Code));
+		OnGetAppTokenCompleted.Broadcast(false, Answer.EventText);
 		if (mPrintLog)
 		{
 			KelDM_Log::printString(
-			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Code));
+			    FString::Printf(TEXT("uniqueId:0x%02X, --request error, response code:%d"), Id, Outcome.Status));
 			KelDM_Log::printString(mRedactor.Blank(FString::Printf(TEXT("uniqueId:0x%02X, --mUrl:%s"), Id, *mUrl)));
 		}
 	}
 
 	if (mPrintLog)
-		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, Code, mRedactor.Blank(Body));
+		KelDM_Http::PrintResponseLines(Outcome.Response.IsValid(), Outcome.IsAnswer(), Outcome.Status,
+		                               mRedactor.Blank(Body));
+	EndCompletion();
+}
+
+void UKelDM_HttpRequest::EndCompletion()
+{
 	if (--mPending <= 0)
 	{
 		mPending = 0;

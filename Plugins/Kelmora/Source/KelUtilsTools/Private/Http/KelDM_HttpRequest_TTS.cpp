@@ -2,7 +2,7 @@
 
 #include "Http/KelDM_HttpCommon.h"
 #include "Http/KelDM_SpeechAnswer.h"
-#include "HttpModule.h"
+#include "Http/KelDM_Wire.h"
 #include "KelDM_BpFuncLib.h"
 #include "UObject/StrongObjectPtr.h"
 
@@ -17,30 +17,28 @@ void UKelDM_HttpRequest_TTS::DoRequest(FString url, FString text, FString voiceN
                                        FString pitch, FString gender, int32 tag, bool inShowDebug)
 {
 	ShowDebug = inShowDebug;
-	const TArray<uint8> Body = UKelDM_BpFuncLib::StringToByteArray(
+	KelDM_Wire::FRequest Request;
+	Request.Verb = TEXT("POST");
+	Request.Url = url;
+	Request.Header(TEXT("Content-Type"), TEXT("application/json")).Timeout(5.0f);
+	Request.Body = UKelDM_BpFuncLib::StringToByteArray(
 	    UKelDM_BpFuncLib::TTS_ParamsToJson(text, voiceName, speed, volume, pitch, gender, tag));
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-	Request->SetVerb(TEXT("POST"));
-	Request->SetURL(url);
-	Request->SetContent(Body);
-	Request->SetTimeout(5.0f);
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_HttpRequest_TTS::OnRequestCompleted);
-	Request->ProcessRequest();
+	KelDM_Wire::Send(Request,
+	                 [Weak = TWeakObjectPtr<UKelDM_HttpRequest_TTS>(this)](KelDM_Wire::FOutcome&& Outcome)
+	                 {
+		                 if (UKelDM_HttpRequest_TTS* Self = Weak.Get())
+			                 Self->OnRequestCompleted(Outcome);
+	                 });
 }
 
-void UKelDM_HttpRequest_TTS::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-                                                bool bConnectedSuccessfully)
+void UKelDM_HttpRequest_TTS::OnRequestCompleted(const KelDM_Wire::FOutcome& Outcome)
 {
 	const TStrongObjectPtr<UKelDM_HttpRequest_TTS> KeepAlive(this);
 	RemoveFromRoot();
-	if (Request)
-		Request->OnProcessRequestComplete().Unbind();
 
-	const FString Body = KelDM_Http::ResponseText(Response);
+	const FString Body = Outcome.BodyText();
 	FString Audio, Face, BodyUrl;
-	if (KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully) &&
-	    KelDM_Documents::ReadSpeechAnswer(Body, Audio, Face, BodyUrl))
+	if (Outcome.Result == KelDM_Wire::EResult::Ok && KelDM_Documents::ReadSpeechAnswer(Body, Audio, Face, BodyUrl))
 	{
 		OnCompleted.Broadcast(true, Audio, Face, BodyUrl);
 	}
@@ -53,6 +51,5 @@ void UKelDM_HttpRequest_TTS::OnRequestCompleted(FHttpRequestPtr Request, FHttpRe
 	// The success text of a successful answer is "true", which is then the
 	// transport's flag as well.
 	if (ShowDebug)
-		KelDM_Http::PrintResponseLines(Response.IsValid(), bConnectedSuccessfully, KelDM_Http::ResponseCode(Response),
-		                               Body);
+		KelDM_Http::PrintResponseLines(Outcome.Response.IsValid(), Outcome.IsAnswer(), Outcome.Status, Body);
 }

@@ -3,6 +3,7 @@
 #include "Containers/StringConv.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
+#include "KelDM_PercentEncoding.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
@@ -365,36 +366,6 @@ FString BlankAccessTokenPairs(const FString& Text)
 	return Out;
 }
 
-namespace
-{
-// Percent-encoding in the given hex digits; bEvery: every byte encoded.
-FString PercentEncoded(const std::string& Bytes, const char* Hex, bool bEvery)
-{
-	FString Out;
-	Out.Reserve(int32(Bytes.size()) * 3);
-	for (const char Raw : Bytes)
-	{
-		const unsigned char C = static_cast<unsigned char>(Raw);
-		const bool bUnreserved = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') ||
-		                         C == '-' || C == '.' || C == '_' || C == '~';
-		if (bUnreserved && !bEvery)
-			Out.AppendChar(TCHAR(C));
-		else
-		{
-			Out.AppendChar(TEXT('%'));
-			Out.AppendChar(TCHAR(Hex[C >> 4]));
-			Out.AppendChar(TCHAR(Hex[C & 0x0F]));
-		}
-	}
-	return Out;
-}
-} // namespace
-
-FString PercentEncode(const std::string& Bytes)
-{
-	return PercentEncoded(Bytes, "0123456789ABCDEF", false);
-}
-
 void FKelRedactor::Add(const FString& Value)
 {
 	if (Value.IsEmpty())
@@ -419,9 +390,10 @@ void FKelRedactor::Add(const FString& Value)
 	for (const char* Digits : HexDigits)
 	{
 		Candidates.Add(JsonEscaped(Value, false, Digits, nullptr, true));
-		for (const bool bEvery : {false, true})
+		const EPercentHex Hex = Digits == HexDigits[0] ? EPercentHex::Lower : EPercentHex::Upper;
+		for (const EPercentScope Scope : {EPercentScope::Reserved, EPercentScope::Every})
 		{
-			const FString Percent = PercentEncoded(Bytes, Digits, bEvery);
+			const FString Percent = PercentEncode(Bytes, Hex, Scope);
 			Candidates.Add(Percent);
 			Candidates.Add(Percent.Replace(TEXT("%20"), TEXT("+"), ESearchCase::CaseSensitive));
 		}

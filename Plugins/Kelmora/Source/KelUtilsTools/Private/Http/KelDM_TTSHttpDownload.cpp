@@ -1,7 +1,6 @@
 #include "KelDM_TTSHttpDownload.h"
 
-#include "Http/KelDM_HttpCommon.h"
-#include "HttpModule.h"
+#include "Http/KelDM_Wire.h"
 #include "KelDM_Log.h"
 #include "KelDM_Redaction.h"
 #include "UObject/StrongObjectPtr.h"
@@ -41,100 +40,55 @@ void UKelDM_TTSHttpDownload::DoDownload(FString audioUrl, FString faceUrl, FStri
 		Log.Log(FString::Printf(TEXT("mBodyUrl:%s"), *KelDM_Http::BlankAccessTokenPairs(mBodyUrl)));
 	}
 
+	TArray<KelDM_Wire::FRequest> Requests;
 	for (const FString* Url : {&mAudioUrl, &mFaceUrl, &mBodyUrl})
 	{
-		const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-		Request->SetVerb(TEXT("GET"));
-		Request->SetURL(*Url);
-		Request->SetTimeout(5.0f);
-		Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_TTSHttpDownload::OnRequestCompleted);
-		if (mMaxBytes > 0)
-			Request->OnRequestProgress().BindUObject(this, &UKelDM_TTSHttpDownload::OnRequestProgress);
-		mDownloadItems.Add(FKelTTSDownloadItem{Request, Url == &mAudioUrl, false, false, {}, {}});
+		KelDM_Wire::FRequest Request;
+		Request.Url = *Url;
+		Request.Timeout(5.0f);
+		Request.MaxBodyBytes = mMaxBytes;
+		Requests.Add(std::move(Request));
 	}
-	// A start may complete at once, and even run the handler; iterate over a
-	// copy of the references so that nothing the handler does moves them.
-	TArray<FHttpRequestRef> Requests;
-	for (const FKelTTSDownloadItem& Item : mDownloadItems)
-		Requests.Add(Item.request);
-	for (const FHttpRequestRef& Request : Requests)
-		Request->ProcessRequest();
+	const TWeakObjectPtr<UKelDM_TTSHttpDownload> Weak(this);
+	const TArray<KelDM_Wire::FCall> Calls = KelDM_Wire::PrepareSet(
+	    Requests,
+	    [Weak](int32 Index, const KelDM_Wire::FOutcome& Outcome)
+	    {
+		    if (UKelDM_TTSHttpDownload* Self = Weak.Get())
+			    Self->OnItemCompleted(Index, Outcome);
+	    },
+	    [Weak](TArray<KelDM_Wire::FOutcome>&&)
+	    {
+		    if (UKelDM_TTSHttpDownload* Self = Weak.Get())
+			    Self->OnSetCompleted();
+	    });
+	for (int32 Index = 0; Index < Calls.Num(); ++Index)
+		mDownloadItems.Add(FKelTTSDownloadItem{
+		    Calls[Index].GetRequest().ToSharedRef(), Index == AudioEntry, false, false, {}, {}, false});
+	KelDM_Wire::StartAll(Calls);
 }
 
-FKelTTSDownloadItem* UKelDM_TTSHttpDownload::FindItem(const FHttpRequestPtr& Request)
+void UKelDM_TTSHttpDownload::OnItemCompleted(int32 Index, const KelDM_Wire::FOutcome& Outcome)
 {
-	for (FKelTTSDownloadItem& Item : mDownloadItems)
-		if (Request && &Item.request.Get() == Request.Get())
-			return &Item;
-	return nullptr;
-}
-
-void UKelDM_TTSHttpDownload::OnRequestProgress(FHttpRequestPtr Request, int32 /*BytesSent*/, int32 BytesReceived)
-{
-	FKelTTSDownloadItem* Item = FindItem(Request);
-	if (!Item || Item->finished || Item->tooLarge || int64(BytesReceived) <= mMaxBytes)
-		return;
-	// Marked first: the cancel may complete the request inside the call.
-	Item->tooLarge = true;
-	Request->OnRequestProgress().Unbind();
-	Request->CancelRequest();
-}
-
-void UKelDM_TTSHttpDownload::OnRequestCompleted(FHttpRequestPtr Request, FHttpResponsePtr Response,
-                                                bool bConnectedSuccessfully)
-{
-	const TStrongObjectPtr<UKelDM_TTSHttpDownload> KeepAlive(this);
-
-	int32 Position = INDEX_NONE;
-	for (int32 Index = 0; Index < mDownloadItems.Num(); ++Index)
-	{
-		if (Request && &mDownloadItems[Index].request.Get() == Request.Get())
-		{
-			Position = Index;
-			mDownloadItems[Index].finished = true;
-			break;
-		}
-	}
-
 	if (mPrintLog)
-	{
-		KelDM_Log& Log = KelDM_Log::GetInstance();
-		if (Position == INDEX_NONE)
-			Log.Log(FString::Printf(TEXT("tts download error, index:%d"), Position));
-		const double Elapsed = Request ? double(Request->GetElapsedTime()) : 0.0;
-		Log.Log(FString::Printf(TEXT("index:%d, elapsedTime:%lf"), Position, Elapsed));
-	}
+		KelDM_Log::GetInstance().Log(FString::Printf(TEXT("index:%d, elapsedTime:%lf"), Index, Outcome.ElapsedSeconds));
 
-	int32 NumFinished = 0;
-	for (const FKelTTSDownloadItem& Item : mDownloadItems)
-		NumFinished += Item.finished ? 1 : 0;
-
-	if (Request)
-	{
-		Request->OnProcessRequestComplete().Unbind();
-		Request->OnRequestProgress().Unbind();
-	}
-	if (Position == INDEX_NONE)
-		return;
-
-	FKelTTSDownloadItem& Item = mDownloadItems[Position];
-	Item.succeeded = KelDM_Http::IsOkCompletion(Response, bConnectedSuccessfully);
-	// A coded body is counted on the wire while it arrives, decoded here.
-	if (Item.succeeded && mMaxBytes > 0 && int64(Response->GetContent().Num()) > mMaxBytes)
-		Item.tooLarge = true;
-	if (Item.tooLarge)
-		Item.succeeded = false;
+	FKelTTSDownloadItem& Item = mDownloadItems[Index];
+	Item.finished = true;
+	Item.succeeded = Outcome.Result == KelDM_Wire::EResult::Ok;
+	Item.tooLarge = Outcome.Result == KelDM_Wire::EResult::TooLarge;
 	if (Item.succeeded)
 	{
 		if (Item.isAudio)
-			Item.bytes = Response->GetContent();
+			Item.bytes = Outcome.Body();
 		else
-			Item.text = Response->GetContentAsString();
+			Item.text = Outcome.BodyText();
 	}
+}
 
-	if (NumFinished != mDownloadItems.Num())
-		return;
-
+void UKelDM_TTSHttpDownload::OnSetCompleted()
+{
+	const TStrongObjectPtr<UKelDM_TTSHttpDownload> KeepAlive(this);
 	RemoveFromRoot();
 	const FKelTTSDownloadItem& Audio = mDownloadItems[AudioEntry];
 	const FKelTTSDownloadItem& Face = mDownloadItems[FaceEntry];

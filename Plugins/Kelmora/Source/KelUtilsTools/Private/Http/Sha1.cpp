@@ -211,13 +211,3 @@ std::string Sha1::getUnixStr()
 {
 	return std::to_string(getUnix());
 }
-
-std::string KelUtf8UpToNul(const FString& S)
-{
-	const TCHAR* Chars = *S;
-	int32 Count = 0;
-	while (Count < S.Len() && Chars[Count] != 0)
-		++Count;
-	const FTCHARToUTF8 Utf8(Chars, Count);
-	return std::string(Utf8.Get(), size_t(Utf8.Length()));
-}

@@ -5,6 +5,7 @@
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
+#include "KelDM_TextLimits.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
@@ -29,11 +30,7 @@ constexpr int64 MaxIndexBytes = int64(64) << 20;
 constexpr double LockWaitSeconds = 10.0;
 constexpr float LockRetrySeconds = 0.002f;
 
-std::string ToUtf8(const FString& Text)
-{
-	const FTCHARToUTF8 Converted(*Text, Text.Len());
-	return std::string(reinterpret_cast<const char*>(Converted.Get()), size_t(Converted.Length()));
-}
+using KelDM_Text::ToUtf8;
 
 FString FromUtf8(std::string_view Utf8)
 {

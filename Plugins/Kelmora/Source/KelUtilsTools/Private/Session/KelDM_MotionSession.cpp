@@ -1,20 +1,16 @@
 #include "KelDM_MotionSession.h"
 
-#include "Containers/Ticker.h"
 #include "Documents/KelDM_ServiceSettings.h"
 #include "HAL/PlatformTime.h"
-#include "KelDM_HttpRequest.h"
-#include "KelDM_Log.h"
+#include "Http/KelDM_AppToken.h"
+#include "Http/KelDM_Wire.h"
 #include "KelDM_MotionCache.h"
-#include "KelDM_SpeakAction.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "UObject/StrongObjectPtr.h"
 
 namespace
 {
-constexpr const TCHAR* RequestErrorPrefix = TEXT("request error, response code:");
-
 FString ConfigValue(const TCHAR* Key)
 {
 	FString Value;
@@ -22,27 +18,22 @@ FString ConfigValue(const TCHAR* Key)
 		GConfig->GetString(KelDM_Settings::ServiceSection, Key, Value, GGameIni);
 	return Value;
 }
-
-// The status in a request object's failure text, -1 when the text is not one.
-int32 FailureStatus(const FString& Text)
-{
-	const FString Prefix(RequestErrorPrefix);
-	if (!Text.StartsWith(Prefix, ESearchCase::CaseSensitive))
-		return -1;
-	const FString Digits = Text.Mid(Prefix.Len());
-	int32 Status = 0;
-	for (int32 I = 0; I < Digits.Len(); ++I)
-	{
-		if (Digits[I] < u'0' || Digits[I] > u'9' || Status > 100000)
-			return -1;
-		Status = Status * 10 + int32(Digits[I] - u'0');
-	}
-	return Digits.IsEmpty() ? -1 : Status;
-}
 } // namespace
 
+// The token request in flight and its retries.
+struct UKelDM_MotionSession::FTokenFetch
+{
+	KelDM_Wire::FCall Call;
+	KelDM_Wire::FRetry Retry;
+};
+
 UKelDM_MotionSession::UKelDM_MotionSession() = default;
-UKelDM_MotionSession::~UKelDM_MotionSession() = default;
+
+UKelDM_MotionSession::~UKelDM_MotionSession()
+{
+	if (mTokenFetch)
+		mTokenFetch->Call.Abandon();
+}
 
 UKelDM_MotionSession* UKelDM_MotionSession::CreateMotionSession(const FKelAPIConfig& apiConfig, KelRegion region,
                                                                 const FKelMotionSessionSettings& settings)
@@ -135,30 +126,44 @@ bool UKelDM_MotionSession::IsTokenRefusalCode(int32 Code) const
 	return false;
 }
 
-void UKelDM_MotionSession::RequestToken(UKelDM_SpeakAction* Waiter)
+KelDM_Wire::FRetryPolicy UKelDM_MotionSession::GetRetryPolicy() const
+{
+	KelDM_Wire::FRetryPolicy Policy;
+	Policy.MaxRetries = mSettings.maxRetries;
+	Policy.FirstDelaySeconds = mSettings.retryDelaySeconds;
+	return Policy;
+}
+
+int32 UKelDM_MotionSession::RequestToken(FKelOnSessionToken OnToken)
 {
 	const double Lifetime = double(mSettings.tokenLifetimeSeconds);
 	if (!mToken.IsEmpty() && Lifetime > 0.0 && FPlatformTime::Seconds() - mTokenAcquiredAt >= Lifetime)
 		ForgetToken();
 	if (!mToken.IsEmpty())
 	{
-		Waiter->OnTokenReady(mToken);
-		return;
+		FKelSessionToken Held;
+		Held.bOk = true;
+		Held.Token = mToken;
+		OnToken(Held);
+		return 0;
 	}
-	mTokenWaiters.Add(TWeakObjectPtr<UKelDM_SpeakAction>(Waiter));
+	const int32 Ticket = ++mLastTicket;
+	mTokenWaiters.Add(TPair<int32, FKelOnSessionToken>{Ticket, std::move(OnToken)});
 	if (!bTokenPending)
 	{
 		bTokenPending = true;
-		mTokenAttempt = 0;
+		if (!mTokenFetch)
+			mTokenFetch = MakeShared<FTokenFetch>();
+		mTokenFetch->Retry.Reset();
 		StartTokenRequest();
 	}
+	return Ticket;
 }
 
-void UKelDM_MotionSession::CancelTokenWait(UKelDM_SpeakAction* Waiter)
+void UKelDM_MotionSession::CancelTokenWait(int32 Ticket)
 {
-	const TWeakObjectPtr<UKelDM_SpeakAction> Weak(Waiter);
 	for (int32 I = mTokenWaiters.Num() - 1; I >= 0; --I)
-		if (mTokenWaiters[I] == Weak)
+		if (mTokenWaiters[I].Key == Ticket)
 			mTokenWaiters.RemoveAt(I);
 }
 
@@ -172,64 +177,58 @@ void UKelDM_MotionSession::TokenRefused(const FString& Token)
 void UKelDM_MotionSession::StartTokenRequest()
 {
 	++mNumTokenRequests;
-	mTokenRequest = UKelDM_HttpRequest::CreateHttpRequest();
-	mTokenRequest->OnGetAppTokenCompleted.AddDynamic(this, &UKelDM_MotionSession::HandleToken);
-	mTokenRequest->GetAppToken(GetTokenUrl(), mAppId, mSecret, KelDM_HttpVerb::GET, false,
-	                           mSettings.requestTimeoutSeconds);
+	const KelDM_Http::FTokenQuery Query =
+	    KelDM_Http::MakeTokenQuery(GetTokenUrl(), mAppId, mSecret, TEXT("GET"), mSettings.requestTimeoutSeconds);
+	KelDM_Http::NoteTokenQuery(Query, mRedactor);
+
+	const TWeakObjectPtr<UKelDM_MotionSession> Weak(this);
+	mTokenFetch->Call = KelDM_Wire::Send(
+	    Query.Request,
+	    [Weak](KelDM_Wire::FOutcome&& Outcome)
+	    {
+		    UKelDM_MotionSession* Self = Weak.Get();
+		    if (!Self)
+			    return;
+		    const TStrongObjectPtr<UKelDM_MotionSession> KeepAlive(Self);
+		    Self->mTokenFetch->Call = KelDM_Wire::FCall();
+		    const FString Body = Outcome.BodyText();
+		    const KelDM_Http::FTokenAnswer Answer = KelDM_Http::ReadTokenAnswer(Outcome, Body);
+		    if (Answer.bAccepted && !Answer.Token.IsEmpty())
+		    {
+			    Self->mToken = Answer.Token;
+			    Self->mTokenAcquiredAt = FPlatformTime::Seconds();
+			    Self->mRedactor.Add(Self->mToken);
+			    FKelSessionToken Result;
+			    Result.bOk = true;
+			    Result.Token = Self->mToken;
+			    Self->FinishTokenWait(Result);
+			    return;
+		    }
+		    if (KelDM_Wire::FRetryPolicy::IsRetryable(Outcome) &&
+		        Self->mTokenFetch->Retry.Schedule(Self->GetRetryPolicy(), TEXT("KelMotionSessionTokenRetry"),
+		                                          [Weak]
+		                                          {
+			                                          if (UKelDM_MotionSession* Live = Weak.Get())
+				                                          Live->StartTokenRequest();
+		                                          }))
+			    return;
+		    // No answer at all, after the retries, is the transport's failure;
+		    // any answer without a token is a refusal.
+		    FKelSessionToken Result;
+		    Result.bNoAnswer = Outcome.Result == KelDM_Wire::EResult::NoAnswer;
+		    Result.Error =
+		        Result.bNoAnswer
+		            ? FString(TEXT("the token request got no answer (refused, unreachable, timed out or cut short)"))
+		            : Self->Redact(Answer.EventText);
+		    Self->FinishTokenWait(Result);
+	    });
 }
 
-void UKelDM_MotionSession::HandleToken(bool requestRet, const FString& responseStr)
-{
-	const TStrongObjectPtr<UKelDM_MotionSession> KeepAlive(this);
-	mTokenRequest = nullptr;
-	// The request object answers the whole text when it found no token.
-	const bool bToken =
-	    requestRet && !responseStr.IsEmpty() && !responseStr.StartsWith(TEXT("{")) && !responseStr.Contains(TEXT("\""));
-	if (bToken)
-	{
-		mToken = responseStr;
-		mTokenAcquiredAt = FPlatformTime::Seconds();
-		mRedactor.Add(mToken);
-		FinishTokenWait(true, mToken, KelDM_SpeakFailure::None);
-		return;
-	}
-	const int32 Status = requestRet ? -1 : FailureStatus(responseStr);
-	const bool bRetryable = Status == 0 || Status >= 500;
-	if (bRetryable && mTokenAttempt < mSettings.maxRetries)
-	{
-		const float Delay = mSettings.retryDelaySeconds * float(1 << mTokenAttempt);
-		++mTokenAttempt;
-		FTSTicker::GetCoreTicker().AddTicker(TEXT("KelMotionSessionTokenRetry"), Delay,
-		                                     [Weak = TWeakObjectPtr<UKelDM_MotionSession>(this)](float)
-		                                     {
-			                                     if (UKelDM_MotionSession* Live = Weak.Get())
-				                                     Live->StartTokenRequest();
-			                                     return false;
-		                                     });
-		return;
-	}
-	// No answer at all, after the retries, is the transport's failure; any
-	// answer without a token is a refusal.
-	if (Status == 0)
-		FinishTokenWait(false, TEXT("the token request got no answer (refused, unreachable, timed out or cut short)"),
-		                KelDM_SpeakFailure::Transport);
-	else
-		FinishTokenWait(false, Redact(responseStr), KelDM_SpeakFailure::TokenRefused);
-}
-
-void UKelDM_MotionSession::FinishTokenWait(bool bOk, const FString& Text, KelDM_SpeakFailure Reason)
+void UKelDM_MotionSession::FinishTokenWait(const FKelSessionToken& Result)
 {
 	bTokenPending = false;
-	TArray<TWeakObjectPtr<UKelDM_SpeakAction>> Waiters = std::move(mTokenWaiters);
+	TArray<TPair<int32, FKelOnSessionToken>> Waiters = std::move(mTokenWaiters);
 	mTokenWaiters.Reset();
-	for (const TWeakObjectPtr<UKelDM_SpeakAction>& Weak : Waiters)
-	{
-		UKelDM_SpeakAction* Waiter = Weak.Get();
-		if (!Waiter)
-			continue;
-		if (bOk)
-			Waiter->OnTokenReady(Text);
-		else
-			Waiter->OnTokenFailed(Reason, Text);
-	}
+	for (const TPair<int32, FKelOnSessionToken>& Waiter : Waiters)
+		Waiter.Value(Result);
 }

@@ -1,29 +1,49 @@
 #include "KelDM_SpeakAction.h"
 
 #include "Async/Async.h"
-#include "Containers/Ticker.h"
-#include "HttpModule.h"
+#include "Http/KelDM_Wire.h"
 #include "Json.h"
 #include "KelDM_Log.h"
 #include "KelDM_MotionCache.h"
 #include "KelDM_MotionSession.h"
-#include "KelDM_TTSHttpDownload.h"
 #include "KelDM_TextLimits.h"
 #include "KelMotionAsync.h"
 #include "Sha1.h"
 
 // What the downloads brought (or the cache held), on its way to the parsers
-// and the cache.
+// and the cache. The documents are UTF-8 bytes as they arrived: byte arrays
+// from the downloads, strings from the cache.
 struct UKelDM_SpeakAction::FPayload
 {
 	TArray<uint8> Audio;
+	TArray<uint8> FaceBytes;
+	TArray<uint8> BodyBytes;
 	std::string Face;
 	std::string Body;
-	// The documents as the download gave them, when no cache needs their
-	// UTF-8 form (then Face and Body are empty).
-	FString FaceText;
-	FString BodyText;
 	FString Answer;
+	// The cache entry of downloaded files, when the session keeps a cache.
+	std::shared_ptr<FKelCachedMotion> Entry;
+};
+
+// The requests in flight and their retries.
+struct UKelDM_SpeakAction::FWire
+{
+	KelDM_Wire::FCall Motion;
+	TArray<KelDM_Wire::FCall> Downloads;
+	KelDM_Wire::FRetry MotionRetry;
+	KelDM_Wire::FRetry DownloadRetry;
+
+	// Drops every completion still to come and cancels the transfers.
+	void AbandonAll()
+	{
+		Motion.Abandon();
+		Motion = KelDM_Wire::FCall();
+		for (const KelDM_Wire::FCall& Call : Downloads)
+			Call.Abandon();
+		Downloads.Reset();
+		MotionRetry.CancelTimer();
+		DownloadRetry.CancelTimer();
+	}
 };
 
 namespace
@@ -59,17 +79,15 @@ bool AnswerCode(const FString& Text, int32& OutCode)
 	return FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Root) && Root.IsValid() &&
 	       Root->TryGetNumberField(TEXT("code"), OutCode);
 }
-
-// Why a download of the set failed: 0 for no answer, else its status.
-int32 DownloadStatus(const FKelTTSDownloadItem& Item)
-{
-	const FHttpResponsePtr Response = Item.request->GetResponse();
-	return Response ? Response->GetResponseCode() : 0;
-}
 } // namespace
 
 UKelDM_SpeakAction::UKelDM_SpeakAction() = default;
-UKelDM_SpeakAction::~UKelDM_SpeakAction() = default;
+
+UKelDM_SpeakAction::~UKelDM_SpeakAction()
+{
+	if (mWire)
+		mWire->AbandonAll();
+}
 
 UKelDM_SpeakAction* UKelDM_SpeakAction::Speak(UKelDM_MotionSession* session, const FString& text)
 {
@@ -91,6 +109,7 @@ UKelDM_SpeakAction* UKelDM_SpeakAction::Make(UKelDM_MotionSession* Session, KelJ
 	Action->mSession.Reset(Session);
 	Action->mKind = Kind;
 	Action->mInput = Input;
+	Action->mWire = MakeShared<FWire>();
 	return Action;
 }
 
@@ -127,8 +146,11 @@ void UKelDM_SpeakAction::Activate()
 		    S.body_compress);
 		break;
 	}
-	const std::string KeySource = std::to_string(int32(mKind)) + "\n" + KelDM_Text::ToUtf8(mDocument);
-	mCacheKey = FString(UTF8_TO_TCHAR(Sha1::sha1(KeySource).c_str()));
+	// The document's UTF-8 form is the motion request's body and the cache
+	// key's source.
+	const std::string Utf8 = KelDM_Text::ToUtf8(mDocument);
+	mDocumentBytes = TArray<uint8>(reinterpret_cast<const uint8*>(Utf8.data()), int32(Utf8.size()));
+	mCacheKey = FString(UTF8_TO_TCHAR(Sha1::sha1(std::to_string(int32(mKind)) + "\n" + Utf8).c_str()));
 
 	FKelMotionCache* Cache = Session->GetCache();
 	if (!Cache || !Cache->Contains(mCacheKey))
@@ -161,53 +183,71 @@ void UKelDM_SpeakAction::Activate()
 
 void UKelDM_SpeakAction::StartNetwork()
 {
-	mSession->RequestToken(this);
+	// The session may answer inside the call, which then returns 0.
+	mTokenTicket = mSession->RequestToken(
+	    [Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this)](const FKelSessionToken& Token)
+	    {
+		    if (UKelDM_SpeakAction* Action = Weak.Get())
+			    Action->OnToken(Token);
+	    });
 }
 
-void UKelDM_SpeakAction::OnTokenReady(const FString& Token)
+void UKelDM_SpeakAction::OnToken(const FKelSessionToken& Token)
 {
+	mTokenTicket = 0;
 	if (bFinished)
 		return;
-	mToken = Token;
+	if (!Token.bOk)
+	{
+		Fail(Token.bNoAnswer ? KelDM_SpeakFailure::Transport : KelDM_SpeakFailure::TokenRefused, Token.Error);
+		return;
+	}
+	mToken = Token.Token;
 	SendMotionRequest();
-}
-
-void UKelDM_SpeakAction::OnTokenFailed(KelDM_SpeakFailure Reason, const FString& Text)
-{
-	if (!bFinished)
-		Fail(Reason, Text);
 }
 
 void UKelDM_SpeakAction::SendMotionRequest()
 {
-	const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
-	Request->SetVerb(TEXT("POST"));
-	Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
-	Request->SetHeader(TEXT("access_token"), mToken);
-	Request->SetURL(mSession->GetMotionUrl(mKind));
-	Request->SetContentAsString(mDocument);
-	Request->SetTimeout(float(mSession->GetSettings().requestTimeoutSeconds));
-	Request->OnProcessRequestComplete().BindUObject(this, &UKelDM_SpeakAction::HandleMotionResponse);
-	mMotionRequest = Request;
-	Request->ProcessRequest();
+	KelDM_Wire::FRequest Request;
+	Request.Verb = TEXT("POST");
+	Request.Url = mSession->GetMotionUrl(mKind);
+	Request.Header(TEXT("Content-Type"), TEXT("application/json")).Header(TEXT("access_token"), mToken);
+	Request.Body = mDocumentBytes;
+	Request.Timeout(float(mSession->GetSettings().requestTimeoutSeconds));
+	mWire->Motion = KelDM_Wire::Send(Request,
+	                                 [Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this)](KelDM_Wire::FOutcome&& Outcome)
+	                                 {
+		                                 UKelDM_SpeakAction* Action = Weak.Get();
+		                                 if (!Action || Action->bFinished)
+			                                 return;
+		                                 Action->mWire->Motion = KelDM_Wire::FCall();
+		                                 Action->HandleMotionAnswer(Outcome);
+	                                 });
 }
 
-void UKelDM_SpeakAction::HandleMotionResponse(FHttpRequestPtr Request, FHttpResponsePtr Response,
-                                              bool bConnectedSuccessfully)
+void UKelDM_SpeakAction::HandleMotionAnswer(const KelDM_Wire::FOutcome& Outcome)
 {
-	if (bFinished || Request != mMotionRequest)
-		return;
-	mMotionRequest.Reset();
-	if (!bConnectedSuccessfully || !Response)
+	const TWeakObjectPtr<UKelDM_SpeakAction> Weak(this);
+	const auto RetryLater = [this, Weak]
 	{
-		if (!RetryLater(mRequestAttempt, &UKelDM_SpeakAction::SendMotionRequest))
+		return mWire->MotionRetry.Schedule(mSession->GetRetryPolicy(), TEXT("KelSpeakRetry"),
+		                                   [Weak]
+		                                   {
+			                                   UKelDM_SpeakAction* Action = Weak.Get();
+			                                   if (Action && !Action->bFinished)
+				                                   Action->SendMotionRequest();
+		                                   });
+	};
+	if (!Outcome.IsAnswer())
+	{
+		if (!(KelDM_Wire::FRetryPolicy::IsRetryable(Outcome) && RetryLater()))
 			Fail(KelDM_SpeakFailure::Transport,
 			     TEXT("the motion request got no answer (refused, unreachable, timed out or cut short)"));
 		return;
 	}
 
-	const int32 Status = Response->GetResponseCode();
-	const FString Body = Response->GetContentAsString();
+	const int32 Status = Outcome.Status;
+	const FString Body = Outcome.BodyText();
 	int32 Code = 0;
 	const bool bHasCode = AnswerCode(Body, Code);
 	if (Status == 401 || (EHttpResponseCodes::IsOk(Status) && bHasCode && mSession->IsTokenRefusalCode(Code)))
@@ -220,18 +260,13 @@ void UKelDM_SpeakAction::HandleMotionResponse(FHttpRequestPtr Request, FHttpResp
 			return;
 		}
 		bTokenRetried = true;
-		mSession->RequestToken(this);
+		StartNetwork();
 		return;
 	}
-	if (Status >= 500)
+	if (Outcome.Result == KelDM_Wire::EResult::HttpError)
 	{
-		if (!RetryLater(mRequestAttempt, &UKelDM_SpeakAction::SendMotionRequest))
+		if (!(KelDM_Wire::FRetryPolicy::IsRetryable(Outcome) && RetryLater()))
 			Fail(KelDM_SpeakFailure::RequestRefused, FString::Printf(TEXT("HTTP %d: %s"), Status, *Body));
-		return;
-	}
-	if (!EHttpResponseCodes::IsOk(Status))
-	{
-		Fail(KelDM_SpeakFailure::RequestRefused, FString::Printf(TEXT("HTTP %d: %s"), Status, *Body));
 		return;
 	}
 
@@ -251,67 +286,86 @@ void UKelDM_SpeakAction::HandleMotionResponse(FHttpRequestPtr Request, FHttpResp
 
 void UKelDM_SpeakAction::StartDownload()
 {
-	mDownload.Reset(UKelDM_TTSHttpDownload::CreateTTSHttpDownload());
-	mDownload->SetMaxBytes(FMath::Max<int64>(mSession->GetSettings().downloadMaxBytes, 0));
-	mDownload->OnCompleted.AddDynamic(this, &UKelDM_SpeakAction::HandleDownload);
-	mDownload->DoDownload(mAudioUrl, mFaceUrl, mBodyUrl, false);
+	// As the combined download fetches them: 5 s each.
+	TArray<KelDM_Wire::FRequest> Requests;
+	for (const FString* Url : {&mAudioUrl, &mFaceUrl, &mBodyUrl})
+	{
+		KelDM_Wire::FRequest Request;
+		Request.Url = *Url;
+		Request.Timeout(5.0f);
+		Request.MaxBodyBytes = FMath::Max<int64>(mSession->GetSettings().downloadMaxBytes, 0);
+		Requests.Add(std::move(Request));
+	}
+	mWire->Downloads = KelDM_Wire::PrepareSet(
+	    Requests, nullptr,
+	    [Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this)](TArray<KelDM_Wire::FOutcome>&& Outcomes)
+	    {
+		    UKelDM_SpeakAction* Action = Weak.Get();
+		    if (!Action || Action->bFinished)
+			    return;
+		    Action->mWire->Downloads.Reset();
+		    Action->HandleDownloads(std::move(Outcomes));
+	    });
+	KelDM_Wire::StartAll(mWire->Downloads);
 }
 
-void UKelDM_SpeakAction::HandleDownload(bool audioRet, const TArray<uint8>& audioBytes, bool faceRet,
-                                        const FString& faceJson, bool bodyRet, const FString& bodyJson)
+void UKelDM_SpeakAction::HandleDownloads(TArray<KelDM_Wire::FOutcome>&& Outcomes)
 {
-	if (bFinished || !mDownload)
-		return;
-	const TStrongObjectPtr<UKelDM_TTSHttpDownload> Download = std::move(mDownload);
-	mDownload.Reset();
-	Download->OnCompleted.RemoveAll(this);
-
-	if (!(audioRet && faceRet && bodyRet))
+	static const TCHAR* const Names[] = {TEXT("audio"), TEXT("face"), TEXT("body")};
+	bool bRetryable = false;
+	FString Failed;
+	for (int32 I = 0; I < 3 && I < Outcomes.Num(); ++I)
 	{
-		const TArray<FKelTTSDownloadItem>& Items = Download->GetDownloadItems();
-		static const TCHAR* const Names[] = {TEXT("audio"), TEXT("face"), TEXT("body")};
-		const bool Flags[] = {audioRet, faceRet, bodyRet};
-		bool bRetryable = false;
-		FString Failed;
-		for (int32 I = 0; I < 3 && I < Items.Num(); ++I)
-		{
-			if (Flags[I])
-				continue;
-			const int32 Status = DownloadStatus(Items[I]);
-			// A file refused for its size is that, not a failure of the transport.
-			const bool bTooLarge = Items[I].tooLarge;
-			bRetryable |= !bTooLarge && (Status == 0 || Status >= 500);
-			const FString Why = bTooLarge     ? FString::Printf(TEXT("larger than %lld bytes"),
-			                                                    (long long)mSession->GetSettings().downloadMaxBytes)
-			                    : Status == 0 ? FString(TEXT("no answer"))
-			                                  : FString::Printf(TEXT("HTTP %d"), Status);
-			Failed += FString::Printf(TEXT("%s%s (%s)"), Failed.IsEmpty() ? TEXT("") : TEXT(", "), Names[I], *Why);
-		}
-		if (!bRetryable || !RetryLater(mDownloadAttempt, &UKelDM_SpeakAction::StartDownload))
+		const KelDM_Wire::FOutcome& Outcome = Outcomes[I];
+		if (Outcome.Result == KelDM_Wire::EResult::Ok)
+			continue;
+		// A file refused for its size is that, not a failure of the transport.
+		bRetryable |= KelDM_Wire::FRetryPolicy::IsRetryable(Outcome);
+		const FString Why =
+		    Outcome.Result == KelDM_Wire::EResult::TooLarge
+		        ? FString::Printf(TEXT("larger than %lld bytes"), (long long)mSession->GetSettings().downloadMaxBytes)
+		    : Outcome.Status == 0 ? FString(TEXT("no answer"))
+		                          : FString::Printf(TEXT("HTTP %d"), Outcome.Status);
+		Failed += FString::Printf(TEXT("%s%s (%s)"), Failed.IsEmpty() ? TEXT("") : TEXT(", "), Names[I], *Why);
+	}
+	if (!Failed.IsEmpty())
+	{
+		const TWeakObjectPtr<UKelDM_SpeakAction> Weak(this);
+		if (!bRetryable || !mWire->DownloadRetry.Schedule(mSession->GetRetryPolicy(), TEXT("KelSpeakRetry"),
+		                                                  [Weak]
+		                                                  {
+			                                                  UKelDM_SpeakAction* Action = Weak.Get();
+			                                                  if (Action && !Action->bFinished)
+				                                                  Action->StartDownload();
+		                                                  }))
 			Fail(KelDM_SpeakFailure::Download, FString(TEXT("could not download ")) + Failed);
 		return;
 	}
 
-	// The documents are copied once here (the event hands them by reference);
-	// their UTF-8 form, the cache entry and the parses are made off the game
-	// thread.
+	// The bytes are copied out of the responses, and the cache entry made,
+	// off the game thread; the parses start from there.
 	auto Payload = std::make_shared<FPayload>();
-	Payload->Audio = audioBytes;
 	Payload->Answer = mAnswerText;
-	if (!mSession->GetCache())
-	{
-		Payload->FaceText = faceJson;
-		Payload->BodyText = bodyJson;
-		StartParse(std::move(Payload), false);
-		return;
-	}
-	auto Texts = std::make_shared<std::pair<FString, FString>>(faceJson, bodyJson);
+	const bool bCache = mSession->GetCache() != nullptr;
 	Async(EAsyncExecution::ThreadPool,
-	      [Texts = std::move(Texts), Payload, Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this)]() mutable
+	      [Outcomes = std::move(Outcomes), Payload, bCache, Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this)]() mutable
 	      {
-		      Payload->Face = KelDM_Text::ToUtf8(Texts->first);
-		      Payload->Body = KelDM_Text::ToUtf8(Texts->second);
-		      Texts.reset();
+		      Payload->Audio = Outcomes[0].Body();
+		      Payload->FaceBytes = Outcomes[1].Body();
+		      Payload->BodyBytes = Outcomes[2].Body();
+		      if (bCache)
+		      {
+			      const auto AsString = [](const TArray<uint8>& Bytes)
+			      { return std::string(reinterpret_cast<const char*>(Bytes.GetData()), size_t(Bytes.Num())); };
+			      auto Entry = std::make_shared<FKelCachedMotion>();
+			      Entry->Audio = Payload->Audio;
+			      Entry->Face = AsString(Payload->FaceBytes);
+			      Entry->Body = AsString(Payload->BodyBytes);
+			      Entry->Answer = Payload->Answer;
+			      Payload->Entry = std::move(Entry);
+		      }
+		      // The responses go here, not on the game thread.
+		      Outcomes.Empty();
 		      AsyncTask(ENamedThreads::GameThread,
 		                [Payload = std::move(Payload), Weak]() mutable
 		                {
@@ -326,26 +380,21 @@ void UKelDM_SpeakAction::StartParse(std::shared_ptr<FPayload> Payload, bool bFro
 {
 	bServedFromCache = bFromCache;
 	FKelMotionCache* Cache = mSession->GetCache();
-	if (!bFromCache && Cache)
+	if (!bFromCache && Cache && Payload->Entry)
 	{
 		// Stored now, dropped again if a document does not parse; the
 		// entry's save is one atomic replacement.
-		auto Entry = std::make_shared<FKelCachedMotion>();
-		Entry->Audio = Payload->Audio;
-		Entry->Face = Payload->Face;
-		Entry->Body = Payload->Body;
-		Entry->Answer = Payload->Answer;
-		Cache->Store(mCacheKey, std::move(Entry));
+		Cache->Store(mCacheKey, std::move(Payload->Entry));
 	}
+	Payload->Entry.reset();
 	mPayload = Payload;
 	mParsesPending = 2;
 	mParseError.Reset();
 	const TWeakObjectPtr<UKelDM_SpeakAction> Weak(this);
-	const bool bText = Payload->Face.empty() && Payload->Body.empty();
-	KelMotion::FMotionDocument FaceDocument = bText ? KelMotion::FMotionDocument(std::move(Payload->FaceText))
-	                                                : KelMotion::FMotionDocument(std::move(Payload->Face));
-	KelMotion::FMotionDocument BodyDocument = bText ? KelMotion::FMotionDocument(std::move(Payload->BodyText))
-	                                                : KelMotion::FMotionDocument(std::move(Payload->Body));
+	KelMotion::FMotionDocument FaceDocument = bFromCache ? KelMotion::FMotionDocument(std::move(Payload->Face))
+	                                                     : KelMotion::FMotionDocument(std::move(Payload->FaceBytes));
+	KelMotion::FMotionDocument BodyDocument = bFromCache ? KelMotion::FMotionDocument(std::move(Payload->Body))
+	                                                     : KelMotion::FMotionDocument(std::move(Payload->BodyBytes));
 	KelMotion::ParseJsonToFacedataAsync(this, std::move(FaceDocument),
 	                                    [Weak](KelMotion::FFaceParseResult&& Result)
 	                                    {
@@ -395,39 +444,12 @@ void UKelDM_SpeakAction::ParseArrived()
 	Fail(KelDM_SpeakFailure::Parse, mParseError);
 }
 
-bool UKelDM_SpeakAction::RetryLater(int32& Attempt, void (UKelDM_SpeakAction::*Step)())
-{
-	const FKelMotionSessionSettings& S = mSession->GetSettings();
-	if (Attempt >= S.maxRetries)
-		return false;
-	const float Delay = S.retryDelaySeconds * float(1 << Attempt);
-	++Attempt;
-	mRetryTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("KelSpeakRetry"), Delay,
-	                                                    [Weak = TWeakObjectPtr<UKelDM_SpeakAction>(this), Step](float)
-	                                                    {
-		                                                    UKelDM_SpeakAction* Action = Weak.Get();
-		                                                    if (Action && !Action->bFinished)
-		                                                    {
-			                                                    Action->mRetryTicker.Reset();
-			                                                    (Action->*Step)();
-		                                                    }
-		                                                    return false;
-	                                                    });
-	return true;
-}
-
 void UKelDM_SpeakAction::Cancel()
 {
 	if (bFinished)
 		return;
-	if (mMotionRequest)
-		mMotionRequest->CancelRequest();
-	if (mDownload)
-	{
-		mDownload->OnCompleted.RemoveAll(this);
-		for (const FKelTTSDownloadItem& Item : mDownload->GetDownloadItems())
-			Item.request->CancelRequest();
-	}
+	// The transfers end now; their completions are dropped.
+	mWire->AbandonAll();
 	Fail(KelDM_SpeakFailure::Cancelled, TEXT("cancelled"));
 }
 
@@ -461,8 +483,9 @@ void UKelDM_SpeakAction::Fail(KelDM_SpeakFailure Reason, const FString& Text)
 	if (Reason != KelDM_SpeakFailure::Cancelled)
 		KelDM_Log::printString(
 		    FString::Printf(TEXT("uniqueId:0x%02X, MotionSession: %s: %s"), GetUniqueID(), FailureName(Reason), *Safe));
-	if (Session)
-		Session->CancelTokenWait(this);
+	if (Session && mTokenTicket != 0)
+		Session->CancelTokenWait(mTokenTicket);
+	mTokenTicket = 0;
 	mPayload.reset();
 	ReleaseAll();
 	RemoveFromRoot();
@@ -474,17 +497,7 @@ void UKelDM_SpeakAction::Fail(KelDM_SpeakFailure Reason, const FString& Text)
 
 void UKelDM_SpeakAction::ReleaseAll()
 {
-	if (mRetryTicker.IsValid())
-	{
-		FTSTicker::RemoveTicker(mRetryTicker);
-		mRetryTicker.Reset();
-	}
-	if (mMotionRequest)
-	{
-		mMotionRequest->OnProcessRequestComplete().Unbind();
-		mMotionRequest.Reset();
-	}
-	mDownload.Reset();
+	mWire->AbandonAll();
 	mToken.Reset();
 	mSession.Reset();
 }

@@ -16,7 +16,6 @@
 #include "Misc/DateTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "Sha1.h"
 #include "Utilities/KelDM_FileReplace.h"
 
 namespace
@@ -133,6 +132,6 @@ TArray<uint8> UKelDM_BpFuncLib::StringToByteArray(FString str)
 		KelDM_Log::printString(TEXT("StringToByteArray: the text is too long for a byte array"));
 		return TArray<uint8>();
 	}
-	const std::string Bytes = KelUtf8UpToNul(str);
+	const std::string Bytes = KelDM_Text::ToUtf8(str, KelDM_Text::EUtf8Extent::UpToFirstNul);
 	return TArray<uint8>(reinterpret_cast<const uint8*>(Bytes.data()), int32(Bytes.size()));
 }

@@ -68,8 +68,17 @@ size_t JsonStringBound(const FString& Text)
 }
 } // namespace KelDM_Text
 
-std::string KelDM_Text::ToUtf8(const FString& Text)
+std::string KelDM_Text::ToUtf8(const FString& Text, EUtf8Extent Extent)
 {
-	const FTCHARToUTF8 Converted(*Text, Text.Len());
+	const TCHAR* const Chars = *Text;
+	int32 Count = Text.Len();
+	if (Extent == EUtf8Extent::UpToFirstNul)
+		for (int32 I = 0; I < Count; ++I)
+			if (Chars[I] == 0)
+			{
+				Count = I;
+				break;
+			}
+	const FTCHARToUTF8 Converted(Chars, Count);
 	return std::string(reinterpret_cast<const char*>(Converted.Get()), size_t(Converted.Length()));
 }
