@@ -4,6 +4,7 @@
 #pragma once
 
 #include "JsonFault.h"
+#include "JsonString.h"
 #include "MotionDocument.h"
 
 #include <simdjson.h>
@@ -79,48 +80,15 @@ inline bool NumberMember(const dom::object& Object, std::string_view Key, double
 	return Member(Object, Key, E) && Number(E, Out);
 }
 
-// JSON string literal of UTF-8 text.
+// JSON string literals of UTF-8 text, as every tool writes them
+// (JsonString.h).
 inline void AppendQuoted(std::string& Out, std::string_view Text)
 {
-	Out += '"';
-	for (const char C : Text)
-	{
-		switch (C)
-		{
-		case '"':
-			Out += "\\\"";
-			break;
-		case '\\':
-			Out += "\\\\";
-			break;
-		case '\n':
-			Out += "\\n";
-			break;
-		case '\r':
-			Out += "\\r";
-			break;
-		case '\t':
-			Out += "\\t";
-			break;
-		default:
-			if (static_cast<unsigned char>(C) < 0x20)
-			{
-				static const char Hex[] = "0123456789abcdef";
-				Out += "\\u00";
-				Out += Hex[(C >> 4) & 0xF];
-				Out += Hex[C & 0xF];
-			}
-			else
-				Out += C;
-		}
-	}
-	Out += '"';
+	KelToolsText::AppendJsonString(Out, Text);
 }
 
 inline std::string Quoted(std::string_view Text)
 {
-	std::string Out;
-	AppendQuoted(Out, Text);
-	return Out;
+	return KelToolsText::JsonString(Text);
 }
 } // namespace KelMotionView::JsonScan
