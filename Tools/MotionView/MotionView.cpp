@@ -89,7 +89,7 @@ int32 RunExport(const FExportArgs& Args, std::ostream& Out, std::ostream& Err)
 			Err << Error << '\n';
 			return 1;
 		}
-		Out << "wrote " << Args.BvhPath << ": " << Plural(RigJoints, "joint", "joints") << ", "
+		Out << "wrote " << Args.BvhPath << ": " << Plural(RigJointCount(), "joint", "joints") << ", "
 		    << Plural(size_t(Sampled.Frames), "frame", "frames") << " at 30 fps\n";
 	}
 	if (!Args.GltfPath.empty())
@@ -99,7 +99,7 @@ int32 RunExport(const FExportArgs& Args, std::ostream& Out, std::ostream& Err)
 			Err << Error << '\n';
 			return 1;
 		}
-		Out << "wrote " << Args.GltfPath << ": " << Plural(RigJoints, "joint", "joints") << ", "
+		Out << "wrote " << Args.GltfPath << ": " << Plural(RigJointCount(), "joint", "joints") << ", "
 		    << Plural(size_t(Sampled.Frames), "frame", "frames");
 		if (!Args.FacePath.empty())
 			Out << ", " << Plural(size_t(Face.Face.curves.Num()), "face curve", "face curves") << " as morph weights";
