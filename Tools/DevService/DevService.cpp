@@ -691,11 +691,9 @@ FAnswer FDevService::FImpl::AnswerMotion(const FDevRequest& Request)
 	const std::string Motion = MakeMotion(Spoken);
 
 	std::string Data = "\"allfaceData\":{\"oss_url\":" + JsonString(Url(FaceFilePath + Motion)) +
-	                   "},\"motionFusionedData\":{\"oss_url\":" + JsonString(Url(BodyFilePath + Motion)) +
-	                   "}";
+	                   "},\"motionFusionedData\":{\"oss_url\":" + JsonString(Url(BodyFilePath + Motion)) + "}";
 	if (Request.Path != VoiceBroadcastPath)
-		Data = "\"ttsSynthesizeData\":{\"audio_url\":" + JsonString(Url(AudioFilePath + Motion)) + "}," +
-		       Data;
+		Data = "\"ttsSynthesizeData\":{\"audio_url\":" + JsonString(Url(AudioFilePath + Motion)) + "}," + Data;
 	if (Request.Path == AnswerCollectPath)
 		Data = "\"answerDmeasyData\":{\"answer\":" + JsonString(Answer) + "}," + Data;
 	return {200, "{\"code\":0,\"message\":\"success\",\"data\":{" + Data + "}}", "application/json", {}};
@@ -709,8 +707,7 @@ FAnswer FDevService::FImpl::AnswerSpeech(const FDevRequest& Request)
 		return {200, CodeDocument(10003, "the request body is not a JSON object"), "application/json", {}};
 	const std::string Motion = MakeMotion(StringMember(Document, "text"));
 	return {200,
-	        "{\"code\":200,\"message\":\"success\",\"data\":{\"url\":" +
-	            JsonString(Url(AudioFilePath + Motion)) +
+	        "{\"code\":200,\"message\":\"success\",\"data\":{\"url\":" + JsonString(Url(AudioFilePath + Motion)) +
 	            ",\"faceUrl\":" + JsonString(Url(FaceFilePath + Motion)) +
 	            ",\"bodyUrl\":" + JsonString(Url(BodyFilePath + Motion)) + "}}",
 	        "application/json",
