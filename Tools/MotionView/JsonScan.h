@@ -19,7 +19,7 @@ namespace dom = simdjson::dom;
 
 // DetectForm and ReadMotion on a document already parsed.
 FFormGuess DetectFormOf(const dom::element& Root);
-FMotionDocument ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess);
+FDocumentRecords ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess);
 
 // Why Utf8, which the reader refused with Error, is not JSON: where it
 // stops being JSON and what was expected there ("not JSON at line 1, column

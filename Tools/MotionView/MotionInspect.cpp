@@ -787,7 +787,7 @@ FInspectReport Inspect(std::string_view Utf8, const std::string& Label, const FI
 			R.Findings.push_back(FFinding{ESeverity::Error, "document", Guess.Error});
 		else
 		{
-			const FMotionDocument Doc = ReadMotionAs(Utf8, Guess);
+			const FDocumentRecords Doc = ReadMotionAs(Utf8, Guess);
 			R.RecordTracks = Doc.IsBody() ? Doc.Body.names.Num() : Doc.Face.curves.Num();
 			R.RecordTotalTime = Doc.IsBody() ? Doc.Body.totalTime : Doc.Face.totalTime;
 			FScanner(R).Scan(Root);

@@ -43,14 +43,14 @@ inline KelMotionGen::FOptions Gen(int32 Frames = 90, int32 Bones = 52, uint64 Se
 
 inline FKelBodyData ReadBody(const std::string& Doc)
 {
-	FMotionDocument D = ReadMotion(Doc);
+	FDocumentRecords D = ReadMotion(Doc);
 	EXPECT_TRUE(D.IsBody()) << D.Error;
 	return D.Body;
 }
 
 inline FKelFaceData ReadFace(const std::string& Doc)
 {
-	FMotionDocument D = ReadMotion(Doc);
+	FDocumentRecords D = ReadMotion(Doc);
 	EXPECT_TRUE(D.IsFace()) << D.Error;
 	return D.Face;
 }
