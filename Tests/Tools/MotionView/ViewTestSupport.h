@@ -12,6 +12,7 @@
 #include "MotionDocument.h"
 #include "MotionGen.h"
 #include "Support/TestSupport.h"
+#include "WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,35 +56,12 @@ inline FKelFaceData ReadFace(const std::string& Doc)
 	return D.Face;
 }
 
-// A PCM WAV of Frames sample frames: 8-bit mono at Rate Hz unless given.
+// A PCM WAV of Frames sample frames of silence: 8-bit mono at Rate Hz
+// unless given.
 inline std::string MakeWav(uint32 Frames, uint32 Rate = 1000, uint16 Channels = 1, uint16 Bits = 8)
 {
-	auto U16 = [](std::string& S, uint32 V)
-	{
-		S += char(V & 0xFF);
-		S += char((V >> 8) & 0xFF);
-	};
-	auto U32 = [&](std::string& S, uint32 V)
-	{
-		U16(S, V & 0xFFFF);
-		U16(S, V >> 16);
-	};
-	const uint16 Block = uint16(Channels * Bits / 8);
-	const uint32 Data = Frames * Block;
-	std::string W = "RIFF";
-	U32(W, 36 + Data);
-	W += "WAVEfmt ";
-	U32(W, 16);
-	U16(W, 1);
-	U16(W, Channels);
-	U32(W, Rate);
-	U32(W, Rate * Block);
-	U16(W, Block);
-	U16(W, Bits);
-	W += "data";
-	U32(W, Data);
-	W.append(Data, '\x80');
-	return W;
+	const uint32 Block = uint32(Channels) * Bits / 8;
+	return KelMotionGen::PcmWav(Rate, Channels, Bits, std::string(size_t(Frames) * Block, '\x80'));
 }
 
 // ---- Node readers ----
