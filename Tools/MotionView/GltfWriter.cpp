@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -606,12 +605,7 @@ void AppendU32(std::string& Out, size_t V)
 
 bool EndsWithGlb(const std::string& Path)
 {
-	if (Path.size() < 4)
-		return false;
-	std::string Tail = Path.substr(Path.size() - 4);
-	for (char& C : Tail)
-		C = char(std::tolower(static_cast<unsigned char>(C)));
-	return Tail == ".glb";
+	return KelToolsText::AsciiLowered(Path).ends_with(".glb");
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // letter case, the later of two spellings counting), and writing JSON text.
 #pragma once
 
+#include "AsciiCase.h"
 #include "JsonFault.h"
 #include "JsonString.h"
 #include "MotionDocument.h"
@@ -32,21 +33,10 @@ inline std::string NotJsonReason(std::string_view Utf8, simdjson::error_code Err
 	                    : std::string("not JSON: ") + simdjson::error_message(Error);
 }
 
+// Member names match as the parsers match them: ASCII letter case ignored.
 inline bool SameKey(std::string_view A, std::string_view B)
 {
-	if (A.size() != B.size())
-		return false;
-	for (size_t I = 0; I < A.size(); ++I)
-	{
-		char X = A[I], Y = B[I];
-		if (X >= 'A' && X <= 'Z')
-			X = char(X + 32);
-		if (Y >= 'A' && Y <= 'Z')
-			Y = char(Y + 32);
-		if (X != Y)
-			return false;
-	}
-	return true;
+	return KelToolsText::EqualsIgnoringAsciiCase(A, B);
 }
 
 // The member of Object named Key (ignoring case; the last one), or false.

@@ -53,15 +53,6 @@ int32 FaceCurveCount()
 	return int32(Tables().FaceCurveNames.size());
 }
 
-std::string Lower(std::string_view S)
-{
-	std::string Out(S);
-	for (char& C : Out)
-		if (C >= 'A' && C <= 'Z')
-			C = char(C + 32);
-	return Out;
-}
-
 bool Contains(const std::vector<std::string>& List, std::string_view Name)
 {
 	for (const std::string& Item : List)
@@ -111,7 +102,7 @@ public:
 
 	int32 Add(std::string_view Name)
 	{
-		const std::string Key = Lower(Name);
+		const std::string Key = KelToolsText::AsciiLowered(Name);
 		const auto It = Index.find(Key);
 		if (It != Index.end())
 		{
