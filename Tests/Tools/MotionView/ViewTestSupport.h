@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,15 @@ inline std::string MakeWav(uint32 Frames, uint32 Rate = 1000, uint16 Channels = 
 {
 	const uint32 Block = uint32(Channels) * Bits / 8;
 	return KelMotionGen::PcmWav(Rate, Channels, Bits, std::string(size_t(Frames) * Block, '\x80'));
+}
+
+// Entries of a folder (to tell that a save left no temporary file).
+inline size_t EntryCount(const std::string& Folder)
+{
+	size_t N = 0;
+	for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Folder))
+		++N;
+	return N;
 }
 
 // ---- Node readers ----
