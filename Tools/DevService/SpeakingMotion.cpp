@@ -276,8 +276,6 @@ FDrive Drive(std::string_view Text)
 	return D;
 }
 
-// ---- Printing ----
-
 // ---- The body ----
 
 // The local rotations of one frame, by service bone name.
@@ -432,7 +430,7 @@ std::string FaceDocument(const FDrive& D)
 std::string AudioFile(const FDrive& D)
 {
 	const uint32_t Samples = uint32_t(int64_t(D.Frames) * AudioSampleRate / FramesPerSecond);
-	std::vector<int16_t> Wav(Samples);
+	std::vector<int16_t> Pcm(Samples);
 
 	uint64_t Hiss = 0x9E3779B97F4A7C15ull;
 	double Phase = 0.0;
@@ -455,9 +453,9 @@ std::string AudioFile(const FDrive& D)
 		Hiss ^= Hiss << 17;
 		const double Noise = (double(Hiss >> 11) / double(uint64_t(1) << 53) - 0.5) * At(D.Noise) * At(D.Speech);
 		const double Value = std::clamp(5200.0 * Loud * Voice + 3000.0 * Noise, -32767.0, 32767.0);
-		Wav[I] = int16_t(std::lround(Value));
+		Pcm[I] = int16_t(std::lround(Value));
 	}
-	return KelMotionGen::PcmWav(AudioSampleRate, Wav);
+	return KelMotionGen::PcmWav(AudioSampleRate, Pcm);
 }
 } // namespace
 
