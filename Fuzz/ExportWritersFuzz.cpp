@@ -99,7 +99,7 @@ void CheckBvh(const FKelBodyData& Body, const std::string& Bvh)
 				ReadNumber(W[I], "BVH offset");
 		}
 	}
-	Expect(Joints == KelMotionView::RigJoints, "BVH: the hierarchy does not have every joint");
+	Expect(Joints == KelMotionView::RigJointCount(), "BVH: the hierarchy does not have every joint");
 	Expect(Channels == 6 + 3 * (Joints - 1), "BVH: the hierarchy's channels are not 6 for the root and 3 per joint");
 
 	size_t At = Motion + std::strlen("\nMOTION\nFrames: ");
@@ -214,7 +214,7 @@ void CheckGltf(const std::string& Gltf, bool bFace)
 	           Version == TEXT("2.0"),
 	       "glTF: no asset version 2.0");
 	const int32 Nodes = ArrayOf(Root, TEXT("nodes")).Num();
-	Expect(Nodes == KelMotionView::RigJoints + 1 || (bFace && Nodes == KelMotionView::RigJoints + 2),
+	Expect(Nodes == KelMotionView::RigJointCount() + 1 || (bFace && Nodes == KelMotionView::RigJointCount() + 2),
 	       "glTF: not one node per joint, the figure's (and the face's)");
 
 	std::vector<uint8> Buffer;

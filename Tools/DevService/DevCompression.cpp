@@ -1,5 +1,7 @@
 #include "DevCompression.h"
 
+#include "AsciiCase.h"
+
 #include <httplib.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -12,13 +14,6 @@
 namespace
 {
 constexpr size_t ParallelCodingBytes = size_t(1) << 20;
-
-bool EqualsIgnoreCase(std::string_view A, std::string_view B)
-{
-	return A.size() == B.size() &&
-	       std::equal(A.begin(), A.end(), B.begin(),
-	                  [](char X, char Y) { return std::tolower(uint8_t(X)) == std::tolower(uint8_t(Y)); });
-}
 
 std::string_view Trim(std::string_view S)
 {
@@ -39,7 +34,7 @@ bool Offers(std::string_view List, std::string_view Coding)
 		std::string_view Item = List.substr(0, Comma);
 		List = Comma == std::string_view::npos ? std::string_view() : List.substr(Comma + 1);
 		const size_t Semicolon = Item.find(';');
-		if (!EqualsIgnoreCase(Trim(Item.substr(0, Semicolon)), Coding))
+		if (!KelToolsText::EqualsIgnoringAsciiCase(Trim(Item.substr(0, Semicolon)), Coding))
 			continue;
 		if (Semicolon == std::string_view::npos)
 			return true;
@@ -54,8 +49,8 @@ bool Offers(std::string_view List, std::string_view Coding)
 bool IsCompressibleType(std::string_view Type)
 {
 	Type = Trim(Type.substr(0, Type.find(';')));
-	auto Is = [&](std::string_view Name) { return EqualsIgnoreCase(Type, Name); };
-	if (Type.size() >= 5 && EqualsIgnoreCase(Type.substr(0, 5), "text/"))
+	auto Is = [&](std::string_view Name) { return KelToolsText::EqualsIgnoringAsciiCase(Type, Name); };
+	if (Type.size() >= 5 && KelToolsText::EqualsIgnoringAsciiCase(Type.substr(0, 5), "text/"))
 		return !Is("text/event-stream");
 	return Is("application/json") || Is("application/javascript") || Is("application/xml") ||
 	       Is("application/xhtml+xml") || Is("image/svg+xml");

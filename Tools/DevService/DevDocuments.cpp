@@ -2,99 +2,55 @@
 // documents, and test bodies.
 #include "DevService.h"
 
+#include "KelHuman_Skeleton.h"
+#include "MotionWriter.h"
+#include "WavWriter.h"
+
 #include <cmath>
-#include <cstdio>
-
-namespace
-{
-void AppendLittleEndian(std::string& Out, uint32_t Value, int Bytes)
-{
-	for (int I = 0; I < Bytes; ++I)
-		Out += char((Value >> (8 * I)) & 0xFF);
-}
-
-std::string Number(double Value)
-{
-	char Text[32];
-	std::snprintf(Text, sizeof Text, "%.6f", Value);
-	return Text;
-}
-} // namespace
+#include <vector>
 
 std::string FDevService::DefaultAudio()
 {
 	// 0.1 s of a 440 Hz tone: 16 kHz, mono, 16-bit PCM.
 	constexpr uint32_t SampleRate = 16000;
-	constexpr uint32_t Samples = SampleRate / 10;
-	constexpr uint32_t DataBytes = Samples * 2;
-	std::string Wav = "RIFF";
-	AppendLittleEndian(Wav, 36 + DataBytes, 4);
-	Wav += "WAVEfmt ";
-	AppendLittleEndian(Wav, 16, 4);         // format chunk size
-	AppendLittleEndian(Wav, 1, 2);          // PCM
-	AppendLittleEndian(Wav, 1, 2);          // channels
-	AppendLittleEndian(Wav, SampleRate, 4); // sample rate
-	AppendLittleEndian(Wav, SampleRate * 2, 4);
-	AppendLittleEndian(Wav, 2, 2);  // block align
-	AppendLittleEndian(Wav, 16, 2); // bits per sample
-	Wav += "data";
-	AppendLittleEndian(Wav, DataBytes, 4);
-	for (uint32_t I = 0; I < Samples; ++I)
+	std::vector<int16_t> Samples(SampleRate / 10);
+	for (size_t I = 0; I < Samples.size(); ++I)
 	{
 		const double Phase = 2.0 * 3.14159265358979323846 * 440.0 * double(I) / double(SampleRate);
-		const int16_t Sample = int16_t(std::lround(8000.0 * std::sin(Phase)));
-		AppendLittleEndian(Wav, uint16_t(Sample), 2);
+		Samples[I] = int16_t(std::lround(8000.0 * std::sin(Phase)));
 	}
-	return Wav;
+	return KelMotionGen::PcmWav(SampleRate, Samples);
 }
 
 std::string FDevService::DefaultFaceDocument()
 {
-	// Three frames of the 51 facial curves, values in percent.
-	std::string Doc = "[";
-	for (int Frame = 0; Frame < 3; ++Frame)
-	{
-		Doc += Frame ? ",[" : "[";
-		for (int Curve = 0; Curve < 51; ++Curve)
-		{
-			if (Curve)
-				Doc += ",";
-			Doc += std::to_string((Curve * 7 + Frame * 13) % 101);
-		}
-		Doc += "]";
-	}
-	return Doc + "]";
+	// Three frames of the facial curves, whole percent values.
+	const size_t Curves = size_t(KelHuman_Skeleton().faceCurveNames.Num());
+	std::vector<std::vector<double>> Frames(3, std::vector<double>(Curves));
+	for (size_t Frame = 0; Frame < Frames.size(); ++Frame)
+		for (size_t Curve = 0; Curve < Curves; ++Curve)
+			Frames[Frame][Curve] = double((Curve * 7 + Frame * 13) % 101);
+	return KelMotionGen::WriteFaceWhole(Frames, 0);
 }
 
 std::string FDevService::DefaultBodyDocument()
 {
 	// Three frames (0.1 s) of three bones and the hips' position.
-	static const char* const Bones[] = {"Hips", "Spine", "LeftUpLeg"};
-	std::string Doc = "{\"totalTime\":0.1,\"curves\":[";
-	for (int Bone = 0; Bone < 3; ++Bone)
-	{
-		if (Bone)
-			Doc += ",";
-		Doc += std::string("{\"name\":\"") + Bones[Bone] + "\",\"path\":\"" + Bones[Bone] + "\",\"rotas\":[";
-		for (int Frame = 0; Frame < 3; ++Frame)
-		{
-			// A small turn about the service's Y axis, growing per frame.
-			const double Half = 0.05 * double(Frame + Bone) / 2.0;
-			if (Frame)
-				Doc += ",";
-			Doc += "{\"x\":0.000000,\"y\":" + Number(std::sin(Half)) +
-			       ",\"z\":0.000000,\"w\":" + Number(std::cos(Half)) + "}";
-		}
-		Doc += "]}";
-	}
-	Doc += "],\"Hips\":{\"name\":\"Hips\",\"path\":\"Hips\",\"pos\":[";
+	KelMotionGen::FBodyMotion Motion;
+	Motion.TotalTime = 0.1;
+	for (const char* Bone : {"Hips", "Spine", "LeftUpLeg"})
+		Motion.Curves.push_back({Bone, Bone, {}});
 	for (int Frame = 0; Frame < 3; ++Frame)
 	{
-		if (Frame)
-			Doc += ",";
-		Doc += "{\"x\":" + Number(0.01 * Frame) + ",\"y\":1.000000,\"z\":" + Number(0.02 * Frame) + "}";
+		for (size_t Bone = 0; Bone < Motion.Curves.size(); ++Bone)
+		{
+			// A small turn about the service's Y axis, growing per frame.
+			const double Half = 0.05 * double(Frame + int(Bone)) / 2.0;
+			Motion.Curves[Bone].Rotations.push_back({0.0, std::sin(Half), 0.0, std::cos(Half)});
+		}
+		Motion.RootPositions.push_back({0.01 * Frame, 1.0, 0.02 * Frame});
 	}
-	return Doc + "]}}";
+	return KelMotionGen::WriteBodyWhole(Motion, 6);
 }
 
 std::string FDevService::PatternBytes(size_t Count)

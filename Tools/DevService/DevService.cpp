@@ -1,7 +1,9 @@
 #include "DevService.h"
 
+#include "AsciiCase.h"
 #include "DevCompression.h"
 #include "DevSockets.h"
+#include "JsonString.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -26,48 +28,7 @@ namespace
 {
 constexpr size_t ChunkBytes = 16 * 1024;
 
-bool EqualsIgnoreCase(std::string_view A, std::string_view B)
-{
-	return A.size() == B.size() &&
-	       std::equal(A.begin(), A.end(), B.begin(),
-	                  [](char X, char Y) { return std::tolower(uint8_t(X)) == std::tolower(uint8_t(Y)); });
-}
-
-std::string JsonString(std::string_view Text)
-{
-	std::string Out = "\"";
-	for (const char C : Text)
-	{
-		switch (C)
-		{
-		case '"':
-			Out += "\\\"";
-			break;
-		case '\\':
-			Out += "\\\\";
-			break;
-		case '\n':
-			Out += "\\n";
-			break;
-		case '\r':
-			Out += "\\r";
-			break;
-		case '\t':
-			Out += "\\t";
-			break;
-		default:
-			if (uint8_t(C) < 0x20)
-			{
-				char Escape[8];
-				std::snprintf(Escape, sizeof Escape, "\\u%04x", unsigned(uint8_t(C)));
-				Out += Escape;
-			}
-			else
-				Out += C;
-		}
-	}
-	return Out + "\"";
-}
+using KelToolsText::JsonString;
 
 std::string CodeDocument(int Code, std::string_view Message)
 {
@@ -275,14 +236,15 @@ FDevFault FDevFault::Failing(int InStatus, int Count)
 std::string FDevRequest::Header(std::string_view Name) const
 {
 	for (const auto& [Key, Value] : Headers)
-		if (EqualsIgnoreCase(Key, Name))
+		if (KelToolsText::EqualsIgnoringAsciiCase(Key, Name))
 			return Value;
 	return {};
 }
 
 bool FDevRequest::HasHeader(std::string_view Name) const
 {
-	return std::any_of(Headers.begin(), Headers.end(), [&](const auto& H) { return EqualsIgnoreCase(H.first, Name); });
+	return std::any_of(Headers.begin(), Headers.end(),
+	                   [&](const auto& H) { return KelToolsText::EqualsIgnoringAsciiCase(H.first, Name); });
 }
 
 std::string FDevRequest::QueryParameter(std::string_view Name) const

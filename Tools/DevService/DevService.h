@@ -31,9 +31,12 @@
 //    {"code":200,"message":"success","data":{"url":..,"faceUrl":..,"bodyUrl":..}}.
 //    It asks for no token: the speech request sends none.
 //  - AudioFilePath (a 0.1 s 16 kHz mono 16-bit WAV), FaceFilePath (a face
-//    document: an array of 3 frames of 51 percent values) and BodyFilePath
-//    (a body document: "totalTime", 3 bones with 3 rotations each, "Hips"
-//    with 3 positions). SetFile replaces any of them or adds other files.
+//    document: an array of 3 frames of whole percent values, one per facial
+//    curve of KelHuman_Skeleton's faceCurveNames, 51) and BodyFilePath (a
+//    body document: "totalTime", 3 bones with 3 rotations each, "Hips" with
+//    3 positions, numbers with 6 decimals), written by KelMotionGen's
+//    writers (MotionWriter.h, WavWriter.h). SetFile replaces any of them or
+//    adds other files.
 //
 // Motions made for the text (FDevServiceConfig::MotionMaker, when set): the
 // text broadcast (its "draft_content"), the answer collection (the answer

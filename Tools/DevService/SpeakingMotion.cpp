@@ -1,11 +1,12 @@
 #include "SpeakingMotion.h"
 
 #include "KelHuman_Skeleton.h"
+#include "MotionWriter.h"
+#include "WavWriter.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -275,28 +276,6 @@ FDrive Drive(std::string_view Text)
 	return D;
 }
 
-// ---- Printing ----
-
-void Append(std::string& Out, const char* Format, double A, double B, double C)
-{
-	char Text[96];
-	std::snprintf(Text, sizeof Text, Format, A, B, C);
-	Out += Text;
-}
-
-void AppendQuat(std::string& Out, const FQuat& Q)
-{
-	char Text[128];
-	std::snprintf(Text, sizeof Text, "{\"x\":%.6f,\"y\":%.6f,\"z\":%.6f,\"w\":%.6f}", Q.X, Q.Y, Q.Z, Q.W);
-	Out += Text;
-}
-
-void AppendLittleEndian(std::string& Out, uint32_t Value, int Bytes)
-{
-	for (int I = 0; I < Bytes; ++I)
-		Out += char((Value >> (8 * I)) & 0xFF);
-}
-
 // ---- The body ----
 
 // The local rotations of one frame, by service bone name.
@@ -372,36 +351,25 @@ std::map<std::string, FQuat> Pose(const FDrive& D, int32_t J, double& HipsX, dou
 std::string BodyDocument(const FDrive& D)
 {
 	const KelHuman_Skeleton Skeleton;
-	std::vector<std::string> Bones;
-	for (const FString& Name : Skeleton.dmBody)
-		Bones.push_back(Name.ToUtf8());
-	for (const FString& Name : Skeleton.dmHands)
-		Bones.push_back(Name.ToUtf8());
+	KelMotionGen::FBodyMotion Motion;
+	Motion.TotalTime = double(D.Frames) / FramesPerSecond;
+	for (const TArray<FString>* Table : {&Skeleton.dmBody, &Skeleton.dmHands})
+		for (const FString& Name : *Table)
+			Motion.Curves.push_back({Name.ToUtf8(), Name.ToUtf8(), {}});
 
-	std::vector<std::string> Rotas(Bones.size());
-	std::string Positions;
 	for (int32_t J = 0; J < D.Frames; ++J)
 	{
 		double X = 0.0, Y = 0.0, Z = 0.0;
 		const std::map<std::string, FQuat> R = Pose(D, J, X, Y, Z);
-		for (size_t B = 0; B < Bones.size(); ++B)
+		for (KelMotionGen::FBoneCurve& Curve : Motion.Curves)
 		{
-			const auto It = R.find(Bones[B]);
-			if (J)
-				Rotas[B] += ",";
-			AppendQuat(Rotas[B], It == R.end() ? FQuat{} : It->second);
+			const auto It = R.find(Curve.Name);
+			const FQuat Q = It == R.end() ? FQuat{} : It->second;
+			Curve.Rotations.push_back({Q.X, Q.Y, Q.Z, Q.W});
 		}
-		if (J)
-			Positions += ",";
-		Append(Positions, "{\"x\":%.6f,\"y\":%.6f,\"z\":%.6f}", X, Y, Z);
+		Motion.RootPositions.push_back({X, Y, Z});
 	}
-	char Total[32];
-	std::snprintf(Total, sizeof Total, "%.6f", double(D.Frames) / FramesPerSecond);
-	std::string Doc = std::string("{\"totalTime\":") + Total + ",\"curves\":[";
-	for (size_t B = 0; B < Bones.size(); ++B)
-		Doc += std::string(B ? "," : "") + "{\"name\":\"" + Bones[B] + "\",\"path\":\"" + Bones[B] + "\",\"rotas\":[" +
-		       Rotas[B] + "]}";
-	return Doc + "],\"Hips\":{\"name\":\"Hips\",\"path\":\"Hips\",\"pos\":[" + Positions + "]}}";
+	return KelMotionGen::WriteBodyWhole(Motion, 6);
 }
 
 // ---- The face ----
@@ -414,13 +382,12 @@ std::string FaceDocument(const FDrive& D)
 		Slot[Skeleton.faceCurveNames[I].ToUtf8()] = I;
 	const size_t Curves = size_t(Skeleton.faceCurveNames.Num());
 
-	std::string Doc = "[";
-	std::vector<double> V(Curves);
+	std::vector<std::vector<double>> Frames(size_t(D.Frames), std::vector<double>(Curves, 0.0));
 	for (int32_t J = 0; J < D.Frames; ++J)
 	{
 		const double T = double(J) / FramesPerSecond;
 		const size_t F = size_t(J);
-		std::fill(V.begin(), V.end(), 0.0);
+		std::vector<double>& V = Frames[F];
 		auto Set = [&](const char* Name, double Percent)
 		{
 			if (const auto It = Slot.find(Name); It != Slot.end())
@@ -454,16 +421,8 @@ std::string FaceDocument(const FDrive& D)
 		Set("BrowInnerUp", 8.0 + 25.0 * Gesture);
 		Set("BrowOuterUpLeft", 18.0 * Gesture);
 		Set("BrowOuterUpRight", 18.0 * Gesture);
-		Doc += J ? ",[" : "[";
-		for (size_t C = 0; C < Curves; ++C)
-		{
-			char Text[16];
-			std::snprintf(Text, sizeof Text, C ? ",%.2f" : "%.2f", V[C]);
-			Doc += Text;
-		}
-		Doc += "]";
 	}
-	return Doc + "]";
+	return KelMotionGen::WriteFaceWhole(Frames, 2);
 }
 
 // ---- The audio ----
@@ -471,20 +430,7 @@ std::string FaceDocument(const FDrive& D)
 std::string AudioFile(const FDrive& D)
 {
 	const uint32_t Samples = uint32_t(int64_t(D.Frames) * AudioSampleRate / FramesPerSecond);
-	const uint32_t DataBytes = Samples * 2;
-	std::string Wav = "RIFF";
-	AppendLittleEndian(Wav, 36 + DataBytes, 4);
-	Wav += "WAVEfmt ";
-	AppendLittleEndian(Wav, 16, 4);
-	AppendLittleEndian(Wav, 1, 2); // PCM
-	AppendLittleEndian(Wav, 1, 2); // mono
-	AppendLittleEndian(Wav, AudioSampleRate, 4);
-	AppendLittleEndian(Wav, AudioSampleRate * 2, 4);
-	AppendLittleEndian(Wav, 2, 2);
-	AppendLittleEndian(Wav, 16, 2);
-	Wav += "data";
-	AppendLittleEndian(Wav, DataBytes, 4);
-	Wav.reserve(Wav.size() + DataBytes);
+	std::vector<int16_t> Pcm(Samples);
 
 	uint64_t Hiss = 0x9E3779B97F4A7C15ull;
 	double Phase = 0.0;
@@ -507,9 +453,9 @@ std::string AudioFile(const FDrive& D)
 		Hiss ^= Hiss << 17;
 		const double Noise = (double(Hiss >> 11) / double(uint64_t(1) << 53) - 0.5) * At(D.Noise) * At(D.Speech);
 		const double Value = std::clamp(5200.0 * Loud * Voice + 3000.0 * Noise, -32767.0, 32767.0);
-		AppendLittleEndian(Wav, uint16_t(int16_t(std::lround(Value))), 2);
+		Pcm[I] = int16_t(std::lround(Value));
 	}
-	return Wav;
+	return KelMotionGen::PcmWav(AudioSampleRate, Pcm);
 }
 } // namespace
 

@@ -106,7 +106,7 @@ std::string BvhText(const FKelBodyData& Body, const FExportOptions& Options)
 	std::vector<int32> Order;
 	AppendJoint(Out, Rig, 0, 0, Order);
 	Out += "MOTION\nFrames: " + std::to_string(Sampled.Frames) + "\nFrame Time: 0.0333333\n";
-	Out.reserve(Out.size() + size_t(Sampled.Frames) * (RigJoints * 3 + 3) * 12);
+	Out.reserve(Out.size() + size_t(Sampled.Frames) * (RigJointCount() * 3 + 3) * 12);
 	for (int32 F = 0; F < Sampled.Frames; ++F)
 	{
 		const FRigVec& P = Sampled.HipsPositions[size_t(F)];

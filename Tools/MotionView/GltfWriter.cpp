@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +19,6 @@ constexpr int32 UnsignedShortType = 5123;
 constexpr int32 UnsignedByteType = 5121;
 constexpr int32 ArrayBufferTarget = 34962;
 constexpr int32 ElementArrayBufferTarget = 34963;
-constexpr int32 MaxUnnamedSlots = 51;
 constexpr float PlaceholderHalf = 0.05f;
 constexpr float MorphLift = 0.01f;
 
@@ -361,8 +359,8 @@ FFaceTrack SampleFace(const FKelFaceData& Face)
 	FFaceTrack Out;
 	const KelHuman_Skeleton Skeleton;
 	const bool bNamed = !Face.names.IsEmpty();
-	const int32 Slots =
-	    bNamed ? std::min(Face.names.Num(), Face.curves.Num()) : std::min(Face.curves.Num(), MaxUnnamedSlots);
+	const int32 Slots = bNamed ? std::min(Face.names.Num(), Face.curves.Num())
+	                           : std::min(Face.curves.Num(), Skeleton.faceCurveNames.Num());
 	for (int32 I = 0; I < Slots; ++I)
 		Out.Names.push_back(bNamed ? Face.names[I].ToUtf8() : Skeleton.faceCurveNames[I].ToUtf8());
 	float Last = -1.0f;
@@ -418,8 +416,8 @@ FGltfParts BuildGltf(const FKelBodyData& Body, const FKelFaceData* Face, const F
 	const bool bFace = !FaceTrack.Names.empty();
 	const int32 Targets = int32(FaceTrack.Names.size());
 	constexpr int32 HeadJoint = 13;
-	const int32 FigureNode = RigJoints;
-	const int32 FaceNode = RigJoints + 1;
+	const int32 FigureNode = RigJointCount();
+	const int32 FaceNode = RigJointCount() + 1;
 
 	FBufferBuilder Buffer;
 	std::string Samplers, Channels;
@@ -443,7 +441,7 @@ FGltfParts BuildGltf(const FKelBodyData& Body, const FKelFaceData* Face, const F
 	{
 		const int32 Times = Buffer.Add(FrameTimes(Sampled.Frames), 1, "SCALAR", true);
 		std::vector<float> Values(size_t(Sampled.Frames) * 4);
-		for (int32 I = 0; I < RigJoints; ++I)
+		for (int32 I = 0; I < RigJointCount(); ++I)
 		{
 			for (int32 F = 0; F < Sampled.Frames; ++F)
 			{
@@ -527,7 +525,7 @@ FGltfParts BuildGltf(const FKelBodyData& Body, const FKelFaceData* Face, const F
 	// follows its joints, not its node) and the face placeholder under the
 	// head.
 	std::string Nodes;
-	for (int32 I = 0; I < RigJoints; ++I)
+	for (int32 I = 0; I < RigJointCount(); ++I)
 	{
 		const FRigJoint& J = Rig.Joints[size_t(I)];
 		if (I > 0)
@@ -556,7 +554,7 @@ FGltfParts BuildGltf(const FKelBodyData& Body, const FKelFaceData* Face, const F
 		Nodes += ",{\"name\":\"FacePlaceholder\",\"mesh\":1,\"translation\":[0,0.09,0.1]}";
 
 	std::string Joints;
-	for (int32 I = 0; I < RigJoints; ++I)
+	for (int32 I = 0; I < RigJointCount(); ++I)
 		Joints += (I > 0 ? "," : "") + std::to_string(I);
 
 	FGltfParts Out;
@@ -607,12 +605,7 @@ void AppendU32(std::string& Out, size_t V)
 
 bool EndsWithGlb(const std::string& Path)
 {
-	if (Path.size() < 4)
-		return false;
-	std::string Tail = Path.substr(Path.size() - 4);
-	for (char& C : Tail)
-		C = char(std::tolower(static_cast<unsigned char>(C)));
-	return Tail == ".glb";
+	return KelToolsText::AsciiLowered(Path).ends_with(".glb");
 }
 } // namespace
 

@@ -98,9 +98,15 @@ int32 FramesUpTo(float LastKeyTime)
 }
 } // namespace
 
+int32 RigJointCount()
+{
+	static const int32 Count = KelHuman_Skeleton().dmTree.Num();
+	return Count;
+}
+
 FHumanRig::FHumanRig(EBoneNames Names)
 {
-	Joints.reserve(RigJoints);
+	Joints.reserve(RigJointCount());
 	Add(Joints, -1, 0.0, 0.0, 0.0); // Hips
 	AddLeg(Joints, 1.0);
 	AddLeg(Joints, -1.0);
@@ -112,11 +118,11 @@ FHumanRig::FHumanRig(EBoneNames Names)
 	EndSite(Joints, 0.0, 0.18, 0.0);
 	AddArm(Joints, 1.0, 11);
 	AddArm(Joints, -1.0, 11);
-	check(int32(Joints.size()) == RigJoints);
+	check(int32(Joints.size()) == RigJointCount());
 
 	const KelHuman_Skeleton Skeleton;
 	const TArray<FString>& Table = Names == EBoneNames::UE ? Skeleton.ueTree : Skeleton.dmTree;
-	for (int32 I = 0; I < RigJoints; ++I)
+	for (int32 I = 0; I < RigJointCount(); ++I)
 		Joints[size_t(I)].Name = Table[I].ToUtf8();
 }
 
@@ -165,9 +171,9 @@ FSampledBody SampleBody(const FKelBodyData& Body)
 	const KelHuman_Skeleton Skeleton;
 
 	// Record bone of each joint, by service name ignoring case.
-	std::vector<int32> Source(RigJoints, -1);
+	std::vector<int32> Source(RigJointCount(), -1);
 	std::vector<bool> Used(size_t(Body.names.Num()), false);
-	for (int32 I = 0; I < RigJoints; ++I)
+	for (int32 I = 0; I < RigJointCount(); ++I)
 	{
 		for (int32 B = 0; B < Body.names.Num() && B < Body.curves.Num(); ++B)
 			if (Body.names[B].Equals(Skeleton.dmTree[I], ESearchCase::IgnoreCase))
@@ -187,7 +193,7 @@ FSampledBody SampleBody(const FKelBodyData& Body)
 			Out.Ignored.push_back(Body.names[B].ToUtf8());
 	}
 
-	Out.Rotations.resize(size_t(Out.Frames) * RigJoints);
+	Out.Rotations.resize(size_t(Out.Frames) * RigJointCount());
 	Out.HipsPositions.resize(size_t(Out.Frames));
 	bool bHasPosition = false;
 	for (const FRichCurve& C : Body.hipsPosCurve.FloatCurves)
@@ -195,7 +201,7 @@ FSampledBody SampleBody(const FKelBodyData& Body)
 	for (int32 J = 0; J < Out.Frames; ++J)
 	{
 		const float T = FrameTime(J);
-		for (int32 I = 0; I < RigJoints; ++I)
+		for (int32 I = 0; I < RigJointCount(); ++I)
 		{
 			const int32 B = Source[size_t(I)];
 			if (B < 0 || Body.curves[B].Keys.IsEmpty())
@@ -203,7 +209,7 @@ FSampledBody SampleBody(const FKelBodyData& Body)
 			const FKelQuatCurve& Curve = Body.curves[B];
 			const FQuat4d Q =
 			    T > Curve.Keys.Last().Time + KeyTolerance ? Curve.Keys.Last().Value : Curve.Evaluate(T, KeyTolerance);
-			Out.Rotations[size_t(J) * RigJoints + size_t(I)] = ToRigRotation(Q);
+			Out.Rotations[size_t(J) * RigJointCount() + size_t(I)] = ToRigRotation(Q);
 		}
 		Out.HipsPositions[size_t(J)] =
 		    bHasPosition ? ToRigPosition(Body.hipsPosCurve.Evaluate(T)) : FRigVec{0.0, 0.95, 0.0};

@@ -62,7 +62,8 @@
 namespace KelMotionView
 {
 constexpr double FrameSeconds = 0.03333333333333333;
-constexpr int32 RigJoints = 52;
+// The rig's joints: as many as KelHuman_Skeleton's dmTree names (52).
+int32 RigJointCount();
 
 enum class EBoneNames : uint8
 {
@@ -81,7 +82,7 @@ struct FRigJoint
 
 struct FHumanRig
 {
-	// RigJoints entries in tree order.
+	// RigJointCount() entries in tree order.
 	std::vector<FRigJoint> Joints;
 
 	explicit FHumanRig(EBoneNames Names = EBoneNames::DM);
@@ -102,7 +103,7 @@ struct FRigVec
 struct FSampledBody
 {
 	int32 Frames = 0;
-	// Rotations[j * RigJoints + i]: joint i in frame j.
+	// Rotations[j * RigJointCount() + i]: joint i in frame j.
 	std::vector<FRigQuat> Rotations;
 	// Root position per frame, metres.
 	std::vector<FRigVec> HipsPositions;
@@ -111,7 +112,10 @@ struct FSampledBody
 	// Record bones that are not joints of the rig.
 	std::vector<std::string> Ignored;
 
-	const FRigQuat& At(int32 Frame, int32 Joint) const { return Rotations[size_t(Frame) * RigJoints + size_t(Joint)]; }
+	const FRigQuat& At(int32 Frame, int32 Joint) const
+	{
+		return Rotations[size_t(Frame) * size_t(RigJointCount()) + size_t(Joint)];
+	}
 };
 
 // An engine-frame rotation and position (centimetres) of the record in the

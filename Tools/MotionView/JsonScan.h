@@ -3,7 +3,9 @@
 // letter case, the later of two spellings counting), and writing JSON text.
 #pragma once
 
+#include "AsciiCase.h"
 #include "JsonFault.h"
+#include "JsonString.h"
 #include "MotionDocument.h"
 
 #include <simdjson.h>
@@ -18,7 +20,7 @@ namespace dom = simdjson::dom;
 
 // DetectForm and ReadMotion on a document already parsed.
 FFormGuess DetectFormOf(const dom::element& Root);
-FMotionDocument ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess);
+FDocumentRecords ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess);
 
 // Why Utf8, which the reader refused with Error, is not JSON: where it
 // stops being JSON and what was expected there ("not JSON at line 1, column
@@ -31,21 +33,10 @@ inline std::string NotJsonReason(std::string_view Utf8, simdjson::error_code Err
 	                    : std::string("not JSON: ") + simdjson::error_message(Error);
 }
 
+// Member names match as the parsers match them: ASCII letter case ignored.
 inline bool SameKey(std::string_view A, std::string_view B)
 {
-	if (A.size() != B.size())
-		return false;
-	for (size_t I = 0; I < A.size(); ++I)
-	{
-		char X = A[I], Y = B[I];
-		if (X >= 'A' && X <= 'Z')
-			X = char(X + 32);
-		if (Y >= 'A' && Y <= 'Z')
-			Y = char(Y + 32);
-		if (X != Y)
-			return false;
-	}
-	return true;
+	return KelToolsText::EqualsIgnoringAsciiCase(A, B);
 }
 
 // The member of Object named Key (ignoring case; the last one), or false.
@@ -79,48 +70,15 @@ inline bool NumberMember(const dom::object& Object, std::string_view Key, double
 	return Member(Object, Key, E) && Number(E, Out);
 }
 
-// JSON string literal of UTF-8 text.
+// JSON string literals of UTF-8 text, as every tool writes them
+// (JsonString.h).
 inline void AppendQuoted(std::string& Out, std::string_view Text)
 {
-	Out += '"';
-	for (const char C : Text)
-	{
-		switch (C)
-		{
-		case '"':
-			Out += "\\\"";
-			break;
-		case '\\':
-			Out += "\\\\";
-			break;
-		case '\n':
-			Out += "\\n";
-			break;
-		case '\r':
-			Out += "\\r";
-			break;
-		case '\t':
-			Out += "\\t";
-			break;
-		default:
-			if (static_cast<unsigned char>(C) < 0x20)
-			{
-				static const char Hex[] = "0123456789abcdef";
-				Out += "\\u00";
-				Out += Hex[(C >> 4) & 0xF];
-				Out += Hex[C & 0xF];
-			}
-			else
-				Out += C;
-		}
-	}
-	Out += '"';
+	KelToolsText::AppendJsonString(Out, Text);
 }
 
 inline std::string Quoted(std::string_view Text)
 {
-	std::string Out;
-	AppendQuoted(Out, Text);
-	return Out;
+	return KelToolsText::JsonString(Text);
 }
 } // namespace KelMotionView::JsonScan

@@ -1,5 +1,6 @@
 #include "MotionChart.h"
 
+#include "AsciiCase.h"
 #include "KelHuman_Skeleton.h"
 #include "MotionFiles.h"
 
@@ -49,14 +50,6 @@ double Busyness(const FChartSeries& S)
 			Sum += Step;
 	}
 	return Sum;
-}
-
-std::string Lower(std::string S)
-{
-	for (char& C : S)
-		if (C >= 'A' && C <= 'Z')
-			C = char(C + 32);
-	return S;
 }
 
 std::string TickText(double V, double Step)
@@ -392,7 +385,7 @@ std::array<uint8, 3> SeriesColour(int32 Rank)
 
 bool RenderChart(const FChart& Chart, const std::string& Path, std::string& Error, int32 Width, int32 Height)
 {
-	const std::string Name = Lower(Path);
+	const std::string Name = KelToolsText::AsciiLowered(Path);
 	const bool bSvg = Name.ends_with(".svg");
 	if (!bSvg && !Name.ends_with(".png"))
 	{

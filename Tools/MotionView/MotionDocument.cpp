@@ -160,14 +160,14 @@ FFormGuess JsonScan::DetectFormOf(const dom::element& Root)
 	return Guess;
 }
 
-FMotionDocument ReadMotion(std::string_view Utf8)
+FDocumentRecords ReadMotion(std::string_view Utf8)
 {
 	return JsonScan::ReadMotionAs(Utf8, DetectForm(Utf8));
 }
 
-FMotionDocument JsonScan::ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess)
+FDocumentRecords JsonScan::ReadMotionAs(std::string_view Utf8, const FFormGuess& Guess)
 {
-	FMotionDocument Doc;
+	FDocumentRecords Doc;
 	Doc.Form = Guess.Form;
 	Doc.Error = Guess.Error;
 	std::string Wrapped;
@@ -203,16 +203,16 @@ FMotionDocument JsonScan::ReadMotionAs(std::string_view Utf8, const FFormGuess& 
 	return Doc;
 }
 
-FMotionDocument ReadMotionFile(const std::string& Path)
+FDocumentRecords ReadMotionFile(const std::string& Path)
 {
 	std::string Bytes, Error;
 	if (!ReadWholeFile(Path, Bytes, Error))
 	{
-		FMotionDocument Doc;
+		FDocumentRecords Doc;
 		Doc.Error = Error;
 		return Doc;
 	}
-	FMotionDocument Doc = ReadMotion(Bytes);
+	FDocumentRecords Doc = ReadMotion(Bytes);
 	if (!Doc.Error.empty())
 		Doc.Error = Path + ": " + Doc.Error;
 	return Doc;

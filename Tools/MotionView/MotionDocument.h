@@ -70,7 +70,9 @@ struct FFormGuess
 
 FFormGuess DetectForm(std::string_view Utf8);
 
-struct FMotionDocument
+// What ReadMotion reads from one document: its form and the module's
+// records of it (the one of the other kind left empty).
+struct FDocumentRecords
 {
 	EMotionForm Form = EMotionForm::Unknown;
 	FKelBodyData Body;
@@ -82,6 +84,6 @@ struct FMotionDocument
 	bool IsFace() const { return IsFaceForm(Form); }
 };
 
-FMotionDocument ReadMotion(std::string_view Utf8);
-FMotionDocument ReadMotionFile(const std::string& Path);
+FDocumentRecords ReadMotion(std::string_view Utf8);
+FDocumentRecords ReadMotionFile(const std::string& Path);
 } // namespace KelMotionView

@@ -2,10 +2,12 @@
 
 #include "JsonScan.h"
 #include "KelHuman_Skeleton.h"
+#include "KelMotionParse.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <type_traits>
 #include <unordered_map>
 
 namespace KelMotionView
@@ -14,8 +16,8 @@ namespace
 {
 using namespace JsonScan;
 
-constexpr int32 FaceCurves = 51;
-constexpr int32 FaceStreamSlots = 52;
+// The slots of a face frame document's "bs" array that the module reads.
+constexpr int32 FaceStreamSlots = int32(std::extent_v<decltype(KelMotion::FKelFaceV2Frame::Values)>);
 
 struct FTables
 {
@@ -44,13 +46,11 @@ const FTables& Tables()
 	return T;
 }
 
-std::string Lower(std::string_view S)
+// The facial curves of the module's skeleton table: a whole face
+// document's frame width.
+int32 FaceCurveCount()
 {
-	std::string Out(S);
-	for (char& C : Out)
-		if (C >= 'A' && C <= 'Z')
-			C = char(C + 32);
-	return Out;
+	return int32(Tables().FaceCurveNames.size());
 }
 
 bool Contains(const std::vector<std::string>& List, std::string_view Name)
@@ -102,7 +102,7 @@ public:
 
 	int32 Add(std::string_view Name)
 	{
-		const std::string Key = Lower(Name);
+		const std::string Key = KelToolsText::AsciiLowered(Name);
 		const auto It = Index.find(Key);
 		if (It != Index.end())
 		{
@@ -479,11 +479,11 @@ private:
 		const std::vector<std::string>& Names = Tables().FaceCurveNames;
 		int64 F = 0;
 		for (const dom::element Item : Frames)
-			Values(Item, FrameWord(false, F++), FaceCurves, FaceCurves, Names, true);
+			Values(Item, FrameWord(false, F++), FaceCurveCount(), FaceCurveCount(), Names, true);
 		R.Frames = F;
 		bRangeChecked = true;
-		SlotsChecked = FaceCurves;
-		FaceCurvesFound(Names, FaceCurves);
+		SlotsChecked = FaceCurveCount();
+		FaceCurvesFound(Names, FaceCurveCount());
 	}
 
 	void FaceFrames(const dom::element& Root)
@@ -502,12 +502,12 @@ private:
 				                    ++ShortRows;
 				                    return;
 			                    }
-			                    Values(Bs, Label, FaceCurves, FaceStreamSlots, Names, true);
+			                    Values(Bs, Label, FaceCurveCount(), FaceStreamSlots, Names, true);
 		                    });
 		FrameNumbers(Indices);
 		bRangeChecked = true;
 		SlotsChecked = FaceStreamSlots;
-		FaceCurvesFound(Names, FaceCurves);
+		FaceCurvesFound(Names, FaceCurveCount());
 	}
 
 	void ControlRig(const dom::element& Root)
@@ -613,7 +613,7 @@ private:
 			Add(ESeverity::Error, "missing-curves",
 			    Count(ShortRows, "frame carries", "frames carry") +
 			        Printf(" fewer values than the %d curves; missing from some frame: ",
-			               R.Form == EMotionForm::FaceControlRig ? int32(R.CurveNames.size()) : FaceCurves) +
+			               R.Form == EMotionForm::FaceControlRig ? int32(R.CurveNames.size()) : FaceCurveCount()) +
 			        Join(R.MissingCurves));
 		if (LongRows > 0)
 			Add(ESeverity::Warning, "extra-values",
@@ -778,7 +778,7 @@ FInspectReport Inspect(std::string_view Utf8, const std::string& Label, const FI
 			R.Findings.push_back(FFinding{ESeverity::Error, "document", Guess.Error});
 		else
 		{
-			const FMotionDocument Doc = ReadMotionAs(Utf8, Guess);
+			const FDocumentRecords Doc = ReadMotionAs(Utf8, Guess);
 			R.RecordTracks = Doc.IsBody() ? Doc.Body.names.Num() : Doc.Face.curves.Num();
 			R.RecordTotalTime = Doc.IsBody() ? Doc.Body.totalTime : Doc.Face.totalTime;
 			FScanner(R).Scan(Root);
@@ -840,7 +840,7 @@ std::string ReportText(const FInspectReport& R)
 		if (R.Form == EMotionForm::FaceControlRig)
 			Line("curves", Printf("%d of %zu named curves in every frame", R.Curves, R.CurveNames.size()));
 		else
-			Line("curves", Printf("%d of the 51 facial curves in every frame", R.Curves));
+			Line("curves", Printf("%d of the %d facial curves in every frame", R.Curves, FaceCurveCount()));
 		if (!R.MissingCurves.empty())
 			Line("", "missing: " + Join(R.MissingCurves));
 		if (R.Values > 0)

@@ -32,7 +32,7 @@ int32 RunInspect(const FInspectArgs& Args, std::ostream& Out, std::ostream&)
 
 int32 RunPlot(const FPlotArgs& Args, std::ostream& Out, std::ostream& Err)
 {
-	const FMotionDocument Doc = ReadMotionFile(Args.Path);
+	const FDocumentRecords Doc = ReadMotionFile(Args.Path);
 	if (Doc.Form == EMotionForm::Unknown)
 	{
 		Err << Doc.Error << '\n';
@@ -62,13 +62,13 @@ int32 RunExport(const FExportArgs& Args, std::ostream& Out, std::ostream& Err)
 		Err << "export: --face goes into the glTF; give --gltf too\n";
 		return 1;
 	}
-	const FMotionDocument Body = ReadMotionFile(Args.BodyPath);
+	const FDocumentRecords Body = ReadMotionFile(Args.BodyPath);
 	if (!Body.IsBody())
 	{
 		Err << (Body.Error.empty() ? Args.BodyPath + ": a face motion, not a body motion" : Body.Error) << '\n';
 		return 1;
 	}
-	FMotionDocument Face;
+	FDocumentRecords Face;
 	if (!Args.FacePath.empty())
 	{
 		Face = ReadMotionFile(Args.FacePath);
@@ -89,7 +89,7 @@ int32 RunExport(const FExportArgs& Args, std::ostream& Out, std::ostream& Err)
 			Err << Error << '\n';
 			return 1;
 		}
-		Out << "wrote " << Args.BvhPath << ": " << Plural(RigJoints, "joint", "joints") << ", "
+		Out << "wrote " << Args.BvhPath << ": " << Plural(RigJointCount(), "joint", "joints") << ", "
 		    << Plural(size_t(Sampled.Frames), "frame", "frames") << " at 30 fps\n";
 	}
 	if (!Args.GltfPath.empty())
@@ -99,7 +99,7 @@ int32 RunExport(const FExportArgs& Args, std::ostream& Out, std::ostream& Err)
 			Err << Error << '\n';
 			return 1;
 		}
-		Out << "wrote " << Args.GltfPath << ": " << Plural(RigJoints, "joint", "joints") << ", "
+		Out << "wrote " << Args.GltfPath << ": " << Plural(RigJointCount(), "joint", "joints") << ", "
 		    << Plural(size_t(Sampled.Frames), "frame", "frames");
 		if (!Args.FacePath.empty())
 			Out << ", " << Plural(size_t(Face.Face.curves.Num()), "face curve", "face curves") << " as morph weights";

@@ -1,5 +1,7 @@
 #include "ViewRequest.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -9,13 +11,6 @@ namespace KelViewer
 {
 namespace
 {
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-	return A.size() == B.size() &&
-	       std::equal(A.begin(), A.end(), B.begin(),
-	                  [](char X, char Y) { return std::tolower(uint8_t(X)) == std::tolower(uint8_t(Y)); });
-}
-
 std::string_view Trim(std::string_view S)
 {
 	while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
@@ -212,23 +207,23 @@ FViewAnswer Answer(const FViewSite& Site, int Port, std::string_view Head, const
 			return Plain(400, "bad request\n", true);
 		const std::string_view Name = Header.substr(0, Colon);
 		const std::string_view Value = Trim(Header.substr(Colon + 1));
-		if (EqualsNoCase(Name, "Host"))
+		if (KelToolsText::EqualsIgnoringAsciiCase(Name, "Host"))
 		{
 			Host = Value;
 			++HostLines;
 		}
-		else if (EqualsNoCase(Name, "Range"))
+		else if (KelToolsText::EqualsIgnoringAsciiCase(Name, "Range"))
 			Ranges.push_back(Value);
-		else if (EqualsNoCase(Name, "Connection"))
+		else if (KelToolsText::EqualsIgnoringAsciiCase(Name, "Connection"))
 		{
-			if (EqualsNoCase(Value, "close"))
+			if (KelToolsText::EqualsIgnoringAsciiCase(Value, "close"))
 				bClose = true;
-			else if (EqualsNoCase(Value, "keep-alive"))
+			else if (KelToolsText::EqualsIgnoringAsciiCase(Value, "keep-alive"))
 				bClose = false;
 		}
-		else if (EqualsNoCase(Name, "Content-Length"))
+		else if (KelToolsText::EqualsIgnoringAsciiCase(Name, "Content-Length"))
 			bBody |= Value != "0";
-		else if (EqualsNoCase(Name, "Transfer-Encoding"))
+		else if (KelToolsText::EqualsIgnoringAsciiCase(Name, "Transfer-Encoding"))
 			bBody = true;
 	}
 	// An unread body would be taken for the next request.

@@ -147,7 +147,7 @@ bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Erro
 	BodyDoc.ContentType = "application/json";
 	if (!ReadInto(Inputs.BodyPath, BodyDoc.Body, Error))
 		return false;
-	FMotionDocument Body = ReadMotion(BodyDoc.Body);
+	FDocumentRecords Body = ReadMotion(BodyDoc.Body);
 	if (!Body.IsBody())
 	{
 		Error = Inputs.BodyPath + ": not a body motion" + (Body.Error.empty() ? "" : " (" + Body.Error + ")");
@@ -157,7 +157,7 @@ bool BuildViewSite(const FViewInputs& Inputs, FViewSite& Site, std::string& Erro
 	BodyOptions.AudioPath = Inputs.AudioPath;
 	const FInspectReport BodyReport = Inspect(BodyDoc.Body, Inputs.BodyPath, BodyOptions);
 
-	FMotionDocument Face;
+	FDocumentRecords Face;
 	FInspectReport FaceReport;
 	if (!Inputs.FacePath.empty())
 	{

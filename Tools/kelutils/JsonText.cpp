@@ -1,8 +1,9 @@
 #include "JsonText.h"
 
+#include "JsonString.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 void FJsonText::NewLine(size_t Depth)
 {
@@ -97,44 +98,7 @@ FJsonText& FJsonText::String(std::string_view Value)
 
 void FJsonText::AppendQuoted(std::string_view Value)
 {
-	Text += '"';
-	for (const char C : Value)
-	{
-		switch (C)
-		{
-		case '"':
-			Text += "\\\"";
-			break;
-		case '\\':
-			Text += "\\\\";
-			break;
-		case '\n':
-			Text += "\\n";
-			break;
-		case '\r':
-			Text += "\\r";
-			break;
-		case '\t':
-			Text += "\\t";
-			break;
-		case '\b':
-			Text += "\\b";
-			break;
-		case '\f':
-			Text += "\\f";
-			break;
-		default:
-			if (static_cast<unsigned char>(C) < 0x20)
-			{
-				char Escape[8];
-				std::snprintf(Escape, sizeof(Escape), "\\u%04x", unsigned(static_cast<unsigned char>(C)));
-				Text += Escape;
-			}
-			else
-				Text += C;
-		}
-	}
-	Text += '"';
+	KelToolsText::AppendJsonString(Text, Value);
 }
 
 FJsonText& FJsonText::Integer(int64 Value)

@@ -2,6 +2,7 @@
 // a chart of the motion: a face motion's curves in percent over time, a
 // body motion's bone rotation angles over time, the busiest named. "-"
 // reads the document from standard input.
+#include "AsciiCase.h"
 #include "CommandErrors.h"
 #include "KelUtilsCommand.h"
 #include "Progress.h"
@@ -9,7 +10,6 @@
 
 #include "MotionView.h"
 
-#include <cctype>
 #include <iostream>
 #include <sstream>
 
@@ -29,9 +29,7 @@ public:
 		    ->transform(CLI::Validator(
 		        [](std::string& Path) -> std::string
 		        {
-			        std::string Name = Path;
-			        for (char& C : Name)
-				        C = char(std::tolower(static_cast<unsigned char>(C)));
+			        const std::string Name = KelToolsText::AsciiLowered(Path);
 			        const auto EndsWith = [&Name](const std::string& End) {
 				        return Name.size() > End.size() && Name.compare(Name.size() - End.size(), End.size(), End) == 0;
 			        };

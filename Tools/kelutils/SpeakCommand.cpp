@@ -21,6 +21,7 @@
 #include "DevServer.h"
 #include "Harness/EngineLoop.h"
 #include "HttpModule.h"
+#include "JsonString.h"
 #include "KelDM_Documents.h"
 #include "KelDM_MotionSession.h"
 #include "KelDM_SpeakAction.h"
@@ -57,25 +58,6 @@ const char* ReasonName(KelDM_SpeakFailure Reason)
 		return "Cancelled";
 	}
 	return "?";
-}
-
-std::string Quoted(const std::string& Text)
-{
-	std::string Out = "\"";
-	for (const char C : Text)
-	{
-		if (C == '"' || C == '\\')
-			Out += '\\';
-		if (uint8_t(C) < 0x20)
-		{
-			char Escape[8];
-			std::snprintf(Escape, sizeof Escape, "\\u%04x", unsigned(uint8_t(C)));
-			Out += Escape;
-			continue;
-		}
-		Out += C;
-	}
-	return Out + "\"";
 }
 
 class FSpeakCommand final : public FKelUtilsCommand
@@ -141,7 +123,7 @@ public:
 				if (Reason != KelDM_SpeakFailure::None)
 				{
 					Line = std::string("{\"ok\":false,\"reason\":\"") + ReasonName(Reason) +
-					       "\",\"error\":" + Quoted(Error.ToUtf8()) + "}";
+					       "\",\"error\":" + KelToolsText::JsonString(Error.ToUtf8()) + "}";
 					Failure = std::string(ReasonName(Reason)) + ": " + Error.ToUtf8();
 					return;
 				}
@@ -159,7 +141,7 @@ public:
 				              Face.names.Num(), Body.names.Num(), double(Face.totalTime), double(Body.totalTime),
 				              Audio.Num());
 				Line = std::string("{\"ok\":true,\"fromCache\":") + (Action->WasServedFromCache() ? "true" : "false") +
-				       "," + Numbers + ",\"answer\":" + Quoted(Answer.ToUtf8()) + "}";
+				       "," + Numbers + ",\"answer\":" + KelToolsText::JsonString(Answer.ToUtf8()) + "}";
 				Code = 0;
 			};
 			Action->OnSuccess.AddLambda(Report);

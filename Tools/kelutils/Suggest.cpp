@@ -1,18 +1,11 @@
 #include "Suggest.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace
 {
-std::string Lower(const std::string& S)
-{
-	std::string Out = S;
-	for (char& C : Out)
-		C = char(std::tolower(static_cast<unsigned char>(C)));
-	return Out;
-}
-
 size_t AlignmentDistance(const std::string& A, const std::string& B)
 {
 	const size_t N = A.size(), M = B.size();
@@ -35,12 +28,12 @@ size_t AlignmentDistance(const std::string& A, const std::string& B)
 
 std::string NearestChoice(const std::string& Given, const std::vector<std::string>& Choices)
 {
-	const std::string Word = Lower(Given);
+	const std::string Word = KelToolsText::AsciiLowered(Given);
 	std::string Best;
 	size_t BestDistance = 0;
 	for (const std::string& Choice : Choices)
 	{
-		const std::string Candidate = Lower(Choice);
+		const std::string Candidate = KelToolsText::AsciiLowered(Choice);
 		const size_t Distance = AlignmentDistance(Word, Candidate);
 		const size_t Allowed = std::clamp<size_t>(std::max(Word.size(), Candidate.size()) / 3, 1, 3);
 		const bool bPrefix = Word.size() >= 3 && Candidate.compare(0, Word.size(), Word) == 0;

@@ -104,7 +104,7 @@ TEST(SpeakingMotionTest, APersonStandsBreathesAndGesturesWithinItsJoints)
 	{
 		SCOPED_TRACE(Text);
 		const KelDevMotion::FSpeakingMotion Motion = KelDevMotion::MakeSpeakingMotion(Text);
-		const FMotionDocument Doc = ReadMotion(Motion.Body);
+		const FDocumentRecords Doc = ReadMotion(Motion.Body);
 		ASSERT_TRUE(Doc.IsBody()) << Doc.Error;
 		const FSampledBody S = SampleBody(Doc.Body);
 		ASSERT_EQ(S.Frames, Motion.Frames);

@@ -111,14 +111,6 @@ std::pair<int, std::string> RunKelutils(
 	::waitpid(Pid, &Status, 0);
 	return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output};
 }
-
-size_t EntryCount(const std::string& Folder)
-{
-	size_t N = 0;
-	for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Folder))
-		++N;
-	return N;
-}
 } // namespace
 
 TEST(Commands, InspectExitStatusAndJson)

@@ -115,22 +115,22 @@ TEST(MotionDocument, ReadsWithTheModuleParsers)
 {
 	const KelMotionGen::FOptions O = Gen(30);
 	// Frame documents read the bones their frames name, whatever they are.
-	const FMotionDocument Frames = ReadMotion(KelMotionGen::BodyFrameArray(Gen(30, 40)));
+	const FDocumentRecords Frames = ReadMotion(KelMotionGen::BodyFrameArray(Gen(30, 40)));
 	ASSERT_EQ(Frames.Form, EMotionForm::BodyFrames);
 	EXPECT_EQ(Frames.Body.names.Num(), 40);
 	EXPECT_EQ(Frames.Body.curves[39].Keys.Num(), 30);
-	const FMotionDocument One = ReadMotion(KelMotionGen::BodyFrames(O)[4]);
+	const FDocumentRecords One = ReadMotion(KelMotionGen::BodyFrames(O)[4]);
 	ASSERT_EQ(One.Body.names.Num(), 52);
 	EXPECT_EQ(One.Body.curves[0].Keys.Num(), 1);
 	EXPECT_FLOAT_EQ(One.Body.curves[0].Keys[0].Time, float(4 * 0.03333333333333333));
 
-	const FMotionDocument Face = ReadMotion(KelMotionGen::FaceWhole(O));
+	const FDocumentRecords Face = ReadMotion(KelMotionGen::FaceWhole(O));
 	EXPECT_EQ(Face.Face.names.Num(), 51);
 	EXPECT_EQ(Face.Face.frameValues[50].Num(), 30);
-	const FMotionDocument Rig = ReadMotion(KelMotionGen::FaceControlRig(O));
+	const FDocumentRecords Rig = ReadMotion(KelMotionGen::FaceControlRig(O));
 	EXPECT_EQ(Rig.Face.names.Num(), 12);
 
-	const FMotionDocument Missing = ReadMotionFile("/nonexistent/body.json");
+	const FDocumentRecords Missing = ReadMotionFile("/nonexistent/body.json");
 	EXPECT_EQ(Missing.Form, EMotionForm::Unknown);
 	EXPECT_NE(Missing.Error.find("/nonexistent/body.json"), std::string::npos);
 }

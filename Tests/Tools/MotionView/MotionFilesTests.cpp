@@ -9,17 +9,6 @@
 
 using namespace KelViewTest;
 
-namespace
-{
-size_t EntryCount(const std::string& Folder)
-{
-	size_t N = 0;
-	for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Folder))
-		++N;
-	return N;
-}
-} // namespace
-
 TEST(MotionFiles, OnlyRegularFilesAreRead)
 {
 	KelTest::FScopedTempDir Dir;

@@ -12,12 +12,14 @@
 #include "MotionDocument.h"
 #include "MotionGen.h"
 #include "Support/TestSupport.h"
+#include "WavWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,47 +45,33 @@ inline KelMotionGen::FOptions Gen(int32 Frames = 90, int32 Bones = 52, uint64 Se
 
 inline FKelBodyData ReadBody(const std::string& Doc)
 {
-	FMotionDocument D = ReadMotion(Doc);
+	FDocumentRecords D = ReadMotion(Doc);
 	EXPECT_TRUE(D.IsBody()) << D.Error;
 	return D.Body;
 }
 
 inline FKelFaceData ReadFace(const std::string& Doc)
 {
-	FMotionDocument D = ReadMotion(Doc);
+	FDocumentRecords D = ReadMotion(Doc);
 	EXPECT_TRUE(D.IsFace()) << D.Error;
 	return D.Face;
 }
 
-// A PCM WAV of Frames sample frames: 8-bit mono at Rate Hz unless given.
+// A PCM WAV of Frames sample frames of silence: 8-bit mono at Rate Hz
+// unless given.
 inline std::string MakeWav(uint32 Frames, uint32 Rate = 1000, uint16 Channels = 1, uint16 Bits = 8)
 {
-	auto U16 = [](std::string& S, uint32 V)
-	{
-		S += char(V & 0xFF);
-		S += char((V >> 8) & 0xFF);
-	};
-	auto U32 = [&](std::string& S, uint32 V)
-	{
-		U16(S, V & 0xFFFF);
-		U16(S, V >> 16);
-	};
-	const uint16 Block = uint16(Channels * Bits / 8);
-	const uint32 Data = Frames * Block;
-	std::string W = "RIFF";
-	U32(W, 36 + Data);
-	W += "WAVEfmt ";
-	U32(W, 16);
-	U16(W, 1);
-	U16(W, Channels);
-	U32(W, Rate);
-	U32(W, Rate * Block);
-	U16(W, Block);
-	U16(W, Bits);
-	W += "data";
-	U32(W, Data);
-	W.append(Data, '\x80');
-	return W;
+	const uint32 Block = uint32(Channels) * Bits / 8;
+	return KelMotionGen::PcmWav(Rate, Channels, Bits, std::string(size_t(Frames) * Block, '\x80'));
+}
+
+// Entries of a folder (to tell that a save left no temporary file).
+inline size_t EntryCount(const std::string& Folder)
+{
+	size_t N = 0;
+	for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Folder))
+		++N;
+	return N;
 }
 
 // ---- Node readers ----
@@ -159,6 +147,70 @@ inline ::testing::AssertionResult ValidGltf(const std::vector<std::string>& Path
 	return ::testing::AssertionFailure() << "glTF validator (exit " << Run.Status << "):\n" << Run.Output;
 }
 
+// ---- What the readers must read back ----
+
+// A number of an expectation: as many digits as a float holds.
+inline std::string ExpectedNumber(double V)
+{
+	char B[40];
+	std::snprintf(B, sizeof(B), "%.9g", V);
+	return std::string(B);
+}
+
+// Every Step-th frame of Frames, and the last.
+inline std::vector<int32> SampledFrames(int32 Frames, int32 Step)
+{
+	std::vector<int32> Out;
+	for (int32 J = 0; J < Frames; J += Step)
+		Out.push_back(J);
+	if (Frames > 0 && Out.back() != Frames - 1)
+		Out.push_back(Frames - 1);
+	return Out;
+}
+
+// The rotation keys of rig joint Joint (dmTree order) at Frames, in the
+// rig's frame: [[frame, x, y, z, w], ...]; the identity where the record
+// lacks the bone, the last key past the bone's last key.
+inline std::string ExpectedRotations(const FKelBodyData& Body, int32 Joint, const std::vector<int32>& Frames)
+{
+	const KelHuman_Skeleton Skeleton;
+	const FKelQuatCurve* Curve = nullptr;
+	for (int32 B = 0; B < Body.names.Num(); ++B)
+		if (Body.names[B].Equals(Skeleton.dmTree[Joint], ESearchCase::IgnoreCase))
+		{
+			Curve = &Body.curves[B];
+			break;
+		}
+	std::string Out = "[";
+	for (size_t K = 0; K < Frames.size(); ++K)
+	{
+		const int32 J = Frames[K];
+		FQuat4d Q = FQuat4d::Identity;
+		if (Curve != nullptr && !Curve->Keys.IsEmpty())
+			Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
+		Out += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + ExpectedNumber(Q.Y) + "," + ExpectedNumber(-Q.Z) + "," +
+		       ExpectedNumber(-Q.X) + "," + ExpectedNumber(Q.W) + "]";
+	}
+	return Out + "]";
+}
+
+// The hips positions at Frames in metres, in the rig's frame: [[frame, x,
+// y, z], ...]; empty for a record without a position track.
+inline std::string ExpectedPositions(const FKelBodyData& Body, const std::vector<int32>& Frames)
+{
+	const TArray<FRichCurveKey>& PX = Body.hipsPosCurve.FloatCurves[0].Keys;
+	const TArray<FRichCurveKey>& PY = Body.hipsPosCurve.FloatCurves[1].Keys;
+	const TArray<FRichCurveKey>& PZ = Body.hipsPosCurve.FloatCurves[2].Keys;
+	std::string Out = "[";
+	for (size_t K = 0; K < Frames.size() && !PX.IsEmpty(); ++K)
+	{
+		const int32 J = std::min(Frames[K], PX.Num() - 1);
+		Out += (K > 0 ? ",[" : "[") + std::to_string(Frames[K]) + "," + ExpectedNumber(-PY[J].Value / 100.0) + "," +
+		       ExpectedNumber(PZ[J].Value / 100.0) + "," + ExpectedNumber(PX[J].Value / 100.0) + "]";
+	}
+	return Out + "]";
+}
+
 // What three.js must read back from the BVH of Body: the record's rotation
 // keys in the rig's right-handed frame ((Y, -Z, -X, W) of the engine's),
 // at every Step-th frame and the last, for every joint of the rig (the
@@ -168,55 +220,16 @@ inline std::string BvhExpectation(const FKelBodyData& Body, int32 Frames, int32 
 {
 	const KelHuman_Skeleton Skeleton;
 	const TArray<FString>& Table = Names == EBoneNames::UE ? Skeleton.ueTree : Skeleton.dmTree;
-	auto Num = [](double V)
-	{
-		char B[40];
-		std::snprintf(B, sizeof(B), "%.9g", V);
-		return std::string(B);
-	};
-	std::vector<int32> Sampled;
-	for (int32 J = 0; J < Frames; J += Step)
-		Sampled.push_back(J);
-	if (Frames > 0 && Sampled.back() != Frames - 1)
-		Sampled.push_back(Frames - 1);
-
+	const std::vector<int32> Sampled = SampledFrames(Frames, Step);
 	std::string Names52 = "[", Rotations = "{";
 	for (int32 I = 0; I < Skeleton.dmTree.Num(); ++I)
 	{
 		Names52 += (I > 0 ? ",\"" : "\"") + Table[I].ToUtf8() + "\"";
-		const FKelQuatCurve* Curve = nullptr;
-		for (int32 B = 0; B < Body.names.Num(); ++B)
-			if (Body.names[B].Equals(Skeleton.dmTree[I], ESearchCase::IgnoreCase))
-			{
-				Curve = &Body.curves[B];
-				break;
-			}
-		Rotations += (I > 0 ? ",\"" : "\"") + Table[I].ToUtf8() + "\":[";
-		for (size_t K = 0; K < Sampled.size(); ++K)
-		{
-			const int32 J = Sampled[K];
-			FQuat4d Q = FQuat4d::Identity;
-			if (Curve != nullptr && !Curve->Keys.IsEmpty())
-				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
-			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +
-			             "," + Num(Q.W) + "]";
-		}
-		Rotations += "]";
+		Rotations += (I > 0 ? ",\"" : "\"") + Table[I].ToUtf8() + "\":" + ExpectedRotations(Body, I, Sampled);
 	}
 	Names52 += "]";
 	Rotations += "}";
-
-	std::string Positions = "{\"" + Table[0].ToUtf8() + "\":[";
-	const TArray<FRichCurveKey>& PX = Body.hipsPosCurve.FloatCurves[0].Keys;
-	const TArray<FRichCurveKey>& PY = Body.hipsPosCurve.FloatCurves[1].Keys;
-	const TArray<FRichCurveKey>& PZ = Body.hipsPosCurve.FloatCurves[2].Keys;
-	for (size_t K = 0; K < Sampled.size() && !PX.IsEmpty(); ++K)
-	{
-		const int32 J = std::min(Sampled[K], PX.Num() - 1);
-		Positions += (K > 0 ? ",[" : "[") + std::to_string(Sampled[K]) + "," + Num(-PY[J].Value / 100.0) + "," +
-		             Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
-	}
-	Positions += "]}";
+	const std::string Positions = "{\"" + Table[0].ToUtf8() + "\":" + ExpectedPositions(Body, Sampled) + "}";
 	return "{\"joints\":52,\"frames\":" + std::to_string(Frames) +
 	       ",\"frameTime\":0.0333333,\"tolerance\":1e-4,\"names\":" + Names52 + ",\"rotations\":" + Rotations +
 	       ",\"positions\":" + Positions + "}";
@@ -244,64 +257,20 @@ inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const
 {
 	const KelHuman_Skeleton Skeleton;
 	const TArray<FString>& Table = Names == EBoneNames::UE ? Skeleton.ueTree : Skeleton.dmTree;
-	auto Num = [](double V)
-	{
-		char B[40];
-		std::snprintf(B, sizeof(B), "%.9g", V);
-		return std::string(B);
-	};
-	auto Sampled = [Step](int32 N)
-	{
-		std::vector<int32> Out;
-		for (int32 J = 0; J < N; J += Step)
-			Out.push_back(J);
-		if (N > 0 && Out.back() != N - 1)
-			Out.push_back(N - 1);
-		return Out;
-	};
-	const std::vector<int32> BodyFrames = Sampled(Frames);
+	const std::vector<int32> BodyFrames = SampledFrames(Frames, Step);
 	std::string Joints = "[", Rotations = "{";
 	for (int32 I = 0; I < Table.Num(); ++I)
 	{
 		Joints += (I > 0 ? ",\"" : "\"") + Table[I].ToUtf8() + "\"";
-		const FKelQuatCurve* Curve = nullptr;
-		for (int32 B = 0; B < Body.names.Num(); ++B)
-			if (Body.names[B].Equals(Skeleton.dmTree[I], ESearchCase::IgnoreCase))
-			{
-				Curve = &Body.curves[B];
-				break;
-			}
-		if (Frames == 0)
-			continue;
-		Rotations += std::string(Rotations.size() > 1 ? "," : "") + "\"" + Table[I].ToUtf8() + "\":[";
-		for (size_t K = 0; K < BodyFrames.size(); ++K)
-		{
-			const int32 J = BodyFrames[K];
-			FQuat4d Q = FQuat4d::Identity;
-			if (Curve != nullptr && !Curve->Keys.IsEmpty())
-				Q = Curve->Keys[std::min(J, Curve->Keys.Num() - 1)].Value;
-			Rotations += (K > 0 ? ",[" : "[") + std::to_string(J) + "," + Num(Q.Y) + "," + Num(-Q.Z) + "," + Num(-Q.X) +
-			             "," + Num(Q.W) + "]";
-		}
-		Rotations += "]";
+		if (Frames > 0)
+			Rotations += std::string(Rotations.size() > 1 ? "," : "") + "\"" + Table[I].ToUtf8() +
+			             "\":" + ExpectedRotations(Body, I, BodyFrames);
 	}
 	Joints += "]";
 	Rotations += "}";
 	std::string Positions = "{}";
-	const TArray<FRichCurveKey>& PX = Body.hipsPosCurve.FloatCurves[0].Keys;
-	if (Frames > 0 && !PX.IsEmpty())
-	{
-		const TArray<FRichCurveKey>& PY = Body.hipsPosCurve.FloatCurves[1].Keys;
-		const TArray<FRichCurveKey>& PZ = Body.hipsPosCurve.FloatCurves[2].Keys;
-		Positions = "{\"" + Table[0].ToUtf8() + "\":[";
-		for (size_t K = 0; K < BodyFrames.size(); ++K)
-		{
-			const int32 J = std::min(BodyFrames[K], PX.Num() - 1);
-			Positions += (K > 0 ? ",[" : "[") + std::to_string(BodyFrames[K]) + "," + Num(-PY[J].Value / 100.0) + "," +
-			             Num(PZ[J].Value / 100.0) + "," + Num(PX[J].Value / 100.0) + "]";
-		}
-		Positions += "]}";
-	}
+	if (Frames > 0 && !Body.hipsPosCurve.FloatCurves[0].Keys.IsEmpty())
+		Positions = "{\"" + Table[0].ToUtf8() + "\":" + ExpectedPositions(Body, BodyFrames) + "}";
 	std::string FaceJson = "null";
 	if (Face != nullptr && !Face->curves.IsEmpty())
 	{
@@ -313,14 +282,14 @@ inline std::string GltfExpectation(const FKelBodyData& Body, int32 Frames, const
 			            (bNamed ? Face->names[I].ToUtf8() : Skeleton.faceCurveNames[I].ToUtf8()) + "\"";
 		FaceJson += "],\"weights\":[";
 		bool bFirst = true;
-		for (const int32 J : Sampled(FaceFrames))
+		for (const int32 J : SampledFrames(FaceFrames, Step))
 			for (int32 I = 0; I < Slots; ++I)
 			{
 				const TArray<FRichCurveKey>& Keys = Face->curves[I].GetKeys();
 				if (Keys.IsEmpty())
 					continue;
 				FaceJson += std::string(bFirst ? "[" : ",[") + std::to_string(J) + "," + std::to_string(I) + "," +
-				            Num(Keys[std::min(J, Keys.Num() - 1)].Value) + "]";
+				            ExpectedNumber(Keys[std::min(J, Keys.Num() - 1)].Value) + "]";
 				bFirst = false;
 			}
 		FaceJson += "]}";

@@ -2,6 +2,7 @@
 // chunk layouts readers trip over, and what is refused.
 #include "ViewTestSupport.h"
 #include "WavHeader.h"
+#include "WavWriter.h"
 
 using namespace KelViewTest;
 
@@ -143,4 +144,34 @@ TEST(WavHeader, RefusesWhatIsNotAWave)
 	const FWavInfo Missing = ReadWavFile("/nonexistent/speech.wav");
 	EXPECT_FALSE(Missing.bValid);
 	EXPECT_NE(Missing.Error.find("/nonexistent/speech.wav"), std::string::npos);
+}
+
+TEST(WavWriter, WritesTheLayoutTheReaderReads)
+{
+	const std::string Stereo8(6, '\x80');
+	struct FCase
+	{
+		const char* Name;
+		std::string Written, Expected;
+		uint64 SampleFrames;
+	};
+	const FCase Cases[] = {
+	    {"16-bit mono samples", KelMotionGen::PcmWav(16000, {1, -2, 32767, -32768}),
+	     Riff(Chunk("fmt ", Format(1, 1, 16000, 16)) +
+	          Chunk("data", std::string("\x01\x00\xfe\xff\xff\x7f\x00\x80", 8))),
+	     4},
+	    {"8-bit stereo bytes", KelMotionGen::PcmWav(8000, 2, 8, Stereo8),
+	     Riff(Chunk("fmt ", Format(1, 2, 8000, 8)) + Chunk("data", Stereo8)), 3},
+	    {"no samples", KelMotionGen::PcmWav(44100, {}),
+	     Riff(Chunk("fmt ", Format(1, 1, 44100, 16)) + Chunk("data", "")), 0},
+	};
+	for (const FCase& C : Cases)
+	{
+		SCOPED_TRACE(C.Name);
+		EXPECT_EQ(C.Written, C.Expected);
+		const FWavInfo Info = ReadWavHeader(C.Written);
+		ASSERT_TRUE(Info.bValid) << Info.Error;
+		EXPECT_EQ(Info.SampleFrames, C.SampleFrames);
+		EXPECT_FALSE(Info.bTruncated);
+	}
 }
