@@ -18,7 +18,6 @@ struct FBoneIndexBase
 	FBoneIndexBase() {}
 
 	FORCEINLINE int32 GetInt() const { return BoneIndex; }
-	FORCEINLINE bool IsRootBone() const { return BoneIndex == 0; }
 	FORCEINLINE bool IsValid() const { return BoneIndex != INDEX_NONE; }
 
 	friend FORCEINLINE uint32 GetTypeHash(const FBoneIndexBase& Index) { return uint32(Index.BoneIndex); }

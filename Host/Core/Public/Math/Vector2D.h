@@ -10,7 +10,6 @@ namespace UE::Math
 template <typename T> struct TVector2
 {
 	static_assert(std::is_floating_point_v<T>, "TVector2 holds float or double components");
-	using FReal = T;
 
 	T X = 0;
 	T Y = 0;

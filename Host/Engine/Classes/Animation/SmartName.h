@@ -37,9 +37,7 @@ struct HOST_API FSmartNameMapping
 	FSmartName AddName(FName InName);
 	// The name of Uid; false when Uid maps none.
 	bool GetName(const SmartName::UID_Type& Uid, FName& OutName) const;
-	void FillUidArray(TArray<SmartName::UID_Type>& Array) const;
 	void FillNameArray(TArray<FName>& Array) const;
-	void FillUIDToNameArray(TArray<FName>& Array) const;
 
 	// The UID of Name; SmartName::MaxUID when it is not mapped.
 	SmartName::UID_Type FindUID(const FName& Name) const;

@@ -14,11 +14,6 @@ FReferenceSkeletonModifier::FReferenceSkeletonModifier(USkeleton* InSkeleton)
 {
 }
 
-void FReferenceSkeletonModifier::UpdateRefPoseTransform(const int32 BoneIndex, const FTransform& BonePose)
-{
-	RefSkeleton.FinalRefBonePose[BoneIndex] = BonePose;
-}
-
 void FReferenceSkeletonModifier::Add(const FMeshBoneInfo& BoneInfo, const FTransform& BonePose)
 {
 	const int32 Num = RefSkeleton.FinalRefBoneInfo.Num();
@@ -68,19 +63,7 @@ bool FSmartNameMapping::GetName(const SmartName::UID_Type& Uid, FName& OutName) 
 	return true;
 }
 
-void FSmartNameMapping::FillUidArray(TArray<SmartName::UID_Type>& Array) const
-{
-	Array.Reset();
-	for (int32 Uid = 0; Uid < CurveNameList.Num(); ++Uid)
-		Array.Add(SmartName::UID_Type(Uid));
-}
-
 void FSmartNameMapping::FillNameArray(TArray<FName>& Array) const
-{
-	Array = CurveNameList;
-}
-
-void FSmartNameMapping::FillUIDToNameArray(TArray<FName>& Array) const
 {
 	Array = CurveNameList;
 }
@@ -138,18 +121,6 @@ SmartName::UID_Type USkeleton::GetUIDByName(const FName& ContainerName, const FN
 	return Mapping ? Mapping->FindUID(Name) : SmartName::MaxUID;
 }
 
-bool USkeleton::GetSmartNameByUID(const FName& ContainerName, SmartName::UID_Type UID, FSmartName& OutSmartName) const
-{
-	const FSmartNameMapping* Mapping = GetSmartNameContainer(ContainerName);
-	return Mapping && Mapping->FindSmartNameByUID(UID, OutSmartName);
-}
-
-bool USkeleton::GetSmartNameByName(const FName& ContainerName, const FName& InName, FSmartName& OutSmartName) const
-{
-	const FSmartNameMapping* Mapping = GetSmartNameContainer(ContainerName);
-	return Mapping && Mapping->FindSmartName(InName, OutSmartName);
-}
-
 const FSmartNameMapping* USkeleton::GetSmartNameContainer(const FName& ContainerName) const
 {
 	return SmartNames.Find(ContainerName);
@@ -177,7 +148,6 @@ void FBoneContainer::InitializeTo(const TArray<FBoneIndexType>& InRequiredBoneIn
 	BoneIndicesArray = InRequiredBoneIndexArray;
 
 	const int32 NumSkeletonBones = RefSkeleton->GetNum();
-	CompactPoseToSkeletonIndex.Reset();
 	CompactPoseParentBones.Reset();
 	SkeletonToCompactPose.Reset();
 	for (int32 Index = 0; Index < NumSkeletonBones; ++Index)
@@ -191,7 +161,6 @@ void FBoneContainer::InitializeTo(const TArray<FBoneIndexType>& InRequiredBoneIn
 		const FCompactPoseBoneIndex CompactParent =
 		    Parent == INDEX_NONE ? FCompactPoseBoneIndex(INDEX_NONE) : SkeletonToCompactPose[Parent];
 		checkf(Parent == INDEX_NONE || CompactParent.IsValid(), "a required bone's parent is required");
-		CompactPoseToSkeletonIndex.Add(SkeletonIndex);
 		CompactPoseParentBones.Add(CompactParent);
 		SkeletonToCompactPose[SkeletonIndex] = FCompactPoseBoneIndex(Compact);
 	}
@@ -241,14 +210,13 @@ FAnimInstanceProxy::FAnimInstanceProxy() {}
 FAnimInstanceProxy::~FAnimInstanceProxy() = default;
 
 FAnimationBaseContext::FAnimationBaseContext()
-    : AnimInstanceProxy(nullptr), SharedContext(nullptr), CurrentNodeId(INDEX_NONE), PreviousNodeId(INDEX_NONE)
+    : AnimInstanceProxy(nullptr), SharedContext(nullptr)
 {
 }
 
 FAnimationBaseContext::FAnimationBaseContext(FAnimInstanceProxy* InAnimInstanceProxy,
                                              FAnimationUpdateSharedContext* InSharedContext)
-    : AnimInstanceProxy(InAnimInstanceProxy), SharedContext(InSharedContext), CurrentNodeId(INDEX_NONE),
-      PreviousNodeId(INDEX_NONE)
+    : AnimInstanceProxy(InAnimInstanceProxy), SharedContext(InSharedContext)
 {
 }
 
@@ -323,11 +291,6 @@ void FPoseLinkBase::SetLinkNode(FAnimNode_Base* NewLinkNode)
 	LinkedNode = NewLinkNode;
 }
 
-FAnimNode_Base* FPoseLinkBase::GetLinkNode()
-{
-	return LinkedNode;
-}
-
 void FPoseLink::Evaluate(FPoseContext& Output)
 {
 	if (LinkedNode)
@@ -365,10 +328,4 @@ const FExposedValueHandler& FAnimNode_Base::GetEvaluateGraphExposedInputs() cons
 {
 	static const FExposedValueHandler Unbound;
 	return Unbound;
-}
-
-void FAnimNode_Base::OnInitializeAnimInstance(const FAnimInstanceProxy* InProxy, const UAnimInstance* InAnimInstance)
-{
-	(void)InProxy;
-	(void)InAnimInstance;
 }
