@@ -100,7 +100,6 @@ class HOST_API FUTF8ToTCHAR_Convert
 {
 public:
 	using FromType = UTF8CHAR;
-	using LegacyFromType = ANSICHAR;
 	using ToType = TCHAR;
 
 	static int32 ConvertedLength(const ANSICHAR* Source, int32 SourceLen);

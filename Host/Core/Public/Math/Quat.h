@@ -45,7 +45,6 @@ template <typename T> struct TRotator
 	T Yaw = 0;
 	T Roll = 0;
 
-
 	constexpr TRotator() = default;
 	constexpr TRotator(T InPitch, T InYaw, T InRoll) : Pitch(InPitch), Yaw(InYaw), Roll(InRoll) {}
 	constexpr explicit TRotator(EForceInit) {}

@@ -32,24 +32,13 @@ public:
 
 	static constexpr FTimespan FromDays(double Days) { return FTimespan(int64(Days * ETimespan::TicksPerDay)); }
 	static constexpr FTimespan FromHours(double Hours) { return FTimespan(int64(Hours * ETimespan::TicksPerHour)); }
-	static constexpr FTimespan FromMinutes(double Minutes)
-	{
-		return FTimespan(int64(Minutes * ETimespan::TicksPerMinute));
-	}
 	static constexpr FTimespan FromSeconds(double Seconds)
 	{
 		return FTimespan(int64(Seconds * ETimespan::TicksPerSecond));
 	}
-	static constexpr FTimespan FromMilliseconds(double Milliseconds)
-	{
-		return FTimespan(int64(Milliseconds * ETimespan::TicksPerMillisecond));
-	}
 
 	constexpr int64 GetTicks() const { return Ticks; }
-	constexpr double GetTotalDays() const { return double(Ticks) / ETimespan::TicksPerDay; }
 	constexpr double GetTotalHours() const { return double(Ticks) / ETimespan::TicksPerHour; }
-	constexpr double GetTotalMinutes() const { return double(Ticks) / ETimespan::TicksPerMinute; }
-	constexpr double GetTotalSeconds() const { return double(Ticks) / ETimespan::TicksPerSecond; }
 	constexpr double GetTotalMilliseconds() const { return double(Ticks) / ETimespan::TicksPerMillisecond; }
 
 	constexpr FTimespan operator+(FTimespan Other) const { return FTimespan(Ticks + Other.Ticks); }

@@ -59,8 +59,6 @@ public:
 	// The directory of the running executable, without a trailing "/".
 	static FString GetExecutableDirectory();
 
-	int32 GetModuleCount() const { return Modules.Num(); }
-
 private:
 	FModuleManager() = default;
 

@@ -26,7 +26,6 @@ public:
 	virtual bool Close() { return !IsError(); }
 
 	FORCEINLINE bool IsError() const { return bArIsError; }
-	FORCEINLINE bool GetError() const { return bArIsError; }
 	void SetError() { bArIsError = true; }
 	void ClearError() { bArIsError = false; }
 

@@ -43,8 +43,6 @@ struct HOST_API FSmartNameMapping
 	SmartName::UID_Type FindUID(const FName& Name) const;
 	bool Exists(const SmartName::UID_Type& Uid) const;
 	bool Exists(const FName& Name) const;
-	bool FindSmartName(FName Name, FSmartName& OutName) const;
-	bool FindSmartNameByUID(SmartName::UID_Type UID, FSmartName& OutName) const;
 
 	// The largest UID in use (MaxUID when the mapping is empty).
 	SmartName::UID_Type GetMaxUID() const { return (SmartName::UID_Type)(CurveNameList.Num() - 1); }

@@ -55,7 +55,6 @@ public:
 	bool HasActorBegunPlay() const { return bActorHasBegunPlay; }
 	bool IsActorBeingDestroyed() const { return bActorBeingDestroyed; }
 	void SetActorTickEnabled(bool bEnabled) { bTickEnabled = bEnabled; }
-	bool IsActorTickEnabled() const { return bTickEnabled; }
 	bool CanTickNow() const
 	{
 		return bActorHasBegunPlay && !bActorBeingDestroyed && PrimaryActorTick.bCanEverTick && bTickEnabled;

@@ -84,23 +84,6 @@ bool FSmartNameMapping::Exists(const FName& Name) const
 	return NameToUid.Find(Name) != nullptr;
 }
 
-bool FSmartNameMapping::FindSmartName(FName Name, FSmartName& OutName) const
-{
-	const SmartName::UID_Type Uid = FindUID(Name);
-	if (Uid == SmartName::MaxUID)
-		return false;
-	OutName = FSmartName(CurveNameList[Uid], Uid);
-	return true;
-}
-
-bool FSmartNameMapping::FindSmartNameByUID(SmartName::UID_Type UID, FSmartName& OutName) const
-{
-	if (!CurveNameList.IsValidIndex(UID))
-		return false;
-	OutName = FSmartName(CurveNameList[UID], UID);
-	return true;
-}
-
 // ---- Skeleton ----
 
 const FName USkeleton::AnimCurveMappingName = FName(TEXT("AnimationCurves"));
@@ -209,10 +192,7 @@ FAnimInstanceProxy::FAnimInstanceProxy() {}
 
 FAnimInstanceProxy::~FAnimInstanceProxy() = default;
 
-FAnimationBaseContext::FAnimationBaseContext()
-    : AnimInstanceProxy(nullptr), SharedContext(nullptr)
-{
-}
+FAnimationBaseContext::FAnimationBaseContext() : AnimInstanceProxy(nullptr), SharedContext(nullptr) {}
 
 FAnimationBaseContext::FAnimationBaseContext(FAnimInstanceProxy* InAnimInstanceProxy,
                                              FAnimationUpdateSharedContext* InSharedContext)
@@ -256,34 +236,14 @@ void FPoseLinkBase::GatherDebugData(FNodeDebugData& DebugData)
 
 void FNodeDebugData::AddDebugItem(FString DebugData, bool bPoseSource)
 {
-	check(NodeChain.Num() == 0 || NodeChain.Last().ChildNodeChain.Num() == 0);
 	NodeChain.Add(DebugItem(DebugData, bPoseSource));
-}
-
-FNodeDebugData& FNodeDebugData::BranchFlow(float BranchWeight, FString InNodeDescription)
-{
-	NodeChain.Last().ChildNodeChain.Add(
-	    FNodeDebugData(AnimInstance, BranchWeight * AbsoluteWeight, InNodeDescription, RootNodePtr));
-	return NodeChain.Last().ChildNodeChain.Last();
 }
 
 void FNodeDebugData::GetFlattenedDebugData(TArray<FFlattenedDebugData>& FlattenedDebugData, int32 Indent,
                                            int32& ChainID)
 {
-	const int32 CurrChainID = ChainID;
-	for (DebugItem& Item : NodeChain)
-	{
-		FlattenedDebugData.Add(
-		    FFlattenedDebugData(Item.DebugData, AbsoluteWeight, Indent, CurrChainID, Item.bPoseSource));
-		const bool bMultiBranch = Item.ChildNodeChain.Num() > 1;
-		const int32 ChildIndent = bMultiBranch ? Indent + 1 : Indent;
-		for (FNodeDebugData& Child : Item.ChildNodeChain)
-		{
-			if (bMultiBranch)
-				++ChainID;
-			Child.GetFlattenedDebugData(FlattenedDebugData, ChildIndent, ChainID);
-		}
-	}
+	for (const DebugItem& Item : NodeChain)
+		FlattenedDebugData.Add(FFlattenedDebugData(Item.DebugData, AbsoluteWeight, Indent, ChainID, Item.bPoseSource));
 }
 
 void FPoseLinkBase::SetLinkNode(FAnimNode_Base* NewLinkNode)

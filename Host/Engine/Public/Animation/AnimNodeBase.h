@@ -49,7 +49,6 @@ protected:
 
 public:
 	FAnimationBaseContext(const FAnimationBaseContext& InContext);
-
 };
 
 struct FAnimationInitializeContext : public FAnimationBaseContext
@@ -127,8 +126,8 @@ public:
 // What the graph's nodes show of themselves on screen (the game thread,
 // after an evaluation): each node adds its line, then gathers its inputs'.
 // Host difference: the node's name is its weight and description only (the
-// host's structs carry no reflection data to name them); cached-pose
-// branches are not kept.
+// host's structs carry no reflection data to name them); the lines form one
+// chain, without the engine's branches (BranchFlow) or cached-pose links.
 struct HOST_API FNodeDebugData
 {
 private:
@@ -137,13 +136,11 @@ private:
 		DebugItem(FString Data, bool bInPoseSource) : DebugData(Data), bPoseSource(bInPoseSource) {}
 		FString DebugData;
 		bool bPoseSource;
-		TArray<FNodeDebugData> ChildNodeChain;
 	};
 
 	float AbsoluteWeight;
 	TArray<DebugItem> NodeChain;
 	FString NodeDescription;
-	FNodeDebugData* RootNodePtr;
 
 public:
 	struct FFlattenedDebugData
@@ -160,19 +157,9 @@ public:
 		bool bPoseSource;
 	};
 
-	FNodeDebugData(const UAnimInstance* InAnimInstance)
-	    : AbsoluteWeight(1.f), RootNodePtr(this), AnimInstance(InAnimInstance)
-	{
-	}
-	FNodeDebugData(const UAnimInstance* InAnimInstance, const float AbsWeight, FString InNodeDescription,
-	               FNodeDebugData* InRootNodePtr)
-	    : AbsoluteWeight(AbsWeight), NodeDescription(InNodeDescription), RootNodePtr(InRootNodePtr),
-	      AnimInstance(InAnimInstance)
-	{
-	}
+	FNodeDebugData(const UAnimInstance* InAnimInstance) : AbsoluteWeight(1.f), AnimInstance(InAnimInstance) {}
 
 	void AddDebugItem(FString DebugData, bool bPoseSource = false);
-	FNodeDebugData& BranchFlow(float BranchWeight, FString InNodeDescription = FString());
 
 	template <class Type> FString GetNodeName(Type* Node)
 	{
