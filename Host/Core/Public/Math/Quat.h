@@ -1,7 +1,6 @@
 // UE::Math::TQuat<T>: a rotation quaternion (X, Y, Z imaginary, W real) of the engine's
 // maths, and TRotator<T>: the same rotation as Pitch, Yaw and Roll in degrees.
-// FQuat and FRotator are the double forms, FQuat4f and FRotator3f the float
-// forms.
+// FQuat and FRotator are the double forms, FQuat4f the float form.
 //
 // Conventions (the engine's):
 //  - A * B is the Hamilton product; as rotations, B is applied first, then A.
@@ -329,4 +328,3 @@ using FQuat = UE::Math::TQuat<double>;
 using FQuat4f = UE::Math::TQuat<float>;
 using FQuat4d = UE::Math::TQuat<double>;
 using FRotator = UE::Math::TRotator<double>;
-using FRotator3f = UE::Math::TRotator<float>;

@@ -64,8 +64,6 @@ struct FMath
 
 	static float Fmod(float X, float Y) { return Y == 0.0f ? 0.0f : std::fmod(X, Y); }
 	static double Fmod(double X, double Y) { return Y == 0.0 ? 0.0 : std::fmod(X, Y); }
-	static float Exp(float A) { return std::exp(A); }
-	static double Exp(double A) { return std::exp(A); }
 
 	template <typename T> static bool IsFinite(T A) { return std::isfinite(A); }
 

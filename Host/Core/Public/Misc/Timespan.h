@@ -1,6 +1,6 @@
 // FTimespan: a signed duration in 100-nanosecond ticks, and ETimespan, the
 // tick counts of the common units. The difference of two FDateTime values
-// is an FTimespan; FromSeconds and its siblings truncate toward zero.
+// is an FTimespan; FromDays and FromHours truncate toward zero.
 // Plain values, any thread.
 #pragma once
 
@@ -32,10 +32,6 @@ public:
 
 	static constexpr FTimespan FromDays(double Days) { return FTimespan(int64(Days * ETimespan::TicksPerDay)); }
 	static constexpr FTimespan FromHours(double Hours) { return FTimespan(int64(Hours * ETimespan::TicksPerHour)); }
-	static constexpr FTimespan FromSeconds(double Seconds)
-	{
-		return FTimespan(int64(Seconds * ETimespan::TicksPerSecond));
-	}
 
 	constexpr int64 GetTicks() const { return Ticks; }
 	constexpr double GetTotalHours() const { return double(Ticks) / ETimespan::TicksPerHour; }

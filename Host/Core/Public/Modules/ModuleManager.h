@@ -14,8 +14,8 @@
 //
 // UnloadModule calls ShutdownModule, deletes the module object and closes
 // the library (the code stays mapped while anything else, such as an
-// executable linked against it, still uses it). UnloadAllModules does this
-// for every module, the last loaded first; it is not called at exit.
+// executable linked against it, still uses it). Modules are not unloaded at
+// exit.
 //
 // Module names compare ignoring case. Game thread.
 //
@@ -52,7 +52,6 @@ public:
 
 	// False when the module was not loaded.
 	bool UnloadModule(const FName& InModuleName);
-	void UnloadAllModules();
 
 	// Adds a directory searched after the executable's own.
 	void AddBinariesDirectory(const TCHAR* InDirectory, bool bIsGameDirectory = false);
