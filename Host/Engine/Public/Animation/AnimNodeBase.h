@@ -187,8 +187,6 @@ protected:
 	FAnimNode_Base* LinkedNode{nullptr};
 
 public:
-	int32 LinkID{INDEX_NONE};
-
 	FPoseLinkBase() {}
 
 	void Initialize(const FAnimationInitializeContext& Context);
