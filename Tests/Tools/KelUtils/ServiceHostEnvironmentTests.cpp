@@ -22,6 +22,16 @@ std::string TokenUrls(const std::string& HostEN, const std::string& HostCN)
 	return "https://" + HostEN + "/users/getAppToken\nhttps://" + HostCN + "/users/getAppToken\n";
 }
 
+// kelutils run with Env over an environment that sets none of the
+// variables (an empty value counts as unset; a later assignment wins).
+FToolResult RunWith(const std::vector<std::string>& Env)
+{
+	std::vector<std::string> Full{
+	    "KEL_SERVICE_HOST_EN_US=", "KEL_SERVICE_HOST_ZH_CN=", "KEL_PROJECT_DIR=", "KEL_PROJECT_CONFIG_DIR="};
+	Full.insert(Full.end(), Env.begin(), Env.end());
+	return RunKelUtils({"run", "-"}, PrintTokenUrls, Full);
+}
+
 // A project whose DefaultGame.ini sets both hosts.
 struct FProjectWithHosts
 {
@@ -54,7 +64,7 @@ TEST(KelUtilsServiceHosts, TheEnvironmentNamesTheHostsOverTheIni)
 	};
 	for (const auto& Case : Cases)
 	{
-		const FToolResult Result = RunKelUtils({"run", "-"}, PrintTokenUrls, Case.Env);
+		const FToolResult Result = RunWith(Case.Env);
 		EXPECT_EQ(Result.Code, 0) << Result.Err;
 		EXPECT_EQ(Result.Out, Case.Expected);
 		EXPECT_EQ(Result.Err, "");
@@ -75,8 +85,7 @@ TEST(KelUtilsServiceHosts, AValueThatIsNoHostNameIsIgnoredWithOneErrorLine)
 	};
 	for (const auto& Case : Cases)
 	{
-		const FToolResult Result = RunKelUtils({"run", "-"}, PrintTokenUrls,
-		                                       {Project.ConfigDir(), std::string(Case.Variable) + "=" + Case.Value});
+		const FToolResult Result = RunWith({Project.ConfigDir(), std::string(Case.Variable) + "=" + Case.Value});
 		EXPECT_EQ(Result.Code, 0) << Result.Err;
 		EXPECT_EQ(Result.Out, TokenUrls("en.ini.test", "zh.ini.test")) << Case.Variable << "=" << Case.Value;
 		EXPECT_EQ(Result.Err, "kelutils: ignoring " + std::string(Case.Variable) + "=\"" + Case.Value +
