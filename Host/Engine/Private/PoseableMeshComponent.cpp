@@ -33,6 +33,13 @@ void UPoseableMeshComponent::SetBoneTransformByName(FName BoneName, const FTrans
 	BoneSpaceTransforms[Index] = RelativeTo(InTransform, ParentTransform);
 }
 
+void UPoseableMeshComponent::SetBoneLocationByName(FName BoneName, FVector InLocation, EBoneSpaces::Type BoneSpace)
+{
+	FTransform Current = GetBoneTransformByName(BoneName, BoneSpace);
+	Current.SetLocation(InLocation);
+	SetBoneTransformByName(BoneName, Current, BoneSpace);
+}
+
 void UPoseableMeshComponent::SetBoneRotationByName(FName BoneName, FRotator InRotation, EBoneSpaces::Type BoneSpace)
 {
 	FTransform Current = GetBoneTransformByName(BoneName, BoneSpace);

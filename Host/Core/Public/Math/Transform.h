@@ -43,6 +43,7 @@ template <typename T> struct TTransform
 	TRotator<T> Rotator() const { return Rotation.Rotator(); }
 	void SetRotation(const TQuat<T>& InRotation) { Rotation = InRotation; }
 	void SetTranslation(const TVector<T>& InTranslation) { Translation = InTranslation; }
+	void SetLocation(const TVector<T>& InLocation) { Translation = InLocation; }
 	void SetScale3D(const TVector<T>& InScale3D) { Scale3D = InScale3D; }
 
 	TVector<T> TransformPosition(const TVector<T>& P) const { return Rotation.RotateVector(Scale3D * P) + Translation; }

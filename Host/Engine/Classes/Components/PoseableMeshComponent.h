@@ -6,9 +6,9 @@
 // origin, so world space is component space).
 //
 // Set...ByName in component space keeps every other bone's local transform,
-// so children follow: setting bones parent first poses a chain.
-// SetBoneRotationByName changes only that part of the bone's
-// component-space transform. A name the mesh lacks is ignored
+// so children follow: setting bones parent first poses a chain. SetBone
+// RotationByName and SetBoneLocationByName change only that part of the
+// bone's component-space transform. A name the mesh lacks is ignored
 // (reads answer the identity). Scale is taken as 1. A plain value class as
 // USkinnedMeshComponent is (Components/SkinnedMeshComponent.h). Game thread.
 #pragma once
@@ -25,6 +25,7 @@ public:
 	TArray<FTransform> BoneSpaceTransforms;
 
 	void SetBoneTransformByName(FName BoneName, const FTransform& InTransform, EBoneSpaces::Type BoneSpace);
+	void SetBoneLocationByName(FName BoneName, FVector InLocation, EBoneSpaces::Type BoneSpace);
 	void SetBoneRotationByName(FName BoneName, FRotator InRotation, EBoneSpaces::Type BoneSpace);
 	FTransform GetBoneTransformByName(FName BoneName, EBoneSpaces::Type BoneSpace);
 
