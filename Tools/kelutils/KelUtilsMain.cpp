@@ -9,6 +9,7 @@
 // excludes says so after its description.
 #include "CommandErrors.h"
 #include "KelUtilsCommand.h"
+#include "ServiceHostEnvironment.h"
 #include "Suggest.h"
 
 #include "Modules/ModuleManager.h"
@@ -232,6 +233,7 @@ int main(int argc, char** argv)
 		{
 			if (!LoadKelUtilsModule(Word))
 				return 1;
+			ApplyServiceHostEnvironment();
 			return Commands[Index]->Run();
 		}
 	return 2;

@@ -3,8 +3,7 @@
 // not passed where another is expected.
 //  - FCompactPoseBoneIndex: a bone of a compact pose, the bones one LOD of a
 //    mesh needs, in the order of the bone container (BoneContainer.h);
-//  - FMeshPoseBoneIndex: a bone of the mesh's reference skeleton;
-//  - FSkeletonPoseBoneIndex: a bone of the skeleton asset.
+//  - FMeshPoseBoneIndex: a bone of the mesh's reference skeleton.
 // A default or INDEX_NONE index is invalid (IsValid false). Plain values,
 // any thread.
 #pragma once
@@ -18,7 +17,6 @@ struct FBoneIndexBase
 	FBoneIndexBase() {}
 
 	FORCEINLINE int32 GetInt() const { return BoneIndex; }
-	FORCEINLINE bool IsRootBone() const { return BoneIndex == 0; }
 	FORCEINLINE bool IsValid() const { return BoneIndex != INDEX_NONE; }
 
 	friend FORCEINLINE uint32 GetTypeHash(const FBoneIndexBase& Index) { return uint32(Index.BoneIndex); }
@@ -75,10 +73,4 @@ struct FMeshPoseBoneIndex : public FBoneIndexWithOperators<FMeshPoseBoneIndex>
 {
 public:
 	explicit FMeshPoseBoneIndex(int32 InBoneIndex) { BoneIndex = InBoneIndex; }
-};
-
-struct FSkeletonPoseBoneIndex : public FBoneIndexWithOperators<FSkeletonPoseBoneIndex>
-{
-public:
-	explicit FSkeletonPoseBoneIndex(int32 InBoneIndex) { BoneIndex = InBoneIndex; }
 };

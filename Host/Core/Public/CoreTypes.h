@@ -35,12 +35,10 @@ using SIZE_T = std::size_t;
 #if defined(__GNUC__)
 #define HOST_API __attribute__((visibility("default")))
 #define FORCEINLINE inline __attribute__((always_inline))
-#define LIKELY(x) __builtin_expect(!!(x), 1)
 #define UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
 #define HOST_API
 #define FORCEINLINE inline
-#define LIKELY(x) (x)
 #define UNLIKELY(x) (x)
 #endif
 

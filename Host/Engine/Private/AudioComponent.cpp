@@ -56,13 +56,6 @@ bool UAudioComponent::IsPlaying() const
 	return bPlaying;
 }
 
-EAudioComponentPlayState UAudioComponent::GetPlayState() const
-{
-	if (!bPlaying)
-		return EAudioComponentPlayState::Stopped;
-	return bIsPaused ? EAudioComponentPlayState::Paused : EAudioComponentPlayState::Playing;
-}
-
 void UAudioComponent::EndPlay(const EEndPlayReason::Type EndPlayReason)
 {
 	USceneComponent::EndPlay(EndPlayReason);

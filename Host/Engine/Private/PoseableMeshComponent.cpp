@@ -53,20 +53,3 @@ FTransform UPoseableMeshComponent::GetBoneTransformByName(FName BoneName, EBoneS
 	const int32 Index = GetBoneIndex(BoneName);
 	return Index == INDEX_NONE ? FTransform::Identity : ComponentTransform(Index);
 }
-
-FVector UPoseableMeshComponent::GetBoneLocationByName(FName BoneName, EBoneSpaces::Type BoneSpace)
-{
-	return GetBoneTransformByName(BoneName, BoneSpace).GetLocation();
-}
-
-FRotator UPoseableMeshComponent::GetBoneRotationByName(FName BoneName, EBoneSpaces::Type BoneSpace)
-{
-	return GetBoneTransformByName(BoneName, BoneSpace).Rotator();
-}
-
-void UPoseableMeshComponent::ResetBoneTransformByName(FName BoneName)
-{
-	const int32 Index = GetBoneIndex(BoneName);
-	if (Index != INDEX_NONE && BoneSpaceTransforms.IsValidIndex(Index))
-		BoneSpaceTransforms[Index] = FTransform::Identity;
-}

@@ -17,12 +17,6 @@ void USoundWaveProcedural::QueueAudio(const uint8* AudioData, const int32 Buffer
 	AudioBuffer.Append(AudioData, BufferSize);
 }
 
-void USoundWaveProcedural::ResetAudio()
-{
-	AudioBuffer.Empty();
-	ReadOffset = 0;
-}
-
 int32 USoundWaveProcedural::GetAvailableAudioByteCount()
 {
 	return AudioBuffer.Num() - ReadOffset;

@@ -92,7 +92,6 @@ void UWorld::BeginPlay()
 
 void UWorld::Tick(float DeltaSeconds)
 {
-	DeltaTimeSeconds = DeltaSeconds;
 	TimeSeconds += double(DeltaSeconds);
 	// The audio device renders what the frame's time allows and reports the
 	// playback positions before anything in the world ticks.

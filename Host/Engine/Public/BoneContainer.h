@@ -38,22 +38,6 @@ struct FCurveEvaluationOption
 	}
 };
 
-struct FCompactPoseBoneIndexIterator
-{
-	int32 Index;
-
-	FCompactPoseBoneIndexIterator(int32 InIndex) : Index(InIndex) {}
-
-	FCompactPoseBoneIndexIterator& operator++()
-	{
-		++Index;
-		return (*this);
-	}
-	bool operator==(FCompactPoseBoneIndexIterator& Rhs) const { return Index == Rhs.Index; }
-	bool operator!=(FCompactPoseBoneIndexIterator& Rhs) const { return Index != Rhs.Index; }
-	FCompactPoseBoneIndex operator*() const { return FCompactPoseBoneIndex(Index); }
-};
-
 struct HOST_API FBoneContainer
 {
 private:
@@ -62,7 +46,6 @@ private:
 	TWeakObjectPtr<UObject> Asset;
 	TWeakObjectPtr<USkeleton> AssetSkeleton;
 	const FReferenceSkeleton* RefSkeleton;
-	TArray<int32> CompactPoseToSkeletonIndex;
 	TArray<FCompactPoseBoneIndex> SkeletonToCompactPose;
 	TArray<FCompactPoseBoneIndex> CompactPoseParentBones;
 	TArray<uint16> UIDToArrayIndexLUT;
@@ -82,12 +65,7 @@ public:
 
 	bool IsValid() const { return (Asset.IsValid() && (RefSkeleton != nullptr) && (BoneIndicesArray.Num() > 0)); }
 
-	UObject* GetAsset() const { return Asset.Get(); }
-	USkeleton* GetSkeletonAsset() const { return AssetSkeleton.Get(); }
-
 	const TArray<FBoneIndexType>& GetBoneIndicesArray() const { return BoneIndicesArray; }
-	const TArray<FTransform>& GetRefPoseArray() const { return RefSkeleton->GetRefBonePose(); }
-	const TArray<FCompactPoseBoneIndex>& GetCompactPoseParentBoneArray() const { return CompactPoseParentBones; }
 
 	template <typename ArrayType> void FillWithCompactRefPose(ArrayType& OutTransforms) const
 	{
@@ -119,58 +97,11 @@ public:
 	TArray<uint16> const& GetUIDToArrayLookupTable() const { return UIDToArrayIndexLUT; }
 	int32 GetUIDToArrayIndexLookupTableValidCount() const { return UIDToArrayIndexLUTValidCount; }
 
-	template <typename IterType> struct FRangedForSupport
-	{
-		const FBoneContainer& BoneContainer;
-		FRangedForSupport(const FBoneContainer& InBoneContainer) : BoneContainer(InBoneContainer) {}
-		IterType begin() { return BoneContainer.MakeBeginIter(); }
-		IterType end() { return BoneContainer.MakeEndIter(); }
-	};
-	FORCEINLINE FRangedForSupport<FCompactPoseBoneIndexIterator> ForEachCompactPoseBoneIndex() const
-	{
-		return FRangedForSupport<FCompactPoseBoneIndexIterator>(*this);
-	}
-	FORCEINLINE FCompactPoseBoneIndexIterator MakeBeginIter() const { return FCompactPoseBoneIndexIterator(0); }
-	FORCEINLINE FCompactPoseBoneIndexIterator MakeEndIter() const
-	{
-		return FCompactPoseBoneIndexIterator(GetCompactPoseNumBones());
-	}
-
-	FMeshPoseBoneIndex GetMeshPoseIndexFromSkeletonPoseIndex(const FSkeletonPoseBoneIndex& SkeletonIndex) const
-	{
-		if (RefSkeleton && RefSkeleton->IsValidIndex(SkeletonIndex.GetInt()))
-			return FMeshPoseBoneIndex(SkeletonIndex.GetInt());
-		return FMeshPoseBoneIndex(INDEX_NONE);
-	}
-	FSkeletonPoseBoneIndex GetSkeletonPoseIndexFromMeshPoseIndex(const FMeshPoseBoneIndex& MeshIndex) const
-	{
-		if (RefSkeleton && RefSkeleton->IsValidIndex(MeshIndex.GetInt()))
-			return FSkeletonPoseBoneIndex(MeshIndex.GetInt());
-		return FSkeletonPoseBoneIndex(INDEX_NONE);
-	}
-	int32 GetSkeletonIndex(const FCompactPoseBoneIndex& BoneIndex) const
-	{
-		return CompactPoseToSkeletonIndex[BoneIndex.GetInt()];
-	}
-	FSkeletonPoseBoneIndex GetSkeletonPoseIndexFromCompactPoseIndex(const FCompactPoseBoneIndex& BoneIndex) const
-	{
-		if (CompactPoseToSkeletonIndex.IsValidIndex(BoneIndex.GetInt()))
-			return FSkeletonPoseBoneIndex(CompactPoseToSkeletonIndex[BoneIndex.GetInt()]);
-		return FSkeletonPoseBoneIndex(INDEX_NONE);
-	}
 	FCompactPoseBoneIndex GetCompactPoseIndexFromSkeletonIndex(const int32 SkeletonIndex) const
 	{
 		if (SkeletonToCompactPose.IsValidIndex(SkeletonIndex))
 			return SkeletonToCompactPose[SkeletonIndex];
 		return FCompactPoseBoneIndex(INDEX_NONE);
-	}
-	FCompactPoseBoneIndex GetCompactPoseIndexFromSkeletonPoseIndex(const FSkeletonPoseBoneIndex& SkeletonIndex) const
-	{
-		return GetCompactPoseIndexFromSkeletonIndex(SkeletonIndex.GetInt());
-	}
-	FMeshPoseBoneIndex MakeMeshPoseIndex(const FCompactPoseBoneIndex& BoneIndex) const
-	{
-		return FMeshPoseBoneIndex(GetBoneIndicesArray()[BoneIndex.GetInt()]);
 	}
 	// The compact index of a mesh bone; INDEX_NONE when this LOD leaves it out.
 	FCompactPoseBoneIndex MakeCompactPoseIndex(const FMeshPoseBoneIndex& BoneIndex) const

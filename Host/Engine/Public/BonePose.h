@@ -31,14 +31,6 @@ public:
 	FORCEINLINE FTransform& operator[](const BoneIndexType& BoneIndex) { return Bones[BoneIndex.GetInt()]; }
 	FORCEINLINE const FTransform& operator[](const BoneIndexType& BoneIndex) const { return Bones[BoneIndex.GetInt()]; }
 
-	template <typename PoseType, typename IterType> struct FRangedForSupport
-	{
-		const PoseType& Pose;
-		FRangedForSupport(const PoseType& InPose) : Pose(InPose) {}
-		IterType begin() { return Pose.MakeBeginIter(); }
-		IterType end() { return Pose.MakeEndIter(); }
-	};
-
 	const TArray<FTransform>& GetBones() const { return Bones; }
 
 protected:
@@ -52,16 +44,6 @@ public:
 
 	using BoneIndexType = FCompactPoseBoneIndex;
 	using Allocator = InAllocator;
-	using RangedForBoneIndexFwd =
-	    typename FBasePose<FCompactPoseBoneIndex, Allocator>::template FRangedForSupport<FBaseCompactPose,
-	                                                                                     FCompactPoseBoneIndexIterator>;
-
-	FORCEINLINE RangedForBoneIndexFwd ForEachBoneIndex() const { return RangedForBoneIndexFwd(*this); }
-	FORCEINLINE FCompactPoseBoneIndexIterator MakeBeginIter() const { return FCompactPoseBoneIndexIterator(0); }
-	FORCEINLINE FCompactPoseBoneIndexIterator MakeEndIter() const
-	{
-		return FCompactPoseBoneIndexIterator(this->GetNumBones());
-	}
 
 	const FBoneContainer& GetBoneContainer() const { return *BoneContainer; }
 	FBoneContainer& GetBoneContainer() { return *const_cast<FBoneContainer*>(BoneContainer); }
@@ -79,15 +61,6 @@ public:
 	{
 		SetBoneContainer(SrcPose.BoneContainer);
 		this->Bones = SrcPose.Bones;
-	}
-
-	void CopyBonesFrom(const FBaseCompactPose<Allocator>& SrcPose)
-	{
-		if (this != &SrcPose)
-		{
-			this->Bones = SrcPose.GetBones();
-			BoneContainer = &SrcPose.GetBoneContainer();
-		}
 	}
 
 	void Empty()
@@ -116,10 +89,6 @@ public:
 	BoneIndexType GetParentBoneIndex(const BoneIndexType& BoneIndex) const
 	{
 		return GetBoneContainer().GetParentBoneIndex(BoneIndex);
-	}
-	const FTransform& GetRefPose(const BoneIndexType& BoneIndex) const
-	{
-		return GetBoneContainer().GetRefPoseTransform(BoneIndex);
 	}
 
 protected:

@@ -48,7 +48,6 @@ public:
 	FReferenceSkeletonModifier(USkeleton* InSkeleton);
 	~FReferenceSkeletonModifier() = default;
 
-	void UpdateRefPoseTransform(const int32 BoneIndex, const FTransform& BonePose);
 	void Add(const FMeshBoneInfo& BoneInfo, const FTransform& BonePose);
 	int32 FindBoneIndex(const FName& BoneName) const;
 	const TArray<FMeshBoneInfo>& GetRefBoneInfo() const;
@@ -69,11 +68,8 @@ private:
 
 public:
 	int32 GetNum() const { return FinalRefBoneInfo.Num(); }
-	int32 GetRawBoneNum() const { return FinalRefBoneInfo.Num(); }
 	const TArray<FMeshBoneInfo>& GetRefBoneInfo() const { return FinalRefBoneInfo; }
 	const TArray<FTransform>& GetRefBonePose() const { return FinalRefBonePose; }
-	const TArray<FMeshBoneInfo>& GetRawRefBoneInfo() const { return FinalRefBoneInfo; }
-	const TArray<FTransform>& GetRawRefBonePose() const { return FinalRefBonePose; }
 
 	void Empty(int32 Size = 0)
 	{
@@ -93,7 +89,6 @@ public:
 		}
 		return BoneIndex;
 	}
-	int32 FindRawBoneIndex(const FName& BoneName) const { return FindBoneIndex(BoneName); }
 
 	FName GetBoneName(const int32 BoneIndex) const { return FinalRefBoneInfo[BoneIndex].Name; }
 	// The parent of a valid bone; INDEX_NONE for the root.
@@ -101,7 +96,5 @@ public:
 	{
 		return BoneIndex > 0 ? FinalRefBoneInfo[BoneIndex].ParentIndex : int32(INDEX_NONE);
 	}
-	int32 GetRawParentIndex(const int32 BoneIndex) const { return GetParentIndex(BoneIndex); }
 	bool IsValidIndex(int32 Index) const { return FinalRefBoneInfo.IsValidIndex(Index); }
-	bool IsValidRawIndex(int32 Index) const { return FinalRefBoneInfo.IsValidIndex(Index); }
 };

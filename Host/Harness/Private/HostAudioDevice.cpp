@@ -49,15 +49,6 @@ double FHostAudioDevice::GetHeardSeconds(const UAudioComponent* Component) const
 	return Found == INDEX_NONE ? -1.0 : Sources[Found].Heard;
 }
 
-double FHostAudioDevice::GetRenderedSeconds(const UAudioComponent* Component) const
-{
-	const int32 Found = FindSource(Component);
-	if (Found == INDEX_NONE)
-		return -1.0;
-	const FSource& Source = Sources[Found];
-	return Source.StartSeconds + double(Source.RenderedBlocks) * GetBlockSeconds();
-}
-
 void FHostAudioDevice::Update(float DeltaSeconds)
 {
 	const double Advance = (bDeviceStalled ? 0.0 : double(DeltaSeconds)) + (bDeviceStalled ? 0.0 : SkipSeconds);

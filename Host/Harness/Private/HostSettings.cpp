@@ -29,26 +29,6 @@ void ReadDirectory(const char* Name, FString& Field)
 	}
 }
 
-bool IsHostChar(char C)
-{
-	return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '.' || C == '-' ||
-	       C == '_' || C == ':' || C == '[' || C == ']';
-}
-
-void ReadHost(const char* Name, FString& Field)
-{
-	const char* Value = Lookup(Name);
-	if (!Value)
-		return;
-	for (const char* P = Value; *P; ++P)
-		if (!IsHostChar(*P))
-		{
-			Ignore(Name, Value, TEXT("a host name"));
-			return;
-		}
-	Field = FString(Value);
-}
-
 void ReadSeconds(const char* Name, float& Field)
 {
 	const char* Value = Lookup(Name);
@@ -105,8 +85,6 @@ FHostSettings FHostSettings::FromEnvironment()
 	ReadDirectory("KEL_PROJECT_CONTENT_DIR", S.ProjectContentDir);
 	ReadDirectory("KEL_PROJECT_CONFIG_DIR", S.ProjectConfigDir);
 	ReadDirectory("KEL_PROJECT_PLUGINS_DIR", S.ProjectPluginsDir);
-	ReadHost("KEL_SERVICE_HOST_EN_US", S.ServiceHost_EN_US);
-	ReadHost("KEL_SERVICE_HOST_ZH_CN", S.ServiceHost_ZH_CN);
 	ReadSeconds("KEL_HTTP_TIMEOUT", S.HttpDefaultTimeoutSeconds);
 	ReadSeconds("KEL_HTTP_STALL", S.HttpStallSeconds);
 	ReadRedirects("KEL_HTTP_MAX_REDIRECTS", S.HttpMaxRedirects);

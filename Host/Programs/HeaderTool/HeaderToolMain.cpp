@@ -1,6 +1,6 @@
 // KelHeaderTool: the host's header tool, run by the build for a module.
 //
-//   KelHeaderTool --module KelUtilsTools --root <source root>
+//   KelHeaderTool --module <Module> --root <source root>
 //                 --include-out <dir> --source-out <dir>
 //                 [--reflected=Stem,Stem,...] -- <header>...
 //

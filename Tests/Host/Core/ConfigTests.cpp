@@ -88,3 +88,19 @@ TEST(ConfigCache, AMissingFileIsAnEmptyConfiguration)
 	EXPECT_FALSE(GConfig->GetString(TEXT("S"), TEXT("Key"), Value, Utf8(Dir / "Missing.ini")));
 	EXPECT_EQ(Value, FString(TEXT("untouched")));
 }
+
+TEST(ConfigCache, SetStringChangesTheCachedConfigurationOnly)
+{
+	FScopedTempDir Dir;
+	const std::string Ini = "[S]\nKey=one\n+Key=two\n";
+	WriteFileBytes(Dir / "Set.ini", Ini);
+	const FString File = Utf8(Dir / "Set.ini");
+	FString Value;
+	GConfig->SetString(TEXT("s"), TEXT("KEY"), TEXT("first"), File); // names ignore case
+	GConfig->SetString(TEXT("New"), TEXT("Key"), TEXT("added"), File);
+	ASSERT_TRUE(GConfig->GetString(TEXT("S"), TEXT("Key"), Value, File));
+	EXPECT_EQ(Value, FString(TEXT("first")));
+	ASSERT_TRUE(GConfig->GetString(TEXT("New"), TEXT("Key"), Value, File));
+	EXPECT_EQ(Value, FString(TEXT("added")));
+	EXPECT_EQ(ReadFileBytes(Dir / "Set.ini"), Ini);
+}

@@ -7,9 +7,9 @@
 namespace
 {
 const char* const Variables[] = {
-    "KEL_PROJECT_DIR",        "KEL_PROJECT_CONTENT_DIR", "KEL_PROJECT_CONFIG_DIR", "KEL_PROJECT_PLUGINS_DIR",
-    "KEL_SERVICE_HOST_EN_US", "KEL_SERVICE_HOST_ZH_CN",  "KEL_HTTP_TIMEOUT",       "KEL_HTTP_STALL",
-    "KEL_HTTP_MAX_REDIRECTS", "KEL_HTTP_CA_FILE",        "KEL_HTTP_MAX_BODY",
+    "KEL_PROJECT_DIR",         "KEL_PROJECT_CONTENT_DIR", "KEL_PROJECT_CONFIG_DIR",
+    "KEL_PROJECT_PLUGINS_DIR", "KEL_HTTP_TIMEOUT",        "KEL_HTTP_STALL",
+    "KEL_HTTP_MAX_REDIRECTS",  "KEL_HTTP_CA_FILE",        "KEL_HTTP_MAX_BODY",
 };
 
 // Clears the variables before and after each test.
@@ -30,9 +30,6 @@ TEST_F(HostSettingsEnv, Defaults)
 	const FHostSettings S = FHostSettings::FromEnvironment();
 	EXPECT_EQ(S.ProjectDir, FString(TEXT("../")));
 	EXPECT_TRUE(S.ProjectContentDir.IsEmpty());
-	EXPECT_TRUE(S.ServiceHost_EN_US.EndsWith(TEXT(".example"))) << S.ServiceHost_EN_US;
-	EXPECT_TRUE(S.ServiceHost_ZH_CN.EndsWith(TEXT(".example"))) << S.ServiceHost_ZH_CN;
-	EXPECT_NE(S.ServiceHost_EN_US, S.ServiceHost_ZH_CN);
 	EXPECT_FLOAT_EQ(S.HttpDefaultTimeoutSeconds, 60.0f);
 	EXPECT_FLOAT_EQ(S.HttpStallSeconds, 30.0f);
 	EXPECT_EQ(S.HttpMaxRedirects, 5);
@@ -47,8 +44,6 @@ TEST_F(HostSettingsEnv, VariablesOverrideDefaults)
 	::setenv("KEL_PROJECT_CONTENT_DIR", "/data/content/", 1);
 	::setenv("KEL_PROJECT_CONFIG_DIR", "cfg", 1);
 	::setenv("KEL_PROJECT_PLUGINS_DIR", "", 1); // empty counts as unset
-	::setenv("KEL_SERVICE_HOST_EN_US", "127.0.0.1:8443", 1);
-	::setenv("KEL_SERVICE_HOST_ZH_CN", "zh.internal-test", 1);
 	::setenv("KEL_HTTP_TIMEOUT", "12.5", 1);
 	::setenv("KEL_HTTP_STALL", "0", 1);
 	::setenv("KEL_HTTP_MAX_REDIRECTS", "0", 1);
@@ -60,8 +55,6 @@ TEST_F(HostSettingsEnv, VariablesOverrideDefaults)
 	EXPECT_EQ(S.ProjectContentDir, FString(TEXT("/data/content/")));
 	EXPECT_EQ(S.ProjectConfigDir, FString(TEXT("cfg/")));
 	EXPECT_TRUE(S.ProjectPluginsDir.IsEmpty());
-	EXPECT_EQ(S.ServiceHost_EN_US, FString(TEXT("127.0.0.1:8443")));
-	EXPECT_EQ(S.ServiceHost_ZH_CN, FString(TEXT("zh.internal-test")));
 	EXPECT_FLOAT_EQ(S.HttpDefaultTimeoutSeconds, 12.5f);
 	EXPECT_FLOAT_EQ(S.HttpStallSeconds, 0.0f);
 	EXPECT_EQ(S.HttpMaxRedirects, 0);
@@ -85,9 +78,6 @@ TEST_F(HostSettingsEnv, BadValuesAreIgnoredWithOneWarningEach)
 	    {"KEL_HTTP_MAX_REDIRECTS", "-1"},
 	    {"KEL_HTTP_MAX_REDIRECTS", "101"},
 	    {"KEL_HTTP_MAX_REDIRECTS", "2.5"},
-	    {"KEL_SERVICE_HOST_EN_US", "evil/x"},
-	    {"KEL_SERVICE_HOST_ZH_CN", "a b"},
-	    {"KEL_SERVICE_HOST_ZH_CN", "u@h"},
 	    {"KEL_HTTP_MAX_BODY", "0"},
 	    {"KEL_HTTP_MAX_BODY", "2147483648"},
 	    {"KEL_HTTP_MAX_BODY", "64k"},
@@ -109,8 +99,6 @@ TEST_F(HostSettingsEnv, BadValuesAreIgnoredWithOneWarningEach)
 		EXPECT_FLOAT_EQ(S.HttpDefaultTimeoutSeconds, Defaults.HttpDefaultTimeoutSeconds);
 		EXPECT_FLOAT_EQ(S.HttpStallSeconds, Defaults.HttpStallSeconds);
 		EXPECT_EQ(S.HttpMaxRedirects, Defaults.HttpMaxRedirects);
-		EXPECT_EQ(S.ServiceHost_EN_US, Defaults.ServiceHost_EN_US);
-		EXPECT_EQ(S.ServiceHost_ZH_CN, Defaults.ServiceHost_ZH_CN);
 		EXPECT_EQ(S.HttpMaxBodyBytes, Defaults.HttpMaxBodyBytes);
 	}
 }

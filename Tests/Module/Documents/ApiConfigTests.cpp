@@ -1,9 +1,11 @@
 // The endpoint record's defaults: https, the region's service host from the
-// game configuration (the project's DefaultGame.ini, with the host settings
-// layered on top), fixed paths, and no EN_US answer-collection endpoint.
+// game configuration (the project's DefaultGame.ini, and values a program
+// sets in GConfig over it), fixed paths, and no EN_US answer-collection
+// endpoint.
 #include "Harness/HostSettings.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Support/TestSupport.h"
 
 #include <string>
@@ -38,33 +40,10 @@ std::vector<std::string> ExpectedFields(const std::string& HostEN, const std::st
 	        "",
 	        CN + "/v3.0/api/AnswerCollectMotion"};
 }
-} // namespace
 
-TEST(ApiConfigTest, DefaultsUseTheConfiguredServiceHosts)
-{
-	const FHostSettings& Settings = FHostSettings::Get();
-	ASSERT_FALSE(Settings.ServiceHost_EN_US.IsEmpty());
-	ASSERT_FALSE(Settings.ServiceHost_ZH_CN.IsEmpty());
-	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()),
-	          ExpectedFields(Settings.ServiceHost_EN_US.ToUtf8(), Settings.ServiceHost_ZH_CN.ToUtf8()));
-}
+// The module's section of the game configuration.
+constexpr const TCHAR* ServiceSection = TEXT("/Script/KelUtilsTools.KelServiceSettings");
 
-TEST(ApiConfigTest, DefaultsFollowHostSettingsChangedBeforeConstruction)
-{
-	FHostSettings& Settings = FHostSettings::Get();
-	const FHostSettings Saved = Settings;
-	const FKelAPIConfig Before = KelDM_Documents::MakeDefaultAPIConfig();
-
-	Settings.ServiceHost_EN_US = TEXT("en.test:8443");
-	Settings.ServiceHost_ZH_CN = TEXT("[::1]:9000");
-	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()), ExpectedFields("en.test:8443", "[::1]:9000"));
-	// A record made earlier keeps its values.
-	EXPECT_EQ(Fields(Before), ExpectedFields(Saved.ServiceHost_EN_US.ToUtf8(), Saved.ServiceHost_ZH_CN.ToUtf8()));
-	Settings = Saved;
-}
-
-namespace
-{
 // Points the project's Config directory at a fresh folder holding Ini as
 // DefaultGame.ini, for the fixture's life.
 class ApiConfigIniTest : public ::testing::Test
@@ -73,11 +52,7 @@ protected:
 	void UseGameIni(const std::string& Ini)
 	{
 		WriteFileBytes(Dir / "DefaultGame.ini", Ini);
-		FHostSettings& Settings = FHostSettings::Get();
-		Settings.ProjectConfigDir = Utf8(Dir.Path() + "/");
-		// Hosts at their built-in defaults override nothing.
-		Settings.ServiceHost_EN_US = FHostSettings().ServiceHost_EN_US;
-		Settings.ServiceHost_ZH_CN = FHostSettings().ServiceHost_ZH_CN;
+		FHostSettings::Get().ProjectConfigDir = Utf8(Dir.Path() + "/");
 	}
 	void TearDown() override { FHostSettings::Get() = Saved; }
 
@@ -85,6 +60,25 @@ protected:
 	FScopedTempDir Dir;
 };
 } // namespace
+
+TEST_F(ApiConfigIniTest, DefaultsUseTheBuiltInServiceHostsWithoutConfiguration)
+{
+	UseGameIni("");
+	// Under the reserved domain: a program nobody configured reaches no real host.
+	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()),
+	          ExpectedFields("en-us.motion-service.example", "zh-cn.motion-service.example"));
+}
+
+TEST_F(ApiConfigIniTest, DefaultsFollowTheConfigurationChangedBeforeConstruction)
+{
+	UseGameIni("");
+	const FKelAPIConfig Before = KelDM_Documents::MakeDefaultAPIConfig();
+	GConfig->SetString(ServiceSection, TEXT("ServiceHost_EN_US"), TEXT("en.test:8443"), GGameIni);
+	GConfig->SetString(ServiceSection, TEXT("ServiceHost_ZH_CN"), TEXT("[::1]:9000"), GGameIni);
+	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()), ExpectedFields("en.test:8443", "[::1]:9000"));
+	// A record made earlier keeps its values.
+	EXPECT_EQ(Fields(Before), ExpectedFields("en-us.motion-service.example", "zh-cn.motion-service.example"));
+}
 
 TEST_F(ApiConfigIniTest, TheProjectsGameIniSetsTheServiceHosts)
 {
@@ -104,11 +98,11 @@ TEST_F(ApiConfigIniTest, AKeyTheIniLacksOrLeavesEmptyKeepsTheDefault)
 	          ExpectedFields("en-us.motion-service.example", "zh-cn.motion-service.example"));
 }
 
-TEST_F(ApiConfigIniTest, HostSettingsOverrideTheIni)
+TEST_F(ApiConfigIniTest, AValueSetInTheConfigurationOverridesTheIni)
 {
 	UseGameIni("[/Script/KelUtilsTools.KelServiceSettings]\n"
 	           "ServiceHost_EN_US=en.ini.test\n"
 	           "ServiceHost_ZH_CN=zh.ini.test\n");
-	FHostSettings::Get().ServiceHost_ZH_CN = TEXT("zh.override.test");
+	GConfig->SetString(ServiceSection, TEXT("ServiceHost_ZH_CN"), TEXT("zh.override.test"), GGameIni);
 	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()), ExpectedFields("en.ini.test", "zh.override.test"));
 }

@@ -312,8 +312,3 @@ void StringConv::AppendUtf16(std::string& Out, const char16_t* Chars, size_t Num
 	Out.resize(Start + NumChars * 3);
 	Out.resize(Start + EncodeUtf16(Out.data() + Start, Chars, NumChars));
 }
-
-bool StringConv::IsAscii(const char* Bytes, size_t NumBytes)
-{
-	return AsciiPrefix(reinterpret_cast<const unsigned char*>(Bytes), NumBytes) == NumBytes;
-}

@@ -5,7 +5,6 @@
 
 #include "Containers/UnrealString.h"
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -212,7 +211,6 @@ FPhysicalPlatformFile& PhysicalFile()
 	return File;
 }
 
-std::atomic<IPlatformFile*> GReplacement{nullptr};
 } // namespace
 
 bool IPlatformFile::CreateDirectoryTree(const TCHAR* Directory)
@@ -247,11 +245,5 @@ FPlatformFileManager& FPlatformFileManager::Get()
 
 IPlatformFile& FPlatformFileManager::GetPlatformFile()
 {
-	IPlatformFile* File = GReplacement.load(std::memory_order_acquire);
-	return File ? *File : PhysicalFile();
-}
-
-void FPlatformFileManager::SetPlatformFile(IPlatformFile* File)
-{
-	GReplacement.store(File, std::memory_order_release);
+	return PhysicalFile();
 }

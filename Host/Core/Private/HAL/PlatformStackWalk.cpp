@@ -161,11 +161,3 @@ FPlatformStackWalk::GetStack(int32 IgnoreCount, int32 MaxDepth, void* /*Context*
 		Symbolize(uint64(reinterpret_cast<uintptr_t>(Addresses[I])), bRefreshed, Frames.Emplace_GetRef());
 	return Frames;
 }
-
-void FPlatformStackWalk::ProgramCounterToSymbolInfo(uint64 ProgramCounter, FProgramCounterSymbolInfo& Out)
-{
-	FSymbolSession& S = Symbols();
-	std::lock_guard Lock(S.Mutex);
-	bool bRefreshed = false;
-	Symbolize(ProgramCounter, bRefreshed, Out);
-}

@@ -1,7 +1,6 @@
 #include "Misc/ConfigCacheIni.h"
 
 #include "Containers/Map.h"
-#include "Harness/HostSettings.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
@@ -87,35 +86,14 @@ bool EndsWithIni(const FString& Name)
 	return Name.EndsWith(TEXT(".ini"), ESearchCase::IgnoreCase);
 }
 
-// An entry of the game configuration that a host setting overrides while
-// the setting differs from its built-in default.
-struct FHostOverride
+// The cached configuration Filename names, read on first use.
+FIniFile& CachedFile(TMap<FString, FIniFile>& Files, const FString& Filename)
 {
-	const TCHAR* Section;
-	const TCHAR* Key;
-	FString FHostSettings::*Field;
-};
-constexpr FHostOverride HostOverrides[] = {
-    {TEXT("/Script/KelUtilsTools.KelServiceSettings"), TEXT("ServiceHost_EN_US"), &FHostSettings::ServiceHost_EN_US},
-    {TEXT("/Script/KelUtilsTools.KelServiceSettings"), TEXT("ServiceHost_ZH_CN"), &FHostSettings::ServiceHost_ZH_CN},
-};
-
-bool FindHostOverride(const TCHAR* Section, const TCHAR* Key, FString& Value)
-{
-	static const FHostSettings Defaults;
-	const FHostSettings& Settings = FHostSettings::Get();
-	for (const FHostOverride& Override : HostOverrides)
-	{
-		if (!FString(Section).Equals(Override.Section, ESearchCase::IgnoreCase) ||
-		    !FString(Key).Equals(Override.Key, ESearchCase::IgnoreCase))
-			continue;
-		const FString& Current = Settings.*Override.Field;
-		if (Current == Defaults.*Override.Field)
-			return false;
-		Value = Current;
-		return true;
-	}
-	return false;
+	const FString Path = FPaths::ConvertRelativePathToFull(
+	    EndsWithIni(Filename) ? Filename : FPaths::ProjectConfigDir() + TEXT("Default") + Filename + TEXT(".ini"));
+	if (FIniFile* File = Files.Find(Path))
+		return *File;
+	return Files.Add(Path, ReadIniFile(Path));
 }
 
 FConfigCacheIni TheConfig;
@@ -138,16 +116,8 @@ bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString&
 {
 	if (!Section || !Key || Filename.IsEmpty())
 		return false;
-	if (Filename.Equals(GGameIni, ESearchCase::IgnoreCase) && FindHostOverride(Section, Key, Value))
-		return true;
-
-	const FString Path = FPaths::ConvertRelativePathToFull(
-	    EndsWithIni(Filename) ? Filename : FPaths::ProjectConfigDir() + TEXT("Default") + Filename + TEXT(".ini"));
 	std::lock_guard Lock(Impl->Mutex);
-	FIniFile* File = Impl->Files.Find(Path);
-	if (!File)
-		File = &Impl->Files.Add(Path, ReadIniFile(Path));
-	const FIniSection* Entries = File->Find(FString(Section));
+	const FIniSection* Entries = CachedFile(Impl->Files, Filename).Find(FString(Section));
 	if (!Entries)
 		return false;
 	for (const FIniEntry& Entry : *Entries)
@@ -157,4 +127,19 @@ bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString&
 			return true;
 		}
 	return false;
+}
+
+void FConfigCacheIni::SetString(const TCHAR* Section, const TCHAR* Key, const TCHAR* Value, const FString& Filename)
+{
+	if (!Section || !Key || !Value || Filename.IsEmpty())
+		return;
+	std::lock_guard Lock(Impl->Mutex);
+	FIniSection& Entries = CachedFile(Impl->Files, Filename).FindOrAdd(FString(Section));
+	for (FIniEntry& Entry : Entries)
+		if (Entry.Key.Equals(Key, ESearchCase::IgnoreCase))
+		{
+			Entry.Value = Value;
+			return;
+		}
+	Entries.Add(FIniEntry{FString(Key), FString(Value)});
 }

@@ -161,9 +161,3 @@ bool FModuleManager::UnloadModule(const FName& InModuleName)
 	}
 	return false;
 }
-
-void FModuleManager::UnloadAllModules()
-{
-	while (!Modules.IsEmpty())
-		Unload(Modules.Num() - 1);
-}

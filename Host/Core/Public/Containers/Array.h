@@ -248,11 +248,6 @@ public:
 	{
 		std::sort(Items.begin(), Items.end(), L);
 	}
-	template <typename Less> void StableSort(Less L)
-	{
-		std::stable_sort(Items.begin(), Items.end(), L);
-	}
-
 	friend bool operator==(const TArray& A, const TArray& B)
 	{
 		return A.Items == B.Items;

@@ -38,7 +38,7 @@
 //    megabytes of ASCII).
 //
 // Host extensions (KEL_HOST_EXTENSIONS): StringConv::AppendUtf8 /
-// AppendUtf16 / Utf8Length / IsAscii work on standard strings, ToLowerAscii
+// AppendUtf16 / Utf8Length work on standard strings, ToLowerAscii
 // / ToUpperAscii fold ASCII letters; tools and tests use them, engine
 // modules do not see them.
 #pragma once
@@ -65,7 +65,6 @@ HOST_API void AppendUtf16(std::string& Out, const char16_t* Chars, size_t NumCha
 // Number of UTF-8 bytes AppendUtf16 would produce.
 HOST_API size_t Utf8Length(const char16_t* Chars, size_t NumChars);
 // True when every byte is below 0x80.
-HOST_API bool IsAscii(const char* Bytes, size_t NumBytes);
 
 inline TCHAR ToLowerAscii(TCHAR C)
 {
@@ -100,7 +99,6 @@ class HOST_API FUTF8ToTCHAR_Convert
 {
 public:
 	using FromType = UTF8CHAR;
-	using LegacyFromType = ANSICHAR;
 	using ToType = TCHAR;
 
 	static int32 ConvertedLength(const ANSICHAR* Source, int32 SourceLen);

@@ -502,10 +502,6 @@ public:
 	FString ToLower() const;
 	FString Replace(const TCHAR* From, const TCHAR* To, ESearchCase::Type Case = ESearchCase::IgnoreCase) const;
 
-	static FString Chr(TCHAR C)
-	{
-		return FString(1, &C);
-	}
 	static FString FromInt(int32 Value)
 	{
 		return FString().AppendInt(Value);

@@ -9,10 +9,9 @@
 //    IsBound() false and ExecuteIfBound() calls nothing; a dead multicast
 //    listener is skipped and dropped. The binding never keeps the object
 //    alive.
-//  - Shared-pointer bindings (BindSP/AddSP) hold the object through a weak
+//  - Shared-pointer bindings (BindSP) hold the object through a weak
 //    pointer and pin it for the duration of a call.
-//  - Raw bindings (BindRaw/AddRaw) and lambdas are always alive: the caller
-//    guarantees the object outlives the binding.
+//  - Static bindings and lambdas are always alive.
 // Extra "payload" values given when binding are stored by value and passed
 // after the call's own arguments.
 //
@@ -126,7 +125,7 @@ struct FBindingTarget
 template <typename UserClass> const UObject* AsObject(UserClass* Object)
 {
 	static_assert(std::is_base_of_v<UObject, std::remove_const_t<UserClass>>,
-	              "UObject bindings need a UObject-derived object; use Raw or SP bindings otherwise");
+	              "UObject bindings need a UObject-derived object; bind a lambda or a shared pointer otherwise");
 	return static_cast<const UObject*>(Object);
 }
 } // namespace DelegateDetail
@@ -138,7 +137,6 @@ template <typename Ret, typename... Args> class TDelegate<Ret(Args...)>
 {
 public:
 	using FFunction = std::function<Ret(Args...)>;
-	using RetValType = Ret;
 
 	TDelegate() = default;
 
@@ -220,11 +218,6 @@ public:
 	void BindUObject(UserClass* Object, MethodT Method, VarTypes... Vars)
 	{
 		*this = CreateUObject(Object, Method, std::move(Vars)...);
-	}
-	template <typename UserClass, typename MethodT, typename... VarTypes>
-	void BindRaw(UserClass* Object, MethodT Method, VarTypes... Vars)
-	{
-		*this = CreateRaw(Object, Method, std::move(Vars)...);
 	}
 	template <typename FuncT, typename... VarTypes> void BindStatic(FuncT Function, VarTypes... Vars)
 	{
@@ -324,20 +317,6 @@ public:
 	FDelegateHandle AddUObject(UserClass* Object, MethodT Method, VarTypes... Vars)
 	{
 		return Add(FDelegate::CreateUObject(Object, Method, std::move(Vars)...));
-	}
-	template <typename UserClass, typename MethodT, typename... VarTypes>
-	FDelegateHandle AddRaw(UserClass* Object, MethodT Method, VarTypes... Vars)
-	{
-		return Add(FDelegate::CreateRaw(Object, Method, std::move(Vars)...));
-	}
-	template <typename FuncT, typename... VarTypes> FDelegateHandle AddStatic(FuncT Function, VarTypes... Vars)
-	{
-		return Add(FDelegate::CreateStatic(Function, std::move(Vars)...));
-	}
-	template <typename SharedT, typename MethodT, typename... VarTypes>
-	FDelegateHandle AddSP(const SharedT& Object, MethodT Method, VarTypes... Vars)
-	{
-		return Add(FDelegate::CreateSP(Object, Method, std::move(Vars)...));
 	}
 
 	// Script-style binding of a member function, weak through the object.
@@ -469,29 +448,13 @@ using FSimpleDelegate = TDelegate<void()>;
 using FSimpleMulticastDelegate = TMulticastDelegate<void()>;
 
 // ---- Single-cast declarations: DECLARE_DELEGATE_TwoParams(FName, A, B); ----
-#define DECLARE_DELEGATE(Name) using Name = TDelegate<void()>
-#define DECLARE_DELEGATE_OneParam(Name, T1) using Name = TDelegate<void(T1)>
 #define DECLARE_DELEGATE_TwoParams(Name, T1, T2) using Name = TDelegate<void(T1, T2)>
 #define DECLARE_DELEGATE_ThreeParams(Name, T1, T2, T3) using Name = TDelegate<void(T1, T2, T3)>
-#define DECLARE_DELEGATE_FourParams(Name, T1, T2, T3, T4) using Name = TDelegate<void(T1, T2, T3, T4)>
-#define DECLARE_DELEGATE_FiveParams(Name, T1, T2, T3, T4, T5) using Name = TDelegate<void(T1, T2, T3, T4, T5)>
-#define DECLARE_DELEGATE_SixParams(Name, T1, T2, T3, T4, T5, T6) using Name = TDelegate<void(T1, T2, T3, T4, T5, T6)>
-#define DECLARE_DELEGATE_RetVal(Ret, Name) using Name = TDelegate<Ret()>
 #define DECLARE_DELEGATE_RetVal_OneParam(Ret, Name, T1) using Name = TDelegate<Ret(T1)>
-#define DECLARE_DELEGATE_RetVal_TwoParams(Ret, Name, T1, T2) using Name = TDelegate<Ret(T1, T2)>
-#define DECLARE_DELEGATE_RetVal_ThreeParams(Ret, Name, T1, T2, T3) using Name = TDelegate<Ret(T1, T2, T3)>
 
 // ---- Multicast declarations ----
-#define DECLARE_MULTICAST_DELEGATE(Name) using Name = TMulticastDelegate<void()>
 #define DECLARE_MULTICAST_DELEGATE_OneParam(Name, T1) using Name = TMulticastDelegate<void(T1)>
-#define DECLARE_MULTICAST_DELEGATE_TwoParams(Name, T1, T2) using Name = TMulticastDelegate<void(T1, T2)>
 #define DECLARE_MULTICAST_DELEGATE_ThreeParams(Name, T1, T2, T3) using Name = TMulticastDelegate<void(T1, T2, T3)>
-#define DECLARE_MULTICAST_DELEGATE_FourParams(Name, T1, T2, T3, T4)                                                    \
-	using Name = TMulticastDelegate<void(T1, T2, T3, T4)>
-#define DECLARE_MULTICAST_DELEGATE_FiveParams(Name, T1, T2, T3, T4, T5)                                                \
-	using Name = TMulticastDelegate<void(T1, T2, T3, T4, T5)>
-#define DECLARE_MULTICAST_DELEGATE_SixParams(Name, T1, T2, T3, T4, T5, T6)                                             \
-	using Name = TMulticastDelegate<void(T1, T2, T3, T4, T5, T6)>
 
 // ---- Dynamic multicast declarations: (Name, Type1, Name1, Type2, Name2, ...) ----
 #define KEL_DYNAMIC_MULTICAST_CLASS(Name, Count, Signature, Types, Names)                                              \
@@ -507,8 +470,6 @@ using FSimpleMulticastDelegate = TMulticastDelegate<void()>;
 #define KEL_DELEGATE_LIST(...) __VA_ARGS__
 
 #define DECLARE_DYNAMIC_MULTICAST_DELEGATE(Name) KEL_DYNAMIC_MULTICAST_CLASS(Name, 0, void(), , )
-#define DECLARE_DYNAMIC_MULTICAST_DELEGATE_OneParam(Name, T1, N1)                                                      \
-	KEL_DYNAMIC_MULTICAST_CLASS(Name, 1, void(T1), #T1, #N1)
 #define DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(Name, T1, N1, T2, N2)                                             \
 	KEL_DYNAMIC_MULTICAST_CLASS(Name, 2, KEL_DELEGATE_LIST(void(T1, T2)), KEL_DELEGATE_LIST(#T1, #T2),                 \
 	                            KEL_DELEGATE_LIST(#N1, #N2))
@@ -518,10 +479,6 @@ using FSimpleMulticastDelegate = TMulticastDelegate<void()>;
 #define DECLARE_DYNAMIC_MULTICAST_DELEGATE_FourParams(Name, T1, N1, T2, N2, T3, N3, T4, N4)                            \
 	KEL_DYNAMIC_MULTICAST_CLASS(Name, 4, KEL_DELEGATE_LIST(void(T1, T2, T3, T4)),                                      \
 	                            KEL_DELEGATE_LIST(#T1, #T2, #T3, #T4), KEL_DELEGATE_LIST(#N1, #N2, #N3, #N4))
-#define DECLARE_DYNAMIC_MULTICAST_DELEGATE_FiveParams(Name, T1, N1, T2, N2, T3, N3, T4, N4, T5, N5)                    \
-	KEL_DYNAMIC_MULTICAST_CLASS(Name, 5, KEL_DELEGATE_LIST(void(T1, T2, T3, T4, T5)),                                  \
-	                            KEL_DELEGATE_LIST(#T1, #T2, #T3, #T4, #T5),                                            \
-	                            KEL_DELEGATE_LIST(#N1, #N2, #N3, #N4, #N5))
 #define DECLARE_DYNAMIC_MULTICAST_DELEGATE_SixParams(Name, T1, N1, T2, N2, T3, N3, T4, N4, T5, N5, T6, N6)             \
 	KEL_DYNAMIC_MULTICAST_CLASS(Name, 6, KEL_DELEGATE_LIST(void(T1, T2, T3, T4, T5, T6)),                              \
 	                            KEL_DELEGATE_LIST(#T1, #T2, #T3, #T4, #T5, #T6),                                       \

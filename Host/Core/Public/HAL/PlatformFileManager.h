@@ -1,10 +1,6 @@
 // FPlatformFileManager: which IPlatformFile (GenericPlatform/GenericPlatformFile.h)
 // is in use. Get() is the process-wide manager; GetPlatformFile() the file
-// layer every file operation of the host goes through.
-//
-// FPlatformFileManager::SetPlatformFile(File) puts another implementation in
-// place (tests that inject failures); null restores the physical one. The
-// caller keeps File alive while it is in place.
+// layer every file operation of the host goes through (the physical one).
 #pragma once
 
 #include "CoreTypes.h"
@@ -16,5 +12,4 @@ class HOST_API FPlatformFileManager
 public:
 	static FPlatformFileManager& Get();
 	IPlatformFile& GetPlatformFile();
-	void SetPlatformFile(IPlatformFile* File);
 };

@@ -32,6 +32,4 @@
 struct HOST_API FPlatformStackWalk
 {
 	static TArray<FProgramCounterSymbolInfo> GetStack(int32 IgnoreCount, int32 MaxDepth = 100, void* Context = nullptr);
-	// Symbol, module and source position of one return address (see above).
-	static void ProgramCounterToSymbolInfo(uint64 ProgramCounter, FProgramCounterSymbolInfo& Out);
 };

@@ -18,16 +18,9 @@ public:
 		Text.Value = std::move(Source);
 		return Text;
 	}
-	static FText FromName(const FName& Name) { return FromString(Name.ToString()); }
-	static const FText& GetEmpty()
-	{
-		static const FText Empty;
-		return Empty;
-	}
 
 	const FString& ToString() const { return Value; }
 	bool IsEmpty() const { return Value.IsEmpty(); }
-	bool EqualTo(const FText& Other) const { return Value == Other.Value; }
 
 private:
 	FString Value;

@@ -1,7 +1,6 @@
 // FColor: an 8-bit-per-channel colour (sRGB, alpha 255 = opaque), stored
 // B, G, R, A as the engine does. FLinearColor: float channels, 0..1 for
-// displayable colours; FromFColor divides each channel by 255 (no gamma
-// conversion).
+// displayable colours.
 #pragma once
 
 #include "CoreTypes.h"
@@ -62,10 +61,6 @@ struct FLinearColor
 
 	constexpr FLinearColor() = default;
 	constexpr FLinearColor(float InR, float InG, float InB, float InA = 1.0f) : R(InR), G(InG), B(InB), A(InA) {}
-	static constexpr FLinearColor FromFColor(const FColor& C)
-	{
-		return FLinearColor(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, C.A / 255.0f);
-	}
 
 	friend constexpr bool operator==(const FLinearColor& X, const FLinearColor& Y)
 	{

@@ -1,7 +1,6 @@
 // UE::Math::TQuat<T>: a rotation quaternion (X, Y, Z imaginary, W real) of the engine's
 // maths, and TRotator<T>: the same rotation as Pitch, Yaw and Roll in degrees.
-// FQuat and FRotator are the double forms, FQuat4f and FRotator3f the float
-// forms.
+// FQuat and FRotator are the double forms, FQuat4f the float form.
 //
 // Conventions (the engine's):
 //  - A * B is the Hamilton product; as rotations, B is applied first, then A.
@@ -39,14 +38,11 @@ template <typename T> struct TQuat;
 template <typename T> struct TRotator
 {
 	static_assert(std::is_floating_point_v<T>, "TRotator holds float or double angles");
-	using FReal = T;
 
 	// Degrees.
 	T Pitch = 0;
 	T Yaw = 0;
 	T Roll = 0;
-
-	static const TRotator ZeroRotator;
 
 	constexpr TRotator() = default;
 	constexpr TRotator(T InPitch, T InYaw, T InRoll) : Pitch(InPitch), Yaw(InYaw), Roll(InRoll) {}
@@ -104,7 +100,6 @@ template <typename T> struct TRotator
 template <typename T> struct TQuat
 {
 	static_assert(std::is_floating_point_v<T>, "TQuat holds float or double components");
-	using FReal = T;
 
 	T X = 0;
 	T Y = 0;
@@ -200,7 +195,6 @@ template <typename T> struct TQuat
 		return Result;
 	}
 	bool IsNormalized() const { return FMath::Abs(T(1) - SizeSquared()) < T(THRESH_QUAT_NORMALIZED); }
-	bool IsIdentity(T Tolerance = T(SMALL_NUMBER)) const { return Equals(Identity, Tolerance); }
 	bool ContainsNaN() const
 	{
 		return !FMath::IsFinite(X) || !FMath::IsFinite(Y) || !FMath::IsFinite(Z) || !FMath::IsFinite(W);
@@ -214,9 +208,6 @@ template <typename T> struct TQuat
 		       (FMath::Abs(X + Q.X) <= Tolerance && FMath::Abs(Y + Q.Y) <= Tolerance &&
 		        FMath::Abs(Z + Q.Z) <= Tolerance && FMath::Abs(W + Q.W) <= Tolerance);
 	}
-
-	// The rotation angle in radians, in [0, 2 pi].
-	T GetAngle() const { return T(2) * FMath::Acos(W); }
 
 	// Spherical interpolation from A (Alpha 0) to B (Alpha 1) along the
 	// shorter arc: when A | B < 0, B is taken as -B, so the result at Alpha 1
@@ -274,7 +265,6 @@ constexpr TQuat<T> operator*(U Scale, const TQuat<T>& Q)
 }
 
 template <typename T> inline constexpr TQuat<T> TQuat<T>::Identity(0, 0, 0, 1);
-template <typename T> inline constexpr TRotator<T> TRotator<T>::ZeroRotator(0, 0, 0);
 
 template <typename T> TRotator<T> TQuat<T>::Rotator() const
 {
@@ -338,5 +328,3 @@ using FQuat = UE::Math::TQuat<double>;
 using FQuat4f = UE::Math::TQuat<float>;
 using FQuat4d = UE::Math::TQuat<double>;
 using FRotator = UE::Math::TRotator<double>;
-using FRotator3f = UE::Math::TRotator<float>;
-using FRotator3d = UE::Math::TRotator<double>;

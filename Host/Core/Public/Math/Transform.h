@@ -19,7 +19,6 @@ namespace UE::Math
 {
 template <typename T> struct TTransform
 {
-	using FReal = T;
 
 	static const TTransform Identity;
 
@@ -46,17 +45,8 @@ template <typename T> struct TTransform
 	void SetTranslation(const TVector<T>& InTranslation) { Translation = InTranslation; }
 	void SetLocation(const TVector<T>& InLocation) { Translation = InLocation; }
 	void SetScale3D(const TVector<T>& InScale3D) { Scale3D = InScale3D; }
-	void SetComponents(const TQuat<T>& InRotation, const TVector<T>& InTranslation, const TVector<T>& InScale3D)
-	{
-		Rotation = InRotation;
-		Translation = InTranslation;
-		Scale3D = InScale3D;
-	}
-	void SetIdentity() { *this = TTransform(); }
 
 	TVector<T> TransformPosition(const TVector<T>& P) const { return Rotation.RotateVector(Scale3D * P) + Translation; }
-	TVector<T> TransformVector(const TVector<T>& V) const { return Rotation.RotateVector(Scale3D * V); }
-	TVector<T> TransformVectorNoScale(const TVector<T>& V) const { return Rotation.RotateVector(V); }
 	// Inverse of TransformPosition for non-zero scales.
 	TVector<T> InverseTransformPosition(const TVector<T>& P) const
 	{
@@ -97,5 +87,3 @@ template <typename T> inline const TTransform<T> TTransform<T>::Identity{};
 } // namespace UE::Math
 
 using FTransform = UE::Math::TTransform<double>;
-using FTransform3f = UE::Math::TTransform<float>;
-using FTransform3d = UE::Math::TTransform<double>;

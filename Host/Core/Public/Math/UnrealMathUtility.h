@@ -20,27 +20,16 @@
 #define PI (3.1415926535897932f)
 #define SMALL_NUMBER (1.e-8f)
 #define KINDA_SMALL_NUMBER (1.e-4f)
-#define BIG_NUMBER (3.4e+38f)
-#define HALF_PI (1.57079632679f)
-#define INV_PI (0.31830988618f)
 #define DOUBLE_PI (3.141592653589793238462643383279502884197169399)
 #define DOUBLE_HALF_PI (1.570796326794896619231321691639751442098584699)
 #define DOUBLE_SMALL_NUMBER (1.e-8)
-#define DOUBLE_KINDA_SMALL_NUMBER (1.e-4)
-#define UE_PI PI
-#define UE_DOUBLE_PI DOUBLE_PI
-#define UE_SMALL_NUMBER SMALL_NUMBER
-#define UE_KINDA_SMALL_NUMBER KINDA_SMALL_NUMBER
-#define UE_DOUBLE_SMALL_NUMBER DOUBLE_SMALL_NUMBER
-#define UE_DOUBLE_KINDA_SMALL_NUMBER DOUBLE_KINDA_SMALL_NUMBER
 // A quaternion counts as normalised when its squared size is within this of 1.
 #define THRESH_QUAT_NORMALIZED (0.01f)
 
 // Selects the zero-filling constructors of the maths types: FVector(ForceInit).
 enum EForceInit
 {
-	ForceInit,
-	ForceInitToZero
+	ForceInit
 };
 
 struct FMath
@@ -61,8 +50,6 @@ struct FMath
 	static double Sin(double A) { return std::sin(A); }
 	static float Cos(float A) { return std::cos(A); }
 	static double Cos(double A) { return std::cos(A); }
-	static float Tan(float A) { return std::tan(A); }
-	static double Tan(double A) { return std::tan(A); }
 	template <typename T> static void SinCos(T* OutSin, T* OutCos, T A)
 	{
 		*OutSin = std::sin(A);
@@ -72,24 +59,13 @@ struct FMath
 	static double Acos(double A) { return std::acos(Clamp(A, -1.0, 1.0)); }
 	static float Asin(float A) { return std::asin(Clamp(A, -1.0f, 1.0f)); }
 	static double Asin(double A) { return std::asin(Clamp(A, -1.0, 1.0)); }
-	static float Atan(float A) { return std::atan(A); }
-	static double Atan(double A) { return std::atan(A); }
 	static float Atan2(float Y, float X) { return std::atan2(Y, X); }
 	static double Atan2(double Y, double X) { return std::atan2(Y, X); }
 
 	static float Fmod(float X, float Y) { return Y == 0.0f ? 0.0f : std::fmod(X, Y); }
 	static double Fmod(double X, double Y) { return Y == 0.0 ? 0.0 : std::fmod(X, Y); }
-	static float Exp(float A) { return std::exp(A); }
-	static double Exp(double A) { return std::exp(A); }
-	static float Pow(float A, float B) { return std::pow(A, B); }
-	static double Pow(double A, double B) { return std::pow(A, B); }
-	static int32 FloorToInt(float A) { return int32(std::floor(A)); }
-	static int32 FloorToInt(double A) { return int32(std::floor(A)); }
-	static int32 RoundToInt(float A) { return int32(std::floor(A + 0.5f)); }
-	static int32 RoundToInt(double A) { return int32(std::floor(A + 0.5)); }
 
 	template <typename T> static bool IsFinite(T A) { return std::isfinite(A); }
-	template <typename T> static bool IsNaN(T A) { return std::isnan(A); }
 
 	// |A - B| <= Tolerance.
 	static bool IsNearlyEqual(float A, float B, float Tolerance = SMALL_NUMBER) { return Abs(A - B) <= Tolerance; }

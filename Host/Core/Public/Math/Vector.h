@@ -20,7 +20,6 @@ namespace UE::Math
 template <typename T> struct TVector
 {
 	static_assert(std::is_floating_point_v<T>, "TVector holds float or double components");
-	using FReal = T;
 
 	T X = 0;
 	T Y = 0;
@@ -107,10 +106,6 @@ template <typename T> struct TVector
 	{
 		return TVector(Y * V.Z - Z * V.Y, Z * V.X - X * V.Z, X * V.Y - Y * V.X);
 	}
-	static constexpr T DotProduct(const TVector& A, const TVector& B) { return A | B; }
-	static constexpr TVector CrossProduct(const TVector& A, const TVector& B) { return A ^ B; }
-	static T Dist(const TVector& A, const TVector& B) { return (B - A).Size(); }
-	static constexpr T DistSquared(const TVector& A, const TVector& B) { return (B - A).SizeSquared(); }
 
 	T Size() const { return FMath::Sqrt(SizeSquared()); }
 	constexpr T SizeSquared() const { return X * X + Y * Y + Z * Z; }
@@ -172,4 +167,3 @@ template <typename T> inline constexpr TVector<T> TVector<T>::RightVector(0, 1, 
 
 using FVector = UE::Math::TVector<double>;
 using FVector3f = UE::Math::TVector<float>;
-using FVector3d = UE::Math::TVector<double>;

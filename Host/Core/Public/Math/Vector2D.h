@@ -1,6 +1,5 @@
 // UE::Math::TVector2<T>: a pair of components (screen offsets, text scales);
-// FVector2D is the double form, FVector2f the float form. A
-// default-constructed vector is zero. UnitVector is (1, 1), ZeroVector (0, 0).
+// FVector2D is the double form. A default-constructed vector is zero. UnitVector is (1, 1), ZeroVector (0, 0).
 #pragma once
 
 #include <type_traits>
@@ -10,7 +9,6 @@ namespace UE::Math
 template <typename T> struct TVector2
 {
 	static_assert(std::is_floating_point_v<T>, "TVector2 holds float or double components");
-	using FReal = T;
 
 	T X = 0;
 	T Y = 0;
@@ -33,4 +31,3 @@ template <typename T> inline constexpr TVector2<T> TVector2<T>::ZeroVector{0, 0}
 } // namespace UE::Math
 
 using FVector2D = UE::Math::TVector2<double>;
-using FVector2f = UE::Math::TVector2<float>;

@@ -20,15 +20,13 @@
 // double quotes loses them. Section and key names compare ignoring ASCII
 // case.
 //
-// Host layering (host features, not the engine's): for the game
-// configuration, the host's settings (Harness/HostSettings.h) override
-// entries they correspond to. The order, lowest first: the caller's default
-// (GetString false), the project's ini file, the environment variables the
-// host settings read, values a program assigns to the host settings. The
-// corresponding entries: [/Script/KelUtilsTools.KelServiceSettings]
-// ServiceHost_EN_US and ServiceHost_ZH_CN, overridden by the host settings'
-// ServiceHost_EN_US and ServiceHost_ZH_CN whenever those differ from their
-// built-in defaults.
+// SetString(Section, Key, Value, Filename): sets the key's first value in
+// that section of the cached configuration (adding the section and the key
+// when absent), so later GetString calls answer it; the file is read first
+// when not yet cached. The value lives in memory only: the host writes no
+// configuration file back (the engine writes a changed file when it
+// flushes the cache). A change of the project's Config directory reads the
+// files there, without the values set for the old ones.
 //
 // Threads: any thread; the cache takes a lock.
 #pragma once
@@ -47,6 +45,7 @@ public:
 	FConfigCacheIni& operator=(const FConfigCacheIni&) = delete;
 
 	bool GetString(const TCHAR* Section, const TCHAR* Key, FString& Value, const FString& Filename);
+	void SetString(const TCHAR* Section, const TCHAR* Key, const TCHAR* Value, const FString& Filename);
 
 private:
 	struct FImpl;

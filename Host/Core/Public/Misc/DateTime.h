@@ -71,7 +71,6 @@ public:
 	static bool IsLeapYear(int32 Year);
 	// 0 for a month outside 1..12.
 	static int32 DaysInMonth(int32 Year, int32 Month);
-	static int32 DaysInYear(int32 Year) { return IsLeapYear(Year) ? 366 : 365; }
 
 	constexpr int64 GetTicks() const { return Ticks; }
 	int64 ToUnixTimestamp() const;

@@ -48,8 +48,6 @@ public:
 	enum class EHashOptions
 	{
 		None = 0,
-		EnableVerify = 1 << 0,
-		ErrorMissingHash = 1 << 1,
 	};
 
 	static bool SaveStringToFile(const FString& String, const TCHAR* Filename,

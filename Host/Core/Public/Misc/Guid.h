@@ -31,7 +31,6 @@ struct HOST_API FGuid
 	static FGuid NewGuid();
 
 	bool IsValid() const { return (A | B | C | D) != 0; }
-	void Invalidate() { A = B = C = D = 0; }
 	FString ToString(EGuidFormats Format = EGuidFormats::Digits) const;
 
 	friend bool operator==(const FGuid& X, const FGuid& Y)

@@ -1,6 +1,6 @@
 // FTimespan: a signed duration in 100-nanosecond ticks, and ETimespan, the
 // tick counts of the common units. The difference of two FDateTime values
-// is an FTimespan; FromSeconds and its siblings truncate toward zero.
+// is an FTimespan; FromDays and FromHours truncate toward zero.
 // Plain values, any thread.
 #pragma once
 
@@ -32,24 +32,9 @@ public:
 
 	static constexpr FTimespan FromDays(double Days) { return FTimespan(int64(Days * ETimespan::TicksPerDay)); }
 	static constexpr FTimespan FromHours(double Hours) { return FTimespan(int64(Hours * ETimespan::TicksPerHour)); }
-	static constexpr FTimespan FromMinutes(double Minutes)
-	{
-		return FTimespan(int64(Minutes * ETimespan::TicksPerMinute));
-	}
-	static constexpr FTimespan FromSeconds(double Seconds)
-	{
-		return FTimespan(int64(Seconds * ETimespan::TicksPerSecond));
-	}
-	static constexpr FTimespan FromMilliseconds(double Milliseconds)
-	{
-		return FTimespan(int64(Milliseconds * ETimespan::TicksPerMillisecond));
-	}
 
 	constexpr int64 GetTicks() const { return Ticks; }
-	constexpr double GetTotalDays() const { return double(Ticks) / ETimespan::TicksPerDay; }
 	constexpr double GetTotalHours() const { return double(Ticks) / ETimespan::TicksPerHour; }
-	constexpr double GetTotalMinutes() const { return double(Ticks) / ETimespan::TicksPerMinute; }
-	constexpr double GetTotalSeconds() const { return double(Ticks) / ETimespan::TicksPerSecond; }
 	constexpr double GetTotalMilliseconds() const { return double(Ticks) / ETimespan::TicksPerMillisecond; }
 
 	constexpr FTimespan operator+(FTimespan Other) const { return FTimespan(Ticks + Other.Ticks); }

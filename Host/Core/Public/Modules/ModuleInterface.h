@@ -11,8 +11,6 @@ class HOST_API IModuleInterface
 public:
 	virtual ~IModuleInterface() = default;
 	virtual void StartupModule() {}
-	virtual void PreUnloadCallback() {}
-	virtual void PostLoadCallback() {}
 	virtual void ShutdownModule() {}
 	virtual bool SupportsDynamicReloading() { return true; }
 	virtual bool SupportsAutomaticShutdown() { return true; }

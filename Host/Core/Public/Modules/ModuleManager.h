@@ -14,8 +14,8 @@
 //
 // UnloadModule calls ShutdownModule, deletes the module object and closes
 // the library (the code stays mapped while anything else, such as an
-// executable linked against it, still uses it). UnloadAllModules does this
-// for every module, the last loaded first; it is not called at exit.
+// executable linked against it, still uses it). Modules are not unloaded at
+// exit.
 //
 // Module names compare ignoring case. Game thread.
 //
@@ -52,14 +52,11 @@ public:
 
 	// False when the module was not loaded.
 	bool UnloadModule(const FName& InModuleName);
-	void UnloadAllModules();
 
 	// Adds a directory searched after the executable's own.
 	void AddBinariesDirectory(const TCHAR* InDirectory, bool bIsGameDirectory = false);
 	// The directory of the running executable, without a trailing "/".
 	static FString GetExecutableDirectory();
-
-	int32 GetModuleCount() const { return Modules.Num(); }
 
 private:
 	FModuleManager() = default;

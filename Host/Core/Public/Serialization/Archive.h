@@ -2,10 +2,9 @@
 // engine's JSON print policies and writers use. A derived archive takes the
 // bytes through Serialize; the base's Serialize drops them.
 //
-// Of the engine's archive state only the error flag is kept: SetError and
-// ClearError set and clear it, Close answers true while it is clear (a
-// derived archive that holds a handle finishes with it there). An archive
-// is not synchronised: one thread at a time. It does not own what it writes
+// None of the engine's archive state is kept: the base's Close answers true
+// (a derived archive that holds a handle finishes with it there and answers
+// whether it could). An archive is not synchronised: one thread at a time. It does not own what it writes
 // into; the derived archive says what it writes to and for how long that
 // must live.
 #pragma once
@@ -23,13 +22,5 @@ public:
 	// Length bytes at V, written (or, for a reading archive, read) in order.
 	virtual void Serialize(void* /*V*/, int64 /*Length*/) {}
 	virtual void Flush() {}
-	virtual bool Close() { return !IsError(); }
-
-	FORCEINLINE bool IsError() const { return bArIsError; }
-	FORCEINLINE bool GetError() const { return bArIsError; }
-	void SetError() { bArIsError = true; }
-	void ClearError() { bArIsError = false; }
-
-private:
-	bool bArIsError = false;
+	virtual bool Close() { return true; }
 };

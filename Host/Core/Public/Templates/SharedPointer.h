@@ -52,7 +52,6 @@ public:
 	}
 	void Reset() { Ptr.reset(); }
 	TSharedRef<T, Mode> ToSharedRef() const;
-	int32 GetSharedReferenceCount() const { return int32(Ptr.use_count()); }
 
 	const std::shared_ptr<T>& Native() const { return Ptr; }
 	friend bool operator==(const TSharedPtr& A, const TSharedPtr& B) { return A.Ptr == B.Ptr; }
@@ -109,15 +108,4 @@ template <typename T, ESPMode Mode = ESPMode::ThreadSafe, typename... Args>
 TSharedRef<T, Mode> MakeShared(Args&&... Values)
 {
 	return TSharedRef<T, Mode>(std::make_shared<T>(std::forward<Args>(Values)...));
-}
-
-template <typename To, typename From, ESPMode Mode>
-TSharedPtr<To, Mode> StaticCastSharedPtr(const TSharedPtr<From, Mode>& P)
-{
-	return TSharedPtr<To, Mode>(std::static_pointer_cast<To>(P.Native()));
-}
-template <typename To, typename From, ESPMode Mode>
-TSharedRef<To, Mode> StaticCastSharedRef(const TSharedRef<From, Mode>& P)
-{
-	return TSharedRef<To, Mode>(std::static_pointer_cast<To>(P.Native()));
 }

@@ -37,8 +37,6 @@ public:
 
 	// UID of Name in the container, SmartName::MaxUID when it has none.
 	SmartName::UID_Type GetUIDByName(const FName& ContainerName, const FName& Name) const;
-	bool GetSmartNameByUID(const FName& ContainerName, SmartName::UID_Type UID, FSmartName& OutSmartName) const;
-	bool GetSmartNameByName(const FName& ContainerName, const FName& InName, FSmartName& OutSmartName) const;
 	// The container, or null when the skeleton has none of that name.
 	const FSmartNameMapping* GetSmartNameContainer(const FName& ContainerName) const;
 

@@ -37,16 +37,12 @@ struct HOST_API FSmartNameMapping
 	FSmartName AddName(FName InName);
 	// The name of Uid; false when Uid maps none.
 	bool GetName(const SmartName::UID_Type& Uid, FName& OutName) const;
-	void FillUidArray(TArray<SmartName::UID_Type>& Array) const;
 	void FillNameArray(TArray<FName>& Array) const;
-	void FillUIDToNameArray(TArray<FName>& Array) const;
 
 	// The UID of Name; SmartName::MaxUID when it is not mapped.
 	SmartName::UID_Type FindUID(const FName& Name) const;
 	bool Exists(const SmartName::UID_Type& Uid) const;
 	bool Exists(const FName& Name) const;
-	bool FindSmartName(FName Name, FSmartName& OutName) const;
-	bool FindSmartNameByUID(SmartName::UID_Type UID, FSmartName& OutName) const;
 
 	// The largest UID in use (MaxUID when the mapping is empty).
 	SmartName::UID_Type GetMaxUID() const { return (SmartName::UID_Type)(CurveNameList.Num() - 1); }

@@ -38,13 +38,11 @@ public:
 
 	void RegisterComponent();
 	void UnregisterComponent();
-	bool IsRegistered() const { return bRegistered; }
 	// Ends play (when begun) and leaves the owner.
 	void DestroyComponent(bool bPromoteChildren = false);
 	bool HasBegunPlay() const { return bHasBegunPlay; }
 
 	virtual void SetComponentTickEnabled(bool bEnabled) { bTickEnabled = bEnabled; }
-	bool IsComponentTickEnabled() const { return bTickEnabled; }
 
 private:
 	friend class AActor;

@@ -24,16 +24,6 @@ class USoundBase;
 class USoundWave;
 class UAudioComponent;
 
-enum class EAudioComponentPlayState : uint8
-{
-	Playing,
-	Stopped,
-	Paused,
-	FadingIn,
-	FadingOut,
-	Count UMETA(Hidden)
-};
-
 DECLARE_MULTICAST_DELEGATE_OneParam(FOnAudioFinishedNative, UAudioComponent*);
 DECLARE_MULTICAST_DELEGATE_ThreeParams(FOnAudioPlaybackPercentNative, const UAudioComponent*, const USoundWave*,
                                        const float);
@@ -56,7 +46,6 @@ public:
 	virtual void Stop();
 	void SetPaused(bool bPause);
 	virtual bool IsPlaying() const;
-	EAudioComponentPlayState GetPlayState() const;
 
 	void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 

@@ -29,9 +29,6 @@ public:
 	void SetBoneLocationByName(FName BoneName, FVector InLocation, EBoneSpaces::Type BoneSpace);
 	void SetBoneRotationByName(FName BoneName, FRotator InRotation, EBoneSpaces::Type BoneSpace);
 	FTransform GetBoneTransformByName(FName BoneName, EBoneSpaces::Type BoneSpace);
-	FVector GetBoneLocationByName(FName BoneName, EBoneSpaces::Type BoneSpace);
-	FRotator GetBoneRotationByName(FName BoneName, EBoneSpaces::Type BoneSpace);
-	void ResetBoneTransformByName(FName BoneName);
 
 private:
 	FTransform ComponentTransform(int32 BoneIndex);

@@ -27,7 +27,6 @@ public:
 		const float* Value = MorphTargetCurves.Find(MorphTargetName);
 		return Value ? *Value : 0.0f;
 	}
-	void ClearMorphTargets() { MorphTargetCurves.Empty(); }
 
 	/** Morph target curve weights set on this component. */
 	TMap<FName, float> MorphTargetCurves;

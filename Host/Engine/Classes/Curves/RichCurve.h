@@ -39,7 +39,6 @@ struct FRichCurve
 
 	int32 GetNumKeys() const { return Keys.Num(); }
 	bool IsEmpty() const { return Keys.IsEmpty(); }
-	const TArray<FRichCurveKey>& GetConstRefOfKeys() const { return Keys; }
 	void Reset() { Keys.Empty(); }
 
 	// Inserts a key in time order, after any keys of the same time. Returns
@@ -100,12 +99,5 @@ struct FRichCurve
 			return Next->Value;
 		const float Alpha = (InTime - Prev.Time) / Span;
 		return FMath::Lerp(Prev.Value, Next->Value, Alpha);
-	}
-
-	// Times of the first and last keys; both 0 for an empty curve.
-	void GetTimeRange(float& OutMinTime, float& OutMaxTime) const
-	{
-		OutMinTime = Keys.IsEmpty() ? 0.0f : Keys[0].Time;
-		OutMaxTime = Keys.IsEmpty() ? 0.0f : Keys.Last().Time;
 	}
 };

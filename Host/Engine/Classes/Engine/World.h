@@ -50,9 +50,8 @@ public:
 
 	// Actors in spawn order.
 	TArray<AActor*> GetActors() const;
-	// Sum of the DeltaSeconds of every Tick, and the last one.
+	// Sum of the DeltaSeconds of every Tick.
 	double GetTimeSeconds() const { return TimeSeconds; }
-	float GetDeltaSeconds() const { return DeltaTimeSeconds; }
 
 	UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
 
@@ -69,6 +68,5 @@ private:
 	TArray<TStrongObjectPtr<AActor>> Actors;
 	bool bBegunPlay = false;
 	double TimeSeconds = 0.0;
-	float DeltaTimeSeconds = 0.0f;
 	std::unique_ptr<FHostAudioDevice> AudioDevice;
 };

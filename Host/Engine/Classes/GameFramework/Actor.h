@@ -13,8 +13,7 @@
 // the base version first. Game thread.
 //
 // Components (Components/ActorComponent.h) registered with the actor are
-// held by it, begin play after it, tick after it and end play with it;
-// GetComponents lists those of a class, in registration order.
+// held by it, begin play after it, tick after it and end play with it.
 #pragma once
 
 #include "Engine/EngineBaseTypes.h"
@@ -55,23 +54,12 @@ public:
 	bool HasActorBegunPlay() const { return bActorHasBegunPlay; }
 	bool IsActorBeingDestroyed() const { return bActorBeingDestroyed; }
 	void SetActorTickEnabled(bool bEnabled) { bTickEnabled = bEnabled; }
-	bool IsActorTickEnabled() const { return bTickEnabled; }
 	bool CanTickNow() const
 	{
 		return bActorHasBegunPlay && !bActorBeingDestroyed && PrimaryActorTick.bCanEverTick && bTickEnabled;
 	}
 	// Removes the actor from its world (UWorld::DestroyActor).
 	bool Destroy();
-
-	// The registered components that are a T, in registration order.
-	template <class T> void GetComponents(TArray<T*>& OutComponents, bool bIncludeFromChildActors = false) const
-	{
-		(void)bIncludeFromChildActors;
-		OutComponents.Reset();
-		for (const TStrongObjectPtr<UObject>& Component : OwnedComponents)
-			if (T* Typed = Cast<T>(Component.Get()))
-				OutComponents.Add(Typed);
-	}
 
 protected:
 	// Called once when the actor begins play (by the world, never directly).

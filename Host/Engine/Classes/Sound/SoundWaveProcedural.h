@@ -4,7 +4,7 @@
 // less than a request, OnSoundWaveProceduralUnderflow is called once with
 // the samples asked for, the FIFO is read again, and what is still missing
 // is silence (the request is always answered in full). The wave owns its
-// FIFO. QueueAudio, ResetAudio and GetAvailableAudioByteCount: game thread;
+// FIFO. QueueAudio and GetAvailableAudioByteCount: game thread;
 // GeneratePCMData: the audio device's.
 #pragma once
 
@@ -24,7 +24,6 @@ public:
 	/** Add data to the FIFO that feeds the audio device. */
 	void QueueAudio(const uint8* AudioData, const int32 BufferSize);
 	/** Remove all queued data from the FIFO. */
-	void ResetAudio();
 	/** Query bytes queued for playback */
 	int32 GetAvailableAudioByteCount();
 

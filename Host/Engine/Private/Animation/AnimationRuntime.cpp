@@ -14,11 +14,6 @@ FReferenceSkeletonModifier::FReferenceSkeletonModifier(USkeleton* InSkeleton)
 {
 }
 
-void FReferenceSkeletonModifier::UpdateRefPoseTransform(const int32 BoneIndex, const FTransform& BonePose)
-{
-	RefSkeleton.FinalRefBonePose[BoneIndex] = BonePose;
-}
-
 void FReferenceSkeletonModifier::Add(const FMeshBoneInfo& BoneInfo, const FTransform& BonePose)
 {
 	const int32 Num = RefSkeleton.FinalRefBoneInfo.Num();
@@ -68,19 +63,7 @@ bool FSmartNameMapping::GetName(const SmartName::UID_Type& Uid, FName& OutName) 
 	return true;
 }
 
-void FSmartNameMapping::FillUidArray(TArray<SmartName::UID_Type>& Array) const
-{
-	Array.Reset();
-	for (int32 Uid = 0; Uid < CurveNameList.Num(); ++Uid)
-		Array.Add(SmartName::UID_Type(Uid));
-}
-
 void FSmartNameMapping::FillNameArray(TArray<FName>& Array) const
-{
-	Array = CurveNameList;
-}
-
-void FSmartNameMapping::FillUIDToNameArray(TArray<FName>& Array) const
 {
 	Array = CurveNameList;
 }
@@ -101,23 +84,6 @@ bool FSmartNameMapping::Exists(const FName& Name) const
 	return NameToUid.Find(Name) != nullptr;
 }
 
-bool FSmartNameMapping::FindSmartName(FName Name, FSmartName& OutName) const
-{
-	const SmartName::UID_Type Uid = FindUID(Name);
-	if (Uid == SmartName::MaxUID)
-		return false;
-	OutName = FSmartName(CurveNameList[Uid], Uid);
-	return true;
-}
-
-bool FSmartNameMapping::FindSmartNameByUID(SmartName::UID_Type UID, FSmartName& OutName) const
-{
-	if (!CurveNameList.IsValidIndex(UID))
-		return false;
-	OutName = FSmartName(CurveNameList[UID], UID);
-	return true;
-}
-
 // ---- Skeleton ----
 
 const FName USkeleton::AnimCurveMappingName = FName(TEXT("AnimationCurves"));
@@ -136,18 +102,6 @@ SmartName::UID_Type USkeleton::GetUIDByName(const FName& ContainerName, const FN
 {
 	const FSmartNameMapping* Mapping = GetSmartNameContainer(ContainerName);
 	return Mapping ? Mapping->FindUID(Name) : SmartName::MaxUID;
-}
-
-bool USkeleton::GetSmartNameByUID(const FName& ContainerName, SmartName::UID_Type UID, FSmartName& OutSmartName) const
-{
-	const FSmartNameMapping* Mapping = GetSmartNameContainer(ContainerName);
-	return Mapping && Mapping->FindSmartNameByUID(UID, OutSmartName);
-}
-
-bool USkeleton::GetSmartNameByName(const FName& ContainerName, const FName& InName, FSmartName& OutSmartName) const
-{
-	const FSmartNameMapping* Mapping = GetSmartNameContainer(ContainerName);
-	return Mapping && Mapping->FindSmartName(InName, OutSmartName);
 }
 
 const FSmartNameMapping* USkeleton::GetSmartNameContainer(const FName& ContainerName) const
@@ -177,7 +131,6 @@ void FBoneContainer::InitializeTo(const TArray<FBoneIndexType>& InRequiredBoneIn
 	BoneIndicesArray = InRequiredBoneIndexArray;
 
 	const int32 NumSkeletonBones = RefSkeleton->GetNum();
-	CompactPoseToSkeletonIndex.Reset();
 	CompactPoseParentBones.Reset();
 	SkeletonToCompactPose.Reset();
 	for (int32 Index = 0; Index < NumSkeletonBones; ++Index)
@@ -191,7 +144,6 @@ void FBoneContainer::InitializeTo(const TArray<FBoneIndexType>& InRequiredBoneIn
 		const FCompactPoseBoneIndex CompactParent =
 		    Parent == INDEX_NONE ? FCompactPoseBoneIndex(INDEX_NONE) : SkeletonToCompactPose[Parent];
 		checkf(Parent == INDEX_NONE || CompactParent.IsValid(), "a required bone's parent is required");
-		CompactPoseToSkeletonIndex.Add(SkeletonIndex);
 		CompactPoseParentBones.Add(CompactParent);
 		SkeletonToCompactPose[SkeletonIndex] = FCompactPoseBoneIndex(Compact);
 	}
@@ -240,15 +192,11 @@ FAnimInstanceProxy::FAnimInstanceProxy() {}
 
 FAnimInstanceProxy::~FAnimInstanceProxy() = default;
 
-FAnimationBaseContext::FAnimationBaseContext()
-    : AnimInstanceProxy(nullptr), SharedContext(nullptr), CurrentNodeId(INDEX_NONE), PreviousNodeId(INDEX_NONE)
-{
-}
+FAnimationBaseContext::FAnimationBaseContext() : AnimInstanceProxy(nullptr), SharedContext(nullptr) {}
 
 FAnimationBaseContext::FAnimationBaseContext(FAnimInstanceProxy* InAnimInstanceProxy,
                                              FAnimationUpdateSharedContext* InSharedContext)
-    : AnimInstanceProxy(InAnimInstanceProxy), SharedContext(InSharedContext), CurrentNodeId(INDEX_NONE),
-      PreviousNodeId(INDEX_NONE)
+    : AnimInstanceProxy(InAnimInstanceProxy), SharedContext(InSharedContext)
 {
 }
 
@@ -288,44 +236,19 @@ void FPoseLinkBase::GatherDebugData(FNodeDebugData& DebugData)
 
 void FNodeDebugData::AddDebugItem(FString DebugData, bool bPoseSource)
 {
-	check(NodeChain.Num() == 0 || NodeChain.Last().ChildNodeChain.Num() == 0);
 	NodeChain.Add(DebugItem(DebugData, bPoseSource));
-}
-
-FNodeDebugData& FNodeDebugData::BranchFlow(float BranchWeight, FString InNodeDescription)
-{
-	NodeChain.Last().ChildNodeChain.Add(
-	    FNodeDebugData(AnimInstance, BranchWeight * AbsoluteWeight, InNodeDescription, RootNodePtr));
-	return NodeChain.Last().ChildNodeChain.Last();
 }
 
 void FNodeDebugData::GetFlattenedDebugData(TArray<FFlattenedDebugData>& FlattenedDebugData, int32 Indent,
                                            int32& ChainID)
 {
-	const int32 CurrChainID = ChainID;
-	for (DebugItem& Item : NodeChain)
-	{
-		FlattenedDebugData.Add(
-		    FFlattenedDebugData(Item.DebugData, AbsoluteWeight, Indent, CurrChainID, Item.bPoseSource));
-		const bool bMultiBranch = Item.ChildNodeChain.Num() > 1;
-		const int32 ChildIndent = bMultiBranch ? Indent + 1 : Indent;
-		for (FNodeDebugData& Child : Item.ChildNodeChain)
-		{
-			if (bMultiBranch)
-				++ChainID;
-			Child.GetFlattenedDebugData(FlattenedDebugData, ChildIndent, ChainID);
-		}
-	}
+	for (const DebugItem& Item : NodeChain)
+		FlattenedDebugData.Add(FFlattenedDebugData(Item.DebugData, AbsoluteWeight, Indent, ChainID, Item.bPoseSource));
 }
 
 void FPoseLinkBase::SetLinkNode(FAnimNode_Base* NewLinkNode)
 {
 	LinkedNode = NewLinkNode;
-}
-
-FAnimNode_Base* FPoseLinkBase::GetLinkNode()
-{
-	return LinkedNode;
 }
 
 void FPoseLink::Evaluate(FPoseContext& Output)
@@ -365,10 +288,4 @@ const FExposedValueHandler& FAnimNode_Base::GetEvaluateGraphExposedInputs() cons
 {
 	static const FExposedValueHandler Unbound;
 	return Unbound;
-}
-
-void FAnimNode_Base::OnInitializeAnimInstance(const FAnimInstanceProxy* InProxy, const UAnimInstance* InAnimInstance)
-{
-	(void)InProxy;
-	(void)InAnimInstance;
 }

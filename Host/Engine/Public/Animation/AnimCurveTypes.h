@@ -164,19 +164,6 @@ template <typename InAllocator> struct FBaseBlendedCurve
 
 	int32 Num() const { return CurveWeights.Num(); }
 
-	void Override(const FBaseBlendedCurve& CurveToOverrideFrom)
-	{
-		if (&CurveToOverrideFrom != this)
-		{
-			check(CurveToOverrideFrom.UIDToArrayIndexLUT != nullptr);
-			UIDToArrayIndexLUT = CurveToOverrideFrom.UIDToArrayIndexLUT;
-			NumValidCurveCount = CurveToOverrideFrom.NumValidCurveCount;
-			CurveWeights = CurveToOverrideFrom.CurveWeights;
-			ValidCurveWeights = CurveToOverrideFrom.ValidCurveWeights;
-			bInitialized = true;
-		}
-	}
-
 	void Empty()
 	{
 		CurveWeights.Reset();

@@ -1,12 +1,12 @@
 // FAnimInstanceProxy: the part of an animation instance its graph runs
 // against on the evaluating thread: the skeleton and the required bones
-// (BoneContainer.h) of the mesh's current LOD, and the frame's delta time.
+// (BoneContainer.h) of the mesh's current LOD.
 // Owned by its animation instance; the game thread sets it up between
 // evaluations, the evaluating thread reads it during one.
 //
-// Host extension (KEL_HOST_EXTENSIONS): HostInitialize and SetDeltaSeconds
-// stand for what the engine's animation instance does when its mesh, LOD
-// or frame change (the host has no animation instance or skeletal mesh).
+// Host extension (KEL_HOST_EXTENSIONS): HostInitialize stands for what the
+// engine's animation instance does when its mesh or LOD change (the host
+// has no animation instance or skeletal mesh).
 #pragma once
 
 #include "Animation/Skeleton.h"
@@ -19,12 +19,8 @@ public:
 	FAnimInstanceProxy();
 	virtual ~FAnimInstanceProxy();
 
-	float GetDeltaSeconds() const { return CurrentDeltaSeconds; }
-
 	const FBoneContainer& GetRequiredBones() const { return RequiredBones; }
 	FBoneContainer& GetRequiredBones() { return RequiredBones; }
-
-	int32 GetLODLevel() const { return LODLevel; }
 
 	// The skeleton; null outside an update or evaluation.
 	USkeleton* GetSkeleton() { return Skeleton; }
@@ -33,21 +29,14 @@ public:
 	// Required bones: InRequiredBones of InSkeleton (ascending indices, each
 	// bone's parent among them), curves as CurveEvalOption allows.
 	void HostInitialize(USkeleton& InSkeleton, const TArray<FBoneIndexType>& InRequiredBones,
-	                    const FCurveEvaluationOption& CurveEvalOption = FCurveEvaluationOption(), int32 InLODLevel = 0)
+	                    const FCurveEvaluationOption& CurveEvalOption = FCurveEvaluationOption())
 	{
 		Skeleton = &InSkeleton;
-		LODLevel = InLODLevel;
 		RequiredBones.InitializeTo(InRequiredBones, CurveEvalOption, InSkeleton);
-	}
-	void SetDeltaSeconds(float InDeltaSeconds)
-	{
-		CurrentDeltaSeconds = InDeltaSeconds;
 	}
 #endif
 
 private:
 	USkeleton* Skeleton{nullptr};
-	float CurrentDeltaSeconds{0.0f};
-	int32 LODLevel{0};
 	FBoneContainer RequiredBones;
 };

@@ -49,18 +49,6 @@ protected:
 
 public:
 	FAnimationBaseContext(const FAnimationBaseContext& InContext);
-
-	void SetNodeId(int32 InNodeId)
-	{
-		PreviousNodeId = CurrentNodeId;
-		CurrentNodeId = InNodeId;
-	}
-	int32 GetCurrentNodeId() const { return CurrentNodeId; }
-	int32 GetPreviousNodeId() const { return PreviousNodeId; }
-
-protected:
-	int32 CurrentNodeId;
-	int32 PreviousNodeId;
 };
 
 struct FAnimationInitializeContext : public FAnimationBaseContext
@@ -84,34 +72,20 @@ public:
 struct FAnimationUpdateContext : public FAnimationBaseContext
 {
 private:
-	float CurrentWeight;
-	float RootMotionWeightModifier;
 	float DeltaTime;
 
 public:
 	FAnimationUpdateContext(FAnimInstanceProxy* InAnimInstanceProxy = nullptr)
-	    : FAnimationBaseContext(InAnimInstanceProxy), CurrentWeight(1.0f), RootMotionWeightModifier(1.0f),
-	      DeltaTime(0.0f)
+	    : FAnimationBaseContext(InAnimInstanceProxy), DeltaTime(0.0f)
 	{
 	}
 	FAnimationUpdateContext(FAnimInstanceProxy* InAnimInstanceProxy, float InDeltaTime,
 	                        FAnimationUpdateSharedContext* InSharedContext = nullptr)
-	    : FAnimationBaseContext(InAnimInstanceProxy, InSharedContext), CurrentWeight(1.0f),
-	      RootMotionWeightModifier(1.0f), DeltaTime(InDeltaTime)
+	    : FAnimationBaseContext(InAnimInstanceProxy, InSharedContext), DeltaTime(InDeltaTime)
 	{
 	}
 	FAnimationUpdateContext(const FAnimationUpdateContext& Copy) = default;
 
-	FAnimationUpdateContext FractionalWeight(float WeightMultiplier) const
-	{
-		FAnimationUpdateContext Result(*this);
-		Result.CurrentWeight = CurrentWeight * WeightMultiplier;
-		return Result;
-	}
-
-	// The weight this branch of the graph has in the final pose.
-	float GetFinalBlendWeight() const { return CurrentWeight; }
-	float GetRootMotionWeightModifier() const { return RootMotionWeightModifier; }
 	// Seconds since the last update.
 	float GetDeltaTime() const { return DeltaTime; }
 };
@@ -124,18 +98,13 @@ public:
 
 	// A pose of the proxy's required bones, its transforms not set, and a
 	// curve set of no valid weight.
-	FPoseContext(FAnimInstanceProxy* InAnimInstanceProxy, bool bInExpectsAdditivePose = false)
-	    : FAnimationBaseContext(InAnimInstanceProxy), bExpectsAdditivePose(bInExpectsAdditivePose)
+	FPoseContext(FAnimInstanceProxy* InAnimInstanceProxy) : FAnimationBaseContext(InAnimInstanceProxy)
 	{
 		Initialize(InAnimInstanceProxy);
 	}
-	FPoseContext(const FPoseContext& SourceContext, bool bInOverrideExpectsAdditivePose = false)
-	    : FAnimationBaseContext(SourceContext.AnimInstanceProxy),
-	      bExpectsAdditivePose(SourceContext.bExpectsAdditivePose || bInOverrideExpectsAdditivePose)
+	FPoseContext(const FPoseContext& SourceContext) : FAnimationBaseContext(SourceContext.AnimInstanceProxy)
 	{
 		Initialize(SourceContext.AnimInstanceProxy);
-		CurrentNodeId = SourceContext.CurrentNodeId;
-		PreviousNodeId = SourceContext.PreviousNodeId;
 	}
 
 	void Initialize(FAnimInstanceProxy* InAnimInstanceProxy);
@@ -150,21 +119,15 @@ public:
 			Initialize(AnimInstanceProxy);
 		Pose = Other.Pose;
 		Curve = Other.Curve;
-		bExpectsAdditivePose = Other.bExpectsAdditivePose;
 		return *this;
 	}
-
-	bool ExpectsAdditivePose() const { return bExpectsAdditivePose; }
-
-private:
-	bool bExpectsAdditivePose;
 };
 
 // What the graph's nodes show of themselves on screen (the game thread,
 // after an evaluation): each node adds its line, then gathers its inputs'.
 // Host difference: the node's name is its weight and description only (the
-// host's structs carry no reflection data to name them); cached-pose
-// branches are not kept.
+// host's structs carry no reflection data to name them); the lines form one
+// chain, without the engine's branches (BranchFlow) or cached-pose links.
 struct HOST_API FNodeDebugData
 {
 private:
@@ -173,13 +136,11 @@ private:
 		DebugItem(FString Data, bool bInPoseSource) : DebugData(Data), bPoseSource(bInPoseSource) {}
 		FString DebugData;
 		bool bPoseSource;
-		TArray<FNodeDebugData> ChildNodeChain;
 	};
 
 	float AbsoluteWeight;
 	TArray<DebugItem> NodeChain;
 	FString NodeDescription;
-	FNodeDebugData* RootNodePtr;
 
 public:
 	struct FFlattenedDebugData
@@ -194,23 +155,11 @@ public:
 		int32 Indent;
 		int32 ChainID;
 		bool bPoseSource;
-
-		bool IsOnActiveBranch() const { return FAnimWeight::IsRelevant(AbsoluteWeight); }
 	};
 
-	FNodeDebugData(const UAnimInstance* InAnimInstance)
-	    : AbsoluteWeight(1.f), RootNodePtr(this), AnimInstance(InAnimInstance)
-	{
-	}
-	FNodeDebugData(const UAnimInstance* InAnimInstance, const float AbsWeight, FString InNodeDescription,
-	               FNodeDebugData* InRootNodePtr)
-	    : AbsoluteWeight(AbsWeight), NodeDescription(InNodeDescription), RootNodePtr(InRootNodePtr),
-	      AnimInstance(InAnimInstance)
-	{
-	}
+	FNodeDebugData(const UAnimInstance* InAnimInstance) : AbsoluteWeight(1.f), AnimInstance(InAnimInstance) {}
 
 	void AddDebugItem(FString DebugData, bool bPoseSource = false);
-	FNodeDebugData& BranchFlow(float BranchWeight, FString InNodeDescription = FString());
 
 	template <class Type> FString GetNodeName(Type* Node)
 	{
@@ -238,8 +187,6 @@ protected:
 	FAnimNode_Base* LinkedNode{nullptr};
 
 public:
-	int32 LinkID{INDEX_NONE};
-
 	FPoseLinkBase() {}
 
 	void Initialize(const FAnimationInitializeContext& Context);
@@ -248,7 +195,6 @@ public:
 	void GatherDebugData(FNodeDebugData& DebugData);
 
 	void SetLinkNode(FAnimNode_Base* NewLinkNode);
-	FAnimNode_Base* GetLinkNode();
 };
 
 // A local-space pose link.
@@ -272,20 +218,12 @@ struct HOST_API FAnimNode_Base
 		    FString::Printf(TEXT("Non Overriden GatherDebugData! (%s)"), *DebugData.GetNodeName(this)));
 	}
 
-	// Called on the game thread.
-	virtual bool CanUpdateInWorkerThread() const { return true; }
 	// True: PreUpdate runs on the game thread before each update.
 	virtual bool HasPreUpdate() const { return false; }
 	virtual void PreUpdate(const UAnimInstance* InAnimInstance) { (void)InAnimInstance; }
-	virtual bool NeedsDynamicReset() const { return false; }
-	virtual bool NeedsOnInitializeAnimInstance() const { return false; }
 
 	virtual ~FAnimNode_Base() {}
 
 	// The handler of the node's pins (Animation/ExposedValueHandler.h).
 	const FExposedValueHandler& GetEvaluateGraphExposedInputs() const;
-
-protected:
-	virtual int32 GetLODThreshold() const { return INDEX_NONE; }
-	virtual void OnInitializeAnimInstance(const FAnimInstanceProxy* InProxy, const UAnimInstance* InAnimInstance);
 };

@@ -29,7 +29,6 @@ struct FAnimWeight
 	static FORCEINLINE bool IsRelevant(float InWeight) { return (InWeight > ZERO_ANIMWEIGHT_THRESH); }
 	// A normalised weight this close to 1 is the whole of it.
 	static FORCEINLINE bool IsFullWeight(float InWeight) { return (InWeight >= (1.f - ZERO_ANIMWEIGHT_THRESH)); }
-	static FORCEINLINE float GetSmallestRelevantWeight() { return 2.f * ZERO_ANIMWEIGHT_THRESH; }
 };
 
 namespace SmartName

@@ -1,26 +1,13 @@
 // IHttpResponse: a complete answer from the server. A response object is
 // only delivered when the whole body arrived; its content never changes
-// afterwards and may be read from any thread. EHttpResponseCodes names the
-// common status codes; IsOk holds for the success statuses 200 to 206.
+// afterwards and may be read from any thread. EHttpResponseCodes::IsOk holds
+// for the success statuses 200 to 206.
 #pragma once
 
 #include "Interfaces/IHttpBase.h"
 
 namespace EHttpResponseCodes
 {
-enum Type : int32
-{
-	Unknown = 0,
-	Ok = 200,
-	Created = 201,
-	Accepted = 202,
-	NoContent = 204,
-	PartialContent = 206,
-	BadRequest = 400,
-	Denied = 401,
-	NotFound = 404,
-	ServerError = 500,
-};
 // True for the success statuses 200 to 206.
 inline bool IsOk(int32 StatusCode)
 {

@@ -46,16 +46,12 @@ public:
 	bool IsStalled() const { return bDeviceStalled; }
 	void Skip(double Seconds) { SkipSeconds += Seconds; }
 	static constexpr double DeviceRate = 48000.0;
-	// Device frames rendered at a time (1024 by default).
-	void SetBlockFrames(int32 Frames) { BlockFrames = Frames > 0 ? Frames : 1; }
-	int32 GetBlockFrames() const { return BlockFrames; }
+	// Seconds of one rendered block (BlockFrames at DeviceRate).
 	double GetBlockSeconds() const { return double(BlockFrames) / DeviceRate; }
 
 	// The heard position of the component's sound in seconds; -1 when it
 	// plays nothing here.
 	double GetHeardSeconds(const UAudioComponent* Component) const;
-	// The rendered position (what the percent reports); -1 likewise.
-	double GetRenderedSeconds(const UAudioComponent* Component) const;
 	int32 GetNumPlaying() const { return Sources.Num(); }
 
 	// For UAudioComponent.

@@ -13,8 +13,6 @@
 // | ProjectContentDir        | "" (ProjectDir + "Content/")    | KEL_PROJECT_CONTENT_DIR  |
 // | ProjectConfigDir         | "" (ProjectDir + "Config/")     | KEL_PROJECT_CONFIG_DIR   |
 // | ProjectPluginsDir        | "" (ProjectDir + "Plugins/")    | KEL_PROJECT_PLUGINS_DIR  |
-// | ServiceHost_EN_US        | "en-us.motion-service.example"  | KEL_SERVICE_HOST_EN_US   |
-// | ServiceHost_ZH_CN        | "zh-cn.motion-service.example"  | KEL_SERVICE_HOST_ZH_CN   |
 // | HttpDefaultTimeoutSeconds| 60                              | KEL_HTTP_TIMEOUT         |
 // | HttpStallSeconds         | 30                              | KEL_HTTP_STALL           |
 // | HttpMaxRedirects         | 5                               | KEL_HTTP_MAX_REDIRECTS   |
@@ -26,19 +24,6 @@
 // directory (FPlatformProcess::BaseDir), as the engine gives it; FPaths adds
 // a missing trailing "/" and derives an empty content, config or plug-ins
 // directory from ProjectDir. Environment values get a trailing "/" added.
-//
-// Service hosts: host names (optionally ":port") of the motion service's two
-// regions. The module reads them from the game configuration
-// (GConfig, [/Script/KelUtilsTools.KelServiceSettings] ServiceHost_EN_US /
-// ServiceHost_ZH_CN in the project's Config/DefaultGame.ini); these fields
-// are the host's layer on top of that (Misc/ConfigCacheIni.h). Order, lowest
-// first: the module's defaults, the ini file, the environment variables,
-// a program's assignment to the fields. A field at its built-in default
-// overrides nothing, so the ini shows through; a field the environment or a
-// program set to another value wins over the ini. The defaults lie under the
-// reserved ".example" domain, so a program nobody configured sends nothing
-// (no token, no secret) to a real host. Accepted from the environment:
-// letters, digits and . - _ : [ ] only.
 //
 // HTTP: HttpDefaultTimeoutSeconds is the whole-request limit of a request
 // that sets none, 0 meaning no limit; HttpStallSeconds ends a transfer that
@@ -64,9 +49,6 @@ struct HOST_API FHostSettings
 	FString ProjectContentDir;
 	FString ProjectConfigDir;
 	FString ProjectPluginsDir;
-
-	FString ServiceHost_EN_US = TEXT("en-us.motion-service.example");
-	FString ServiceHost_ZH_CN = TEXT("zh-cn.motion-service.example");
 
 	float HttpDefaultTimeoutSeconds = 60.0f;
 	float HttpStallSeconds = 30.0f;

@@ -6,7 +6,7 @@
 //  - every class as a global table named as the class, holding all its
 //    functions (static ones called as Class.Name(...), methods as
 //    obj:Name(...) or Class.Name(obj, ...)); a class with a script alias is
-//    also reachable under the alias (KelDM for the module's library);
+//    also reachable under the alias (meta ScriptName on the class);
 //  - every call returns its result first (when it has one), then every out
 //    and ref parameter in declaration order. Out parameters are not passed;
 //    ref parameters are passed and come back. Trailing parameters left out,
@@ -21,7 +21,7 @@
 //    returned by name (by number when no name has the value); every enum
 //    is also a global table of its names and numbers;
 //  - structs as userdata values: made by calling the struct's global table
-//    (FKelAPIConfig() default-constructed, FKelAPIConfig{Field = v} with
+//    (FMyStruct() default-constructed, FMyStruct{Field = v} with
 //    fields set), script-visible fields read and written by name, copied
 //    when passed into a call (the call's outputs are new values);
 //  - objects as userdata holding the object by a TStrongObjectPtr until

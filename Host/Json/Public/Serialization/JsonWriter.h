@@ -108,9 +108,6 @@ public:
 	TJsonWriter& operator=(const TJsonWriter&) = delete;
 	virtual ~TJsonWriter() = default;
 
-	int32 GetIndentLevel() const { return IndentLevel; }
-	bool CanWriteObjectStart() const { return CanWriteWithoutIdentifier(); }
-
 	void WriteObjectStart()
 	{
 		check(CanWriteWithoutIdentifier());
