@@ -3,6 +3,7 @@
 #include "CommandErrors.h"
 
 #include "CoreMinimal.h"
+#include "KelDM_ServiceSettings.h"
 #include "Misc/ConfigCacheIni.h"
 
 #include <cstdlib>
@@ -10,16 +11,14 @@
 
 namespace
 {
-constexpr const TCHAR* ServiceSection = TEXT("/Script/KelUtilsTools.KelServiceSettings");
-
 struct FHostVariable
 {
 	const char* Variable;
 	const TCHAR* Key;
 };
 constexpr FHostVariable HostVariables[] = {
-    {"KEL_SERVICE_HOST_EN_US", TEXT("ServiceHost_EN_US")},
-    {"KEL_SERVICE_HOST_ZH_CN", TEXT("ServiceHost_ZH_CN")},
+    {"KEL_SERVICE_HOST_EN_US", KelDM_Settings::ServiceHostEnUsKey},
+    {"KEL_SERVICE_HOST_ZH_CN", KelDM_Settings::ServiceHostZhCnKey},
 };
 
 bool IsHostName(const std::string& Value)
@@ -46,6 +45,6 @@ void ApplyServiceHostEnvironment()
 			                          "\": expected a host name (letters, digits and . - _ : [ ] only)");
 			continue;
 		}
-		GConfig->SetString(ServiceSection, Host.Key, *FString(Value.c_str()), GGameIni);
+		GConfig->SetString(KelDM_Settings::ServiceSection, Host.Key, *FString(Value.c_str()), GGameIni);
 	}
 }

@@ -5,6 +5,7 @@
 #include "Harness/HostSettings.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelDM_Documents.h"
+#include "KelDM_ServiceSettings.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Support/TestSupport.h"
 
@@ -41,8 +42,7 @@ std::vector<std::string> ExpectedFields(const std::string& HostEN, const std::st
 	        CN + "/v3.0/api/AnswerCollectMotion"};
 }
 
-// The module's section of the game configuration.
-constexpr const TCHAR* ServiceSection = TEXT("/Script/KelUtilsTools.KelServiceSettings");
+using KelDM_Settings::ServiceSection;
 
 // Points the project's Config directory at a fresh folder holding Ini as
 // DefaultGame.ini, for the fixture's life.
@@ -73,8 +73,8 @@ TEST_F(ApiConfigIniTest, DefaultsFollowTheConfigurationChangedBeforeConstruction
 {
 	UseGameIni("");
 	const FKelAPIConfig Before = KelDM_Documents::MakeDefaultAPIConfig();
-	GConfig->SetString(ServiceSection, TEXT("ServiceHost_EN_US"), TEXT("en.test:8443"), GGameIni);
-	GConfig->SetString(ServiceSection, TEXT("ServiceHost_ZH_CN"), TEXT("[::1]:9000"), GGameIni);
+	GConfig->SetString(ServiceSection, KelDM_Settings::ServiceHostEnUsKey, TEXT("en.test:8443"), GGameIni);
+	GConfig->SetString(ServiceSection, KelDM_Settings::ServiceHostZhCnKey, TEXT("[::1]:9000"), GGameIni);
 	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()), ExpectedFields("en.test:8443", "[::1]:9000"));
 	// A record made earlier keeps its values.
 	EXPECT_EQ(Fields(Before), ExpectedFields("en-us.motion-service.example", "zh-cn.motion-service.example"));
@@ -103,6 +103,6 @@ TEST_F(ApiConfigIniTest, AValueSetInTheConfigurationOverridesTheIni)
 	UseGameIni("[/Script/KelUtilsTools.KelServiceSettings]\n"
 	           "ServiceHost_EN_US=en.ini.test\n"
 	           "ServiceHost_ZH_CN=zh.ini.test\n");
-	GConfig->SetString(ServiceSection, TEXT("ServiceHost_ZH_CN"), TEXT("zh.override.test"), GGameIni);
+	GConfig->SetString(ServiceSection, KelDM_Settings::ServiceHostZhCnKey, TEXT("zh.override.test"), GGameIni);
 	EXPECT_EQ(Fields(KelDM_Documents::MakeDefaultAPIConfig()), ExpectedFields("en.ini.test", "zh.override.test"));
 }

@@ -14,8 +14,8 @@
 #include "KelDM_Log.h"
 #include "KelDM_TextLimits.h"
 
-#include "Documents/KelDM_ServiceSettings.h"
 #include "Json.h"
+#include "KelDM_ServiceSettings.h"
 #include "Misc/ConfigCacheIni.h"
 
 #include <cmath>
@@ -120,9 +120,9 @@ void WriteLimits(FDocumentWriter& Writer, bool bFixedHips)
 FKelAPIConfig::FKelAPIConfig()
 {
 	const FString HostEN =
-	    TEXT("https://") + ServiceHost(TEXT("ServiceHost_EN_US"), TEXT("en-us.motion-service.example"));
+	    TEXT("https://") + ServiceHost(KelDM_Settings::ServiceHostEnUsKey, TEXT("en-us.motion-service.example"));
 	const FString HostCN =
-	    TEXT("https://") + ServiceHost(TEXT("ServiceHost_ZH_CN"), TEXT("zh-cn.motion-service.example"));
+	    TEXT("https://") + ServiceHost(KelDM_Settings::ServiceHostZhCnKey, TEXT("zh-cn.motion-service.example"));
 	TokenAPI_EN_US = HostEN + TEXT("/users/getAppToken");
 	TokenAPI_ZH_CN = HostCN + TEXT("/users/getAppToken");
 	TextBroadcastMotionAPI_EN_US = HostEN + TEXT("/v3.0/api/textBroadcastMotion");

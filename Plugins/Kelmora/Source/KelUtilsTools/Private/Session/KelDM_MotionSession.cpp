@@ -1,10 +1,10 @@
 #include "KelDM_MotionSession.h"
 
-#include "Documents/KelDM_ServiceSettings.h"
 #include "HAL/PlatformTime.h"
 #include "Http/KelDM_AppToken.h"
 #include "Http/KelDM_Wire.h"
 #include "KelDM_MotionCache.h"
+#include "KelDM_ServiceSettings.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "UObject/StrongObjectPtr.h"
