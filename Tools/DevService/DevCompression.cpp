@@ -1,6 +1,7 @@
 #include "DevCompression.h"
 
 #include "AsciiCase.h"
+#include "HttpBlanks.h"
 
 #include <httplib.h>
 #include <zlib.h>
@@ -15,15 +16,6 @@ namespace
 {
 constexpr size_t ParallelCodingBytes = size_t(1) << 20;
 
-std::string_view Trim(std::string_view S)
-{
-	while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
-		S.remove_prefix(1);
-	while (!S.empty() && (S.back() == ' ' || S.back() == '\t'))
-		S.remove_suffix(1);
-	return S;
-}
-
 // Whether the comma-separated Accept-Encoding list offers Coding: named,
 // and not with a zero q value.
 bool Offers(std::string_view List, std::string_view Coding)
@@ -34,11 +26,11 @@ bool Offers(std::string_view List, std::string_view Coding)
 		std::string_view Item = List.substr(0, Comma);
 		List = Comma == std::string_view::npos ? std::string_view() : List.substr(Comma + 1);
 		const size_t Semicolon = Item.find(';');
-		if (!KelToolsText::EqualsIgnoringAsciiCase(Trim(Item.substr(0, Semicolon)), Coding))
+		if (!KelToolsText::EqualsIgnoringAsciiCase(KelToolsText::TrimHttpBlanks(Item.substr(0, Semicolon)), Coding))
 			continue;
 		if (Semicolon == std::string_view::npos)
 			return true;
-		const std::string_view Parameter = Trim(Item.substr(Semicolon + 1));
+		const std::string_view Parameter = KelToolsText::TrimHttpBlanks(Item.substr(Semicolon + 1));
 		if (Parameter.size() < 2 || std::tolower(uint8_t(Parameter[0])) != 'q' || Parameter[1] != '=')
 			return true;
 		return std::strtod(std::string(Parameter.substr(2)).c_str(), nullptr) > 0.0;
@@ -48,7 +40,7 @@ bool Offers(std::string_view List, std::string_view Coding)
 
 bool IsCompressibleType(std::string_view Type)
 {
-	Type = Trim(Type.substr(0, Type.find(';')));
+	Type = KelToolsText::TrimHttpBlanks(Type.substr(0, Type.find(';')));
 	auto Is = [&](std::string_view Name) { return KelToolsText::EqualsIgnoringAsciiCase(Type, Name); };
 	if (Type.size() >= 5 && KelToolsText::EqualsIgnoringAsciiCase(Type.substr(0, 5), "text/"))
 		return !Is("text/event-stream");

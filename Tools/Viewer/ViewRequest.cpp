@@ -1,6 +1,7 @@
 #include "ViewRequest.h"
 
 #include "AsciiCase.h"
+#include "HttpBlanks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,14 +12,6 @@ namespace KelViewer
 {
 namespace
 {
-std::string_view Trim(std::string_view S)
-{
-	while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
-		S.remove_prefix(1);
-	while (!S.empty() && (S.back() == ' ' || S.back() == '\t'))
-		S.remove_suffix(1);
-	return S;
-}
 
 const char* Reason(int Status)
 {
@@ -109,17 +102,17 @@ bool ReadNumber(std::string_view Text, size_t& Out)
 // range (the whole body); 1: satisfiable, in Offset and Length; -1: not.
 int ParseRange(std::string_view Value, size_t Size, size_t& Offset, size_t& Length)
 {
-	Value = Trim(Value);
+	Value = KelToolsText::TrimHttpBlanks(Value);
 	if (Value.substr(0, 6) != "bytes=")
 		return 0;
-	const std::string_view Spec = Trim(Value.substr(6));
+	const std::string_view Spec = KelToolsText::TrimHttpBlanks(Value.substr(6));
 	if (Spec.find(',') != std::string_view::npos)
 		return 0;
 	const size_t Dash = Spec.find('-');
 	if (Dash == std::string_view::npos)
 		return 0;
-	const std::string_view First = Trim(Spec.substr(0, Dash));
-	const std::string_view Last = Trim(Spec.substr(Dash + 1));
+	const std::string_view First = KelToolsText::TrimHttpBlanks(Spec.substr(0, Dash));
+	const std::string_view Last = KelToolsText::TrimHttpBlanks(Spec.substr(Dash + 1));
 	size_t A = 0, B = 0;
 	if (First.empty())
 	{
@@ -206,7 +199,7 @@ FViewAnswer Answer(const FViewSite& Site, int Port, std::string_view Head, const
 		    Header.substr(0, Colon).find_first_of(" \t") != std::string_view::npos)
 			return Plain(400, "bad request\n", true);
 		const std::string_view Name = Header.substr(0, Colon);
-		const std::string_view Value = Trim(Header.substr(Colon + 1));
+		const std::string_view Value = KelToolsText::TrimHttpBlanks(Header.substr(Colon + 1));
 		if (KelToolsText::EqualsIgnoringAsciiCase(Name, "Host"))
 		{
 			Host = Value;
