@@ -1,9 +1,12 @@
 #include "MotionGen.h"
 
+#include "KelMotionFrames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace KelMotionGen
 {
@@ -38,58 +41,12 @@ FIndent IndentOf(ESpelling S)
 
 constexpr double Pi = 3.14159265358979323846;
 
-const char* const AllBones[52] = {"Hips",
-                                  "LeftUpLeg",
-                                  "RightUpLeg",
-                                  "LeftLeg",
-                                  "RightLeg",
-                                  "LeftFoot",
-                                  "RightFoot",
-                                  "Spine",
-                                  "Spine1",
-                                  "Neck",
-                                  "Head",
-                                  "LeftShoulder",
-                                  "RightShoulder",
-                                  "LeftArm",
-                                  "RightArm",
-                                  "LeftForeArm",
-                                  "RightForeArm",
-                                  "LeftHand",
-                                  "RightHand",
-                                  "LeftToeBase",
-                                  "RightToeBase",
-                                  "Spine2",
-                                  "LeftHandThumb1",
-                                  "LeftHandThumb2",
-                                  "LeftHandThumb3",
-                                  "LeftHandIndex1",
-                                  "LeftHandIndex2",
-                                  "LeftHandIndex3",
-                                  "LeftHandMiddle1",
-                                  "LeftHandMiddle2",
-                                  "LeftHandMiddle3",
-                                  "LeftHandRing1",
-                                  "LeftHandRing2",
-                                  "LeftHandRing3",
-                                  "LeftHandPinky1",
-                                  "LeftHandPinky2",
-                                  "LeftHandPinky3",
-                                  "RightHandThumb1",
-                                  "RightHandThumb2",
-                                  "RightHandThumb3",
-                                  "RightHandIndex1",
-                                  "RightHandIndex2",
-                                  "RightHandIndex3",
-                                  "RightHandMiddle1",
-                                  "RightHandMiddle2",
-                                  "RightHandMiddle3",
-                                  "RightHandRing1",
-                                  "RightHandRing2",
-                                  "RightHandRing3",
-                                  "RightHandPinky1",
-                                  "RightHandPinky2",
-                                  "RightHandPinky3"};
+// The service's bone names, body bones first (the module's naming tables).
+const char* ServiceBone(int32_t B)
+{
+	return B < KelHumanNames::NumDmBody ? KelHumanNames::DmBody[B]
+	                                    : KelHumanNames::DmHands[B - KelHumanNames::NumDmBody];
+}
 
 // One writer per document: the random source and the text.
 class FWriter
@@ -347,7 +304,7 @@ void HipsAt(int32_t Frame, double (&P)[3])
 
 int32_t NumBones(const FOptions& O)
 {
-	return std::clamp(O.Bones, 0, 52);
+	return std::clamp(O.Bones, 0, KelHumanNames::NumServiceBones);
 }
 
 std::vector<FBoneMotion> MakeBones(FWriter& W)
@@ -461,7 +418,7 @@ std::string BodyFrame(FWriter& W, const std::vector<FBoneMotion>& Bones, int32_t
 			         double Q[4], Out[4];
 			         Bones[size_t(B)].At(Frame, Q);
 			         Quaternion(W, Q, Out);
-			         W.Member(bRotFirst, AllBones[B], [&] { NumberArray(W, Out, 4); });
+			         W.Member(bRotFirst, ServiceBone(B), [&] { NumberArray(W, Out, 4); });
 		         }
 		         W.Raw("}");
 	         });
@@ -494,7 +451,7 @@ std::string FaceFrame(FWriter& W, int32_t Frame)
 	bool bFirst = true;
 	W.Raw("{");
 	W.Member(bFirst, "frameIndex", [&] { FrameIndex(W, Frame); });
-	W.Member(bFirst, "bs", [&] { PercentArray(W, Frame, 52); });
+	W.Member(bFirst, "bs", [&] { PercentArray(W, Frame, KelMotion::FaceFrameValues); });
 	W.Raw("}");
 	return W.Out;
 }
@@ -562,13 +519,19 @@ bool SpellingOf(const std::string& Name, ESpelling& Out)
 
 const std::vector<std::string>& BoneNames()
 {
-	static const std::vector<std::string> Names(std::begin(AllBones), std::end(AllBones));
+	static const std::vector<std::string> Names = []
+	{
+		std::vector<std::string> All;
+		for (int32_t B = 0; B < KelHumanNames::NumServiceBones; ++B)
+			All.emplace_back(ServiceBone(B));
+		return All;
+	}();
 	return Names;
 }
 
 std::vector<std::string> BodyBoneNames()
 {
-	return std::vector<std::string>(AllBones, AllBones + 22);
+	return std::vector<std::string>(std::begin(KelHumanNames::DmBody), std::end(KelHumanNames::DmBody));
 }
 
 std::string BodyWhole(const FOptions& Options)
@@ -591,8 +554,8 @@ std::string BodyWhole(const FOptions& Options)
 			const int32_t Frames = W.Odd() ? W.Below(Options.Frames + 1) : Options.Frames;
 			bool bBoneFirst = true;
 			W.Raw("{");
-			W.Member(bBoneFirst, "name", [&] { W.String(AllBones[B]); });
-			W.Member(bBoneFirst, "path", [&] { W.String(std::string("Root/") + AllBones[B]); });
+			W.Member(bBoneFirst, "name", [&] { W.String(ServiceBone(B)); });
+			W.Member(bBoneFirst, "path", [&] { W.String(std::string("Root/") + ServiceBone(B)); });
 			W.Member(bBoneFirst, "rotas",
 			         [&]
 			         {
@@ -686,7 +649,7 @@ std::string BodyFrameArray(const FOptions& Options)
 std::string FaceWhole(const FOptions& Options)
 {
 	FWriter W(Options);
-	W.Out.reserve(size_t(Options.Frames) * 51 * 20 + 16);
+	W.Out.reserve(size_t(Options.Frames) * size_t(KelHumanNames::NumFaceCurves) * 20 + 16);
 	W.Raw("[");
 	bool bFirst = true;
 	for (int32_t F = 0; F < Options.Frames; ++F)
@@ -695,7 +658,7 @@ std::string FaceWhole(const FOptions& Options)
 		if (W.Odd() && W.Below(4) == 0)
 			W.Junk();
 		else
-			PercentArray(W, F, W.Odd() ? 60 : 51);
+			PercentArray(W, F, W.Odd() ? KelHumanNames::NumFaceCurves + 9 : KelHumanNames::NumFaceCurves);
 	}
 	W.Raw("]");
 	return W.Out;

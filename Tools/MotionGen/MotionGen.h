@@ -39,6 +39,8 @@
 // the parsers' neutral values and tie-breaks.
 #pragma once
 
+#include "KelHuman_Skeleton.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,8 +70,8 @@ struct FOptions
 	uint64_t Seed = 1;
 	// Frames of the motion (30 per second).
 	int32_t Frames = 1800;
-	// Body bones: the first Bones names of BoneNames() (at most 52).
-	int32_t Bones = 52;
+	// Body bones: the first Bones names of BoneNames() (at most all of them).
+	int32_t Bones = KelHumanNames::NumServiceBones;
 	// Significant digits of printed numbers, chosen per number in [Min, Max].
 	int32_t MinDigits = 9;
 	int32_t MaxDigits = 17;
@@ -80,9 +82,10 @@ struct FOptions
 	ESpelling Spelling = ESpelling::Generator;
 };
 
-// The 52 service bone names: the 22 body bones, then the 30 finger joints.
+// The service bone names: the body bones, then the finger joints
+// (KelHuman_Skeleton.h's dmBody, then dmHands).
 const std::vector<std::string>& BoneNames();
-// The 22 body bone names (what callers pass as the bones to read).
+// The body bone names (dmBody: what callers pass as the bones to read).
 std::vector<std::string> BodyBoneNames();
 
 std::string BodyWhole(const FOptions& Options);

@@ -60,8 +60,8 @@
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
 #include "KelDM_TextLimits.h"
+#include "KelMotionFrames.h"
 #include "KelUtilsTools.h"
-#include "Math/Quat.h"
 
 #include <cstddef>
 #include <memory>
@@ -190,30 +190,7 @@ KELUTILSTOOLS_API bool TryParseJsonToFaceControlRigData(const FKelMotionText& Te
 // change nothing because the text is empty or does not parse; a frame that
 // parses but has no usable "frameIndex" reads true and applies as nothing.
 
-// One body frame document as read, for the bone list it was read with (the
-// streams read into the same type and keep rotations in their lookup).
-struct FKelBodyV2Frame
-{
-	bool bHasIndex = false;
-	uint64 Index = 0;
-	bool bHasPos = false;
-	double Pos[3] = {0.0, 0.0, 0.0};
-	// The bone list, and per entry whether the frame holds a rotation for
-	// it (1) and which (converted and normalised).
-	TArray<FString> Bones;
-	TArray<uint8> HasRotation;
-	TArray<FQuat4d> Rotations;
-};
-
-// One face frame document as read: its index and its first 52 "bs" values.
-struct FKelFaceV2Frame
-{
-	bool bHasIndex = false;
-	uint64 Index = 0;
-	int32 NumValues = 0;
-	double Values[52] = {};
-};
-
+// The frame records are in KelMotionFrames.h.
 KELUTILSTOOLS_API bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
                                            FKelBodyV2Frame& Frame, FString& Error,
                                            FKelMotionParser& Parser = FKelMotionParser::ForThisThread());

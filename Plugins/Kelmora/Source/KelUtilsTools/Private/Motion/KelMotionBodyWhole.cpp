@@ -117,15 +117,6 @@ inline const char* PlainStringEnd(const char* P, const char* End)
 	return P < End && *P == '"' ? P + 1 : nullptr;
 }
 
-// The common spelling of a bone, read straight from the text at P: an
-// object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
-// other members with plain strings, in any order and number, blanks
-// allowed between tokens. Such text is well-formed and plain ASCII, so the
-// parser's checks
-// have nothing to add. True when the text is exactly that, ending before
-// Limit (reads stay below Limit + 128); the bone is then added to R as the
-// general path adds it and BoneEnd is past its closing brace. False adds
-// nothing and leaves the bone to the parser.
 // A bone read straight from the text.
 struct FCompactBone
 {
@@ -173,6 +164,14 @@ bool ReadCompactBoneMember(std::string_view Key, const char*& P, const char* Lim
 	return ValueEnd != nullptr;
 }
 
+// The common spelling of a bone, read straight from the text at P: an
+// object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
+// other members with plain strings, in any order and number, blanks
+// allowed between tokens. Such text is well-formed and plain ASCII, so the
+// parser's checks have nothing to add. True when the text is exactly that,
+// ending before Limit (reads stay below Limit + 128); the bone is then
+// added to R as the general path adds it and BoneEnd is past its closing
+// brace. False adds nothing and leaves the bone to the parser.
 bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& ReserveHint, const char*& BoneEnd)
 {
 	if (P >= Limit || *P++ != '{')
@@ -592,14 +591,13 @@ int32 ReadBodyWholeInPieces(FParserState& S, const FPaddedText& Text, FKelBodyDa
 // The UTF-8 entry: a large document is read in pieces straight from the
 // caller's bytes; only when that path declines is the whole text copied.
 // Both answer whether the text parsed (the outputs are written only then).
-bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData& bodyData, float* totalTime,
-                   bool bInitPos)
+bool BodyWholeUtf8(FParserState& S, const FPieceSettings& Settings, std::string_view Utf8, FKelBodyData& bodyData,
+                   float* totalTime, bool bInitPos)
 {
 	std::string_view Text = Utf8;
 	if (Text.rfind("\xEF\xBB\xBF", 0) == 0)
 		Text.remove_prefix(3);
-	FParserState& S = Parser.State();
-	if (Text.size() >= Parser.PieceThreshold)
+	if (Text.size() >= Settings.PieceThreshold)
 	{
 		FKelBodyData R;
 		if (ReadBodyWholeInPieces(S, FPaddedText{Text.data(), Text.size(), Text.size()}, R, bInitPos) == 1)
@@ -617,14 +615,13 @@ bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData
 // The engine text entry: a large document is read in pieces from a window
 // of its UTF-8 that moves through it, so that no whole UTF-8 copy is made;
 // only when that path declines is the whole text transcoded.
-bool BodyWholeUtf16(FKelMotionParser& Parser, const FString& Utf16, FKelBodyData& bodyData, float* totalTime,
-                    bool bInitPos)
+bool BodyWholeUtf16(FParserState& S, const FPieceSettings& Settings, const FString& Utf16, FKelBodyData& bodyData,
+                    float* totalTime, bool bInitPos)
 {
-	FParserState& S = Parser.State();
-	if (size_t(Utf16.Len()) >= Parser.PieceThreshold)
+	if (size_t(Utf16.Len()) >= Settings.PieceThreshold)
 	{
 		FKelBodyData R;
-		FUtf16Window Window(S.Text, Utf16, Parser.WindowUnits);
+		FUtf16Window Window(S.Text, Utf16, Settings.WindowUnits);
 		if (FPieceReader(S, Window.Text(), R, bInitPos, &Window).Read())
 			return Deliver(R, bodyData, totalTime);
 	}
