@@ -142,8 +142,28 @@ public:
 	void String(const std::string& S)
 	{
 		Out += '"';
-		Out += S;
+		if (Options.Spelling == ESpelling::NonAscii && !S.empty() && uint8_t(S[0]) < 0x80 && S[0] != '\\')
+		{
+			// The first character as a \u escape of itself.
+			char Escape[8];
+			std::snprintf(Escape, sizeof(Escape), "\\u%04x", unsigned(uint8_t(S[0])));
+			Out += Escape;
+			Out.append(S, 1, std::string::npos);
+		}
+		else
+			Out += S;
 		Out += '"';
+	}
+	// A path value: in the non-ASCII spelling with raw UTF-8 (two, three
+	// and four bytes) and escapes of non-ASCII characters, a surrogate pair
+	// among them.
+	std::string Path(const std::string& Name) const
+	{
+		if (Options.Spelling != ESpelling::NonAscii)
+			return "Root/" + Name;
+		return "Root/" + Name +
+		       " H\xC3\xBC"
+		       "fte \xE9\xAA\xA8 \xF0\x9F\xA6\xB4 \\u00e9\\u9aa8\\ud83e\\uddb4";
 	}
 	// Name in random letter case.
 	std::string Variant(const std::string& Name)
@@ -501,14 +521,17 @@ const char* SpellingName(ESpelling Spelling)
 		return "blanks-2";
 	case ESpelling::Blanks4Crlf:
 		return "blanks-4-crlf";
+	case ESpelling::NonAscii:
+		return "non-ascii";
 	}
 	return "?";
 }
 
 bool SpellingOf(const std::string& Name, ESpelling& Out)
 {
-	for (ESpelling S : {ESpelling::Generator, ESpelling::Indented, ESpelling::IndentedCrlf, ESpelling::Exponent,
-	                    ESpelling::FewDigits, ESpelling::Reordered, ESpelling::Blanks2, ESpelling::Blanks4Crlf})
+	for (ESpelling S :
+	     {ESpelling::Generator, ESpelling::Indented, ESpelling::IndentedCrlf, ESpelling::Exponent, ESpelling::FewDigits,
+	      ESpelling::Reordered, ESpelling::Blanks2, ESpelling::Blanks4Crlf, ESpelling::NonAscii})
 		if (Name == SpellingName(S))
 		{
 			Out = S;
@@ -555,7 +578,7 @@ std::string BodyWhole(const FOptions& Options)
 			bool bBoneFirst = true;
 			W.Raw("{");
 			W.Member(bBoneFirst, "name", [&] { W.String(ServiceBone(B)); });
-			W.Member(bBoneFirst, "path", [&] { W.String(std::string("Root/") + ServiceBone(B)); });
+			W.Member(bBoneFirst, "path", [&] { W.String(W.Path(ServiceBone(B))); });
 			W.Member(bBoneFirst, "rotas",
 			         [&]
 			         {
@@ -590,7 +613,7 @@ std::string BodyWhole(const FOptions& Options)
 		bool bHipsFirst = true;
 		W.Raw("{");
 		W.Member(bHipsFirst, "name", [&] { W.String("Hips"); });
-		W.Member(bHipsFirst, "path", [&] { W.String("Root/Hips"); });
+		W.Member(bHipsFirst, "path", [&] { W.String(W.Path("Hips")); });
 		W.Member(bHipsFirst, "pos",
 		         [&]
 		         {

@@ -29,7 +29,12 @@
 //    100.0);
 //  - Reordered: compact, the members of every object in reverse order;
 //  - Blanks2 / Blanks4Crlf: as Indented, with two blanks per level and LF,
-//    or four blanks per level and CR LF, as many serializers indent.
+//    or four blanks per level and CR LF, as many serializers indent;
+//  - NonAscii: compact, every key and string value with its first
+//    character written as a \u escape ("\u006eame"), and each path with
+//    raw UTF-8 characters of two, three and four bytes and \u escapes of
+//    non-ASCII characters (a surrogate pair among them). Documents without
+//    strings (the whole face form) are the compact ones.
 //
 // With Irregularity above 0 the documents stay well-formed JSON but break
 // the expected shape at random places with that probability each: members
@@ -56,11 +61,12 @@ enum class ESpelling
 	FewDigits,
 	Reordered,
 	Blanks2,
-	Blanks4Crlf
+	Blanks4Crlf,
+	NonAscii
 };
 
 // The spellings' names ("generator", "indented", "crlf", "exponent",
-// "few-digits", "reordered", "blanks-2", "blanks-4-crlf"), and the spelling
+// "few-digits", "reordered", "blanks-2", "blanks-4-crlf", "non-ascii"), and the spelling
 // of a name (false when it names none).
 const char* SpellingName(ESpelling Spelling);
 bool SpellingOf(const std::string& Name, ESpelling& Out);

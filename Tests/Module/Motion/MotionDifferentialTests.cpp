@@ -111,15 +111,15 @@ TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 }
 
 // The same motions in every spelling the generator has (indented with LF
-// and CR LF, exponent notation, few digits, members reversed), whole and in
-// pieces: the straight-from-text readers take blanks and any member order
-// and must still read exactly what the reference reads.
+// and CR LF, exponent notation, few digits, members reversed, escapes and
+// raw non-ASCII text in keys and strings), whole and in pieces: the straight-from-text readers take blanks and any
+// member order and must still read exactly what the reference reads.
 TEST_F(MotionDifferential, EverySpellingGivesTheSameRecords)
 {
 	const KelMotionGen::ESpelling Spellings[] = {
-	    KelMotionGen::ESpelling::Generator, KelMotionGen::ESpelling::Indented,   KelMotionGen::ESpelling::IndentedCrlf,
-	    KelMotionGen::ESpelling::Exponent,  KelMotionGen::ESpelling::FewDigits,  KelMotionGen::ESpelling::Reordered,
-	    KelMotionGen::ESpelling::Blanks2,   KelMotionGen::ESpelling::Blanks4Crlf};
+	    KelMotionGen::ESpelling::Generator, KelMotionGen::ESpelling::Indented,    KelMotionGen::ESpelling::IndentedCrlf,
+	    KelMotionGen::ESpelling::Exponent,  KelMotionGen::ESpelling::FewDigits,   KelMotionGen::ESpelling::Reordered,
+	    KelMotionGen::ESpelling::Blanks2,   KelMotionGen::ESpelling::Blanks4Crlf, KelMotionGen::ESpelling::NonAscii};
 	for (const KelMotionGen::ESpelling Spelling : Spellings)
 		for (uint64 Seed = 1; Seed <= 6; ++Seed)
 		{
