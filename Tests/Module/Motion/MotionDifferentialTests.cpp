@@ -178,7 +178,21 @@ void ExpectPiecesAgree()
 	    "{\"curves\":[{\"name\":\"a\",\"size\":3,\"rotas\":[{\"x\":1}]}]}",
 	    "{\"curves\":[{\"name\":7,\"rotas\":[{\"x\":1}]}]}", "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}]},]}",
 	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}]}{}]}",
-	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}}]}"};
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}}]}",
+	    // Escapes and raw UTF-8 in keys and strings, well-formed or not.
+	    "{\"\\u0063urves\":[{\"\\u006eame\":\"\\u00e9\\ud83d\\ude00\\\"\\\\\\/"
+	    "\\b\\f\\n\\r\\t\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\ud83d\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\ude00\\ud83d\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\ud83d\\u0041\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\u00G0\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\u0000\",\"path\":\"\\x\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xC0\xAF\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xED\xA0\x80\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xF4\x90\x80\x80\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xE9\xAA\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"a\tb\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"path\":\"\xE9\xAA\xA8\xF0\x9F\xA6\xB4\xC3\xBC\",\"rotas\":[{\"x\":1}]}]}"};
 	for (const char* Text : Texts)
 	{
 		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, {})) << Text;

@@ -2,6 +2,7 @@
 
 #include "Motion/KelMotionParserState.h"
 #include "Motion/KelMotionScan.h"
+#include "Motion/KelMotionStrings.h"
 #include "Motion/KelMotionValues.h"
 
 #include <cstring>
@@ -98,40 +99,23 @@ bool ReadCompactRotas(const char* P, TArray<FQuat4d>& Rotations, FKelQuatCurve& 
 	return true;
 }
 
-// A byte that stands for itself inside a string: printable ASCII other
-// than the quote and the backslash.
-inline bool IsPlainStringByte(char C)
-{
-	return uint8(C) >= 0x20 && uint8(C) <= 0x7E && C != '"' && C != '\\';
-}
-
-// Past the closing quote of the plain string that starts at P (a quote),
-// or null when it is not one before End.
-inline const char* PlainStringEnd(const char* P, const char* End)
-{
-	if (P >= End || *P != '"')
-		return nullptr;
-	for (++P; P < End && IsPlainStringByte(*P); ++P)
-	{
-	}
-	return P < End && *P == '"' ? P + 1 : nullptr;
-}
-
 // A bone read straight from the text.
 struct FCompactBone
 {
 	FString Name;
+	// Keys and string values with escapes, decoded.
+	std::string KeyScratch, Scratch;
 	TArray<FQuat4d> Rotations;
 	FKelQuatCurve Curve;
 };
 
-// "key" : at P, a plain string; P ends at the value.
-bool ReadCompactKey(const char*& P, const char* Limit, std::string_view& Key)
+// "key" : at P, a string (decoded into Scratch when it has escapes); P
+// ends at the value.
+bool ReadCompactKey(const char*& P, const char* Limit, std::string& Scratch, std::string_view& Key)
 {
-	const char* KeyEnd = PlainStringEnd(P, Limit);
-	if (!KeyEnd)
+	const char* KeyEnd = P;
+	if (ReadStringToken(KeyEnd, Limit, Scratch, Key) != EStringToken::Read)
 		return false;
-	Key = std::string_view(P + 1, size_t(KeyEnd - P - 2));
 	KeyEnd = SkipSpace(KeyEnd, Limit);
 	if (KeyEnd >= Limit || *KeyEnd != ':')
 		return false;
@@ -139,18 +123,17 @@ bool ReadCompactKey(const char*& P, const char* Limit, std::string_view& Key)
 	return true;
 }
 
-// The value of member Key at P: the name, the rotations, or a plain string
+// The value of member Key at P: the name, the rotations, or a string
 // passed over.
 bool ReadCompactBoneMember(std::string_view Key, const char*& P, const char* Limit, FCompactBone& Bone,
                            int32& ReserveHint)
 {
 	if (KeyIs(Key, "name"))
 	{
-		const char* const NameEnd = PlainStringEnd(P, Limit);
-		if (!NameEnd)
+		std::string_view Name;
+		if (ReadStringToken(P, Limit, Bone.Scratch, Name) != EStringToken::Read)
 			return false;
-		Bone.Name = FString(int32(NameEnd - P - 2), reinterpret_cast<const UTF8CHAR*>(P + 1));
-		P = NameEnd;
+		Bone.Name = FString(int32(Name.size()), reinterpret_cast<const UTF8CHAR*>(Name.data()));
 		return true;
 	}
 	if (KeyIs(Key, "rotas"))
@@ -159,9 +142,8 @@ bool ReadCompactBoneMember(std::string_view Key, const char*& P, const char* Lim
 		Bone.Curve.Keys.Reset();
 		return ReadCompactRotas(P, Bone.Rotations, Bone.Curve, ReserveHint, &P, Limit);
 	}
-	const char* const ValueEnd = PlainStringEnd(P, Limit);
-	P = ValueEnd ? ValueEnd : P;
-	return ValueEnd != nullptr;
+	std::string_view Value;
+	return ReadStringToken(P, Limit, Bone.Scratch, Value) == EStringToken::Read;
 }
 
 // The common spelling of a bone, read straight from the text at P: an
@@ -182,7 +164,8 @@ bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& R
 		for (;;)
 		{
 			std::string_view Key;
-			if (!ReadCompactKey(P, Limit, Key) || !ReadCompactBoneMember(Key, P, Limit, Bone, ReserveHint))
+			if (!ReadCompactKey(P, Limit, Bone.KeyScratch, Key) ||
+			    !ReadCompactBoneMember(Key, P, Limit, Bone, ReserveHint))
 				return false;
 			P = SkipSpace(P, Limit);
 			if (P >= Limit)
@@ -462,22 +445,16 @@ private:
 
 	bool OnlyBlanksFollow(const char* P) { return !NextToken(P); }
 
-	// "key" : with a key of plain ASCII; P ends at the value.
+	// "key" : (escapes decoded into Key); P ends at the value.
 	EStep ReadRootKey(const char*& P, std::string& Key) const
 	{
-		if (*P != '"')
-			return EStep::Failed;
-		const char* const KeyBegin = ++P;
-		while (P < End && *P != '"')
-		{
-			if (*P == '\\' || uint8(*P) < 0x20 || uint8(*P) > 0x7E)
-				return EStep::Failed;
-			++P;
-		}
-		if (P >= End)
-			return Short();
-		Key.assign(KeyBegin, P);
-		P = SkipBlanks(P + 1, End);
+		std::string Scratch;
+		std::string_view View;
+		const EStringToken Read = ReadStringToken(P, End, Scratch, View);
+		if (Read != EStringToken::Read)
+			return Read == EStringToken::Short ? Short() : EStep::Failed;
+		Key.assign(View);
+		P = SkipBlanks(P, End);
 		if (P >= End)
 			return Short();
 		if (*P != ':')
