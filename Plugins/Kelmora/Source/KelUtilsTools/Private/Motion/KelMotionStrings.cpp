@@ -38,31 +38,6 @@ inline const char* SkipPlain(const char* P, const char* End)
 	return P;
 }
 
-inline int32 HexValue(char C)
-{
-	if (C >= '0' && C <= '9')
-		return C - '0';
-	if (C >= 'a' && C <= 'f')
-		return C - 'a' + 10;
-	if (C >= 'A' && C <= 'F')
-		return C - 'A' + 10;
-	return -1;
-}
-
-// The four hex digits at P as a code unit, or -1.
-inline int32 HexUnit(const char* P)
-{
-	int32 Unit = 0;
-	for (int32 I = 0; I < 4; ++I)
-	{
-		const int32 Digit = HexValue(P[I]);
-		if (Digit < 0)
-			return -1;
-		Unit = Unit * 16 + Digit;
-	}
-	return Unit;
-}
-
 void AppendUtf8(std::string& Out, uint32 C)
 {
 	if (C < 0x80)
@@ -140,7 +115,7 @@ bool DecodeEscape(const char*& P, const char* End, std::string& Out)
 	}
 	if (C != 'u' || End - P < 6)
 		return false;
-	const int32 Unit = HexUnit(P + 2);
+	const int32 Unit = HexUnitAt(P + 2);
 	if (Unit < 0 || (Unit >= 0xDC00 && Unit <= 0xDFFF))
 		return false;
 	if (Unit < 0xD800 || Unit > 0xDBFF)
@@ -151,7 +126,7 @@ bool DecodeEscape(const char*& P, const char* End, std::string& Out)
 	}
 	if (End - P < 12 || P[6] != '\\' || P[7] != 'u')
 		return false;
-	const int32 Low = HexUnit(P + 8);
+	const int32 Low = HexUnitAt(P + 8);
 	if (Low < 0xDC00 || Low > 0xDFFF)
 		return false;
 	AppendUtf8(Out, 0x10000 + ((uint32(Unit) - 0xD800) << 10) + (uint32(Low) - 0xDC00));

@@ -13,6 +13,24 @@
 
 namespace KelMotion::Detail
 {
+// The four hex digits at P (either case) as a code unit, or -1.
+inline int32 HexUnitAt(const char* P)
+{
+	int32 Unit = 0;
+	for (int32 I = 0; I < 4; ++I)
+	{
+		const char C = P[I];
+		const int32 Digit = C >= '0' && C <= '9'   ? C - '0'
+		                    : C >= 'a' && C <= 'f' ? C - 'a' + 10
+		                    : C >= 'A' && C <= 'F' ? C - 'A' + 10
+		                                           : -1;
+		if (Digit < 0)
+			return -1;
+		Unit = Unit * 16 + Digit;
+	}
+	return Unit;
+}
+
 // How ReadStringToken ended.
 enum class EStringToken : uint8
 {

@@ -11,6 +11,7 @@
 #include "KelDM_CoordinateTools.h"
 #include "Math/Quat.h"
 #include "Math/Vector.h"
+#include "Motion/KelMotionStrings.h"
 #include "Motion/KelMotionWalk.h"
 
 #include <cmath>
@@ -96,18 +97,30 @@ inline int32 LetterSlot(char Letter)
 	return C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
 }
 
-// One member of a compact letter object at P: "<letter>" : <number>, blanks
-// allowed between its tokens. Its slot and value go to Slot and V; the
+// One member of a compact letter object at P: "<letter>" : <number> (the
+// letter itself or a \u escape of it), blanks allowed between its tokens. Its slot and value go to Slot and V; the
 // answer is the first byte after the blanks that follow it, or nullptr when
 // the member is not that spelling.
 FORCEINLINE const char* ReadCompactLetterMember(const char* P, const char* Limit, int32& Slot, double& V)
 {
-	if ((Limit && P >= Limit) || P[0] != '"' || P[2] != '"')
+	if ((Limit && P >= Limit) || P[0] != '"')
 		return nullptr;
-	Slot = LetterSlot(P[1]);
+	if (P[2] == '"')
+	{
+		Slot = LetterSlot(P[1]);
+		P += 3;
+	}
+	else if (P[1] == '\\' && P[2] == 'u' && P[7] == '"')
+	{
+		// The letter as an escape of itself ("\u0078").
+		const int32 Unit = HexUnitAt(P + 3);
+		Slot = Unit > 0 && Unit < 0x80 ? LetterSlot(char(Unit)) : -1;
+		P += 8;
+	}
+	else
+		return nullptr;
 	if (Slot < 0)
 		return nullptr;
-	P += 3;
 	if (*P != ':')
 	{
 		P = SkipSpace(P, Limit);
