@@ -142,7 +142,7 @@ EFrames ReadCompactFrames(const char*& P, const char* End, const char* Limit, FF
 {
 	for (;;)
 	{
-		P = SkipSpace(P, End);
+		P = SkipShortSpace(P, End);
 		if (P >= End)
 			return EFrames::Stopped;
 		if (At != EAt::Frame && *P == ']')

@@ -11,6 +11,7 @@
 #include "KelDM_CoordinateTools.h"
 #include "Math/Quat.h"
 #include "Math/Vector.h"
+#include "Motion/KelMotionScan.h"
 #include "Motion/KelMotionStrings.h"
 #include "Motion/KelMotionWalk.h"
 
@@ -77,16 +78,16 @@ inline bool IsBlankByte(char C)
 }
 
 // Past the blanks at P, stopping at Limit when one is given (else at the
-// padding's zero bytes).
-inline const char* SkipSpace(const char* P, const char* Limit)
+// padding's zero bytes): SkipSpace in letter objects, which sit deep in
+// whole-body documents (long indent runs), SkipShortSpace between the
+// numbers of arrays (short runs; see KelMotionScan.h).
+FORCEINLINE const char* SkipSpace(const char* P, const char* Limit)
 {
-	if (Limit)
-		while (P < Limit && IsBlankByte(*P))
-			++P;
-	else
-		while (IsBlankByte(*P))
-			++P;
-	return P;
+	return SkipBlankRun(P, Limit);
+}
+FORCEINLINE const char* SkipShortSpace(const char* P, const char* Limit)
+{
+	return SkipBlankBytes(P, Limit);
 }
 
 // The slot of a letter member's name: x, y, z, w (either case) give 0 to 3,
@@ -205,7 +206,7 @@ inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int3
 	int32 All = 0;
 	if (*P++ != '[')
 		return false;
-	P = SkipSpace(P, Limit);
+	P = SkipShortSpace(P, Limit);
 	if (*P != ']')
 		for (;;)
 		{
@@ -218,14 +219,14 @@ inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int3
 			if (Num < MaxValues)
 				Out[Num++] = V;
 			if (*P == ',')
-				P = SkipSpace(P + 1, Limit);
+				P = SkipShortSpace(P + 1, Limit);
 			else if (*P == ']')
 				break;
 			else
 			{
-				P = SkipSpace(P, Limit);
+				P = SkipShortSpace(P, Limit);
 				if (*P == ',')
-					P = SkipSpace(P + 1, Limit);
+					P = SkipShortSpace(P + 1, Limit);
 				else if (*P == ']')
 					break;
 				else
