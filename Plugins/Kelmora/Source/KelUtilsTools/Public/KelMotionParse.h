@@ -39,10 +39,11 @@
 //       that is not finite is 0.
 //
 // Speed and memory. Documents in the usual spellings (compact or indented
-// with blanks and line breaks, members in any order, numbers of at most 19
-// significant digits in plain or exponent notation) are read straight from
-// the text; anything else through simdjson On-Demand. Keys in ascending
-// time take the curves' constant-time append; record arrays are reserved
+// with blanks and line breaks, members in any order, keys and strings with
+// escapes or raw non-ASCII text, numbers of at most 19 significant digits
+// in plain or exponent notation) are read straight from the text; anything
+// else through simdjson On-Demand. Keys in ascending time take the curves'
+// constant-time append; record arrays are reserved
 // from the document's sizes. The buffers live in a parser object
 // (FKelMotionParser: the caller's, or the calling thread's default one) and
 // grow to the largest piece and text seen. Whole-body documents of at least
