@@ -192,6 +192,8 @@ void ExpectPiecesAgree()
 	    "{\"curves\":[{\"name\":\"\xF4\x90\x80\x80\",\"rotas\":[{\"x\":1}]}]}",
 	    "{\"curves\":[{\"name\":\"\xE9\xAA\",\"rotas\":[{\"x\":1}]}]}",
 	    "{\"curves\":[{\"name\":\"a\tb\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"a\x7F"
+	    "b\",\"path\":\"\x7F\",\"rotas\":[{\"x\":1}]}]}",
 	    "{\"curves\":[{\"path\":\"\xE9\xAA\xA8\xF0\x9F\xA6\xB4\xC3\xBC\",\"rotas\":[{\"x\":1}]}]}"};
 	for (const char* Text : Texts)
 	{

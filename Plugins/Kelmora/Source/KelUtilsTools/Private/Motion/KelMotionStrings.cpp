@@ -172,6 +172,12 @@ EStringToken ReadStringToken(const char*& P, const char* End, std::string& Scrat
 		}
 		else if (uint8(C) < 0x20)
 			return EStringToken::Declined;
+		else
+		{
+			// DEL (0x7F), which stands for itself but not in the block test.
+			Scratch += C;
+			++Q;
+		}
 		const char* const Run = SkipPlain(Q, End);
 		Scratch.append(Q, Run);
 		Q = Run;
