@@ -38,8 +38,8 @@ FORCEINLINE const char* SkipBlankBytes(const char* P, const char* End)
 
 // The same for text with long runs (a line break and a deep indent, with
 // blanks of two or four per level): no blank and one (compact text, a
-// blank after a colon) are answered from the first two bytes, a longer
-// run goes on 16 bytes at a time. Reads only [P, End), or with End null
+// blank after a colon) are answered from the first two bytes, an indent of
+// tabs goes on byte by byte, and an indent of blanks 16 bytes at a time. Reads only [P, End), or with End null
 // 16 bytes past the text at most.
 FORCEINLINE const char* SkipBlankRun(const char* P, const char* End)
 {
@@ -48,6 +48,10 @@ FORCEINLINE const char* SkipBlankRun(const char* P, const char* End)
 	++P;
 	if ((End && P >= End) || !IsBlank(*P))
 		return P;
+	// An indent of tabs (one byte per level) is short: byte by byte.
+	const char Indent = *P == '\n' && (!End || End - P >= 2) ? P[1] : *P;
+	if (Indent == '\t')
+		return SkipBlankBytes(P, End);
 #if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 	while (!End || End - P >= 16)
 	{
