@@ -191,9 +191,9 @@ struct FSpelled
 };
 
 constexpr KelMotionGen::ESpelling Spellings[] = {
-    KelMotionGen::ESpelling::Indented,   KelMotionGen::ESpelling::IndentedCrlf, KelMotionGen::ESpelling::Exponent,
-    KelMotionGen::ESpelling::FewDigits,  KelMotionGen::ESpelling::Reordered,    KelMotionGen::ESpelling::Blanks2,
-    KelMotionGen::ESpelling::Blanks4Crlf};
+    KelMotionGen::ESpelling::Indented,    KelMotionGen::ESpelling::IndentedCrlf, KelMotionGen::ESpelling::Exponent,
+    KelMotionGen::ESpelling::FewDigits,   KelMotionGen::ESpelling::Reordered,    KelMotionGen::ESpelling::Blanks2,
+    KelMotionGen::ESpelling::Blanks4Crlf, KelMotionGen::ESpelling::NonAscii};
 constexpr int32_t NumSpellings = int32_t(std::size(Spellings));
 
 // [0][spelling]: body whole, [1][spelling]: face whole.

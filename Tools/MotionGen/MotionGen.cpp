@@ -1,9 +1,12 @@
 #include "MotionGen.h"
 
+#include "KelMotionFrames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace KelMotionGen
 {
@@ -38,58 +41,12 @@ FIndent IndentOf(ESpelling S)
 
 constexpr double Pi = 3.14159265358979323846;
 
-const char* const AllBones[52] = {"Hips",
-                                  "LeftUpLeg",
-                                  "RightUpLeg",
-                                  "LeftLeg",
-                                  "RightLeg",
-                                  "LeftFoot",
-                                  "RightFoot",
-                                  "Spine",
-                                  "Spine1",
-                                  "Neck",
-                                  "Head",
-                                  "LeftShoulder",
-                                  "RightShoulder",
-                                  "LeftArm",
-                                  "RightArm",
-                                  "LeftForeArm",
-                                  "RightForeArm",
-                                  "LeftHand",
-                                  "RightHand",
-                                  "LeftToeBase",
-                                  "RightToeBase",
-                                  "Spine2",
-                                  "LeftHandThumb1",
-                                  "LeftHandThumb2",
-                                  "LeftHandThumb3",
-                                  "LeftHandIndex1",
-                                  "LeftHandIndex2",
-                                  "LeftHandIndex3",
-                                  "LeftHandMiddle1",
-                                  "LeftHandMiddle2",
-                                  "LeftHandMiddle3",
-                                  "LeftHandRing1",
-                                  "LeftHandRing2",
-                                  "LeftHandRing3",
-                                  "LeftHandPinky1",
-                                  "LeftHandPinky2",
-                                  "LeftHandPinky3",
-                                  "RightHandThumb1",
-                                  "RightHandThumb2",
-                                  "RightHandThumb3",
-                                  "RightHandIndex1",
-                                  "RightHandIndex2",
-                                  "RightHandIndex3",
-                                  "RightHandMiddle1",
-                                  "RightHandMiddle2",
-                                  "RightHandMiddle3",
-                                  "RightHandRing1",
-                                  "RightHandRing2",
-                                  "RightHandRing3",
-                                  "RightHandPinky1",
-                                  "RightHandPinky2",
-                                  "RightHandPinky3"};
+// The service's bone names, body bones first (the module's naming tables).
+const char* ServiceBone(int32_t B)
+{
+	return B < KelHumanNames::NumDmBody ? KelHumanNames::DmBody[B]
+	                                    : KelHumanNames::DmHands[B - KelHumanNames::NumDmBody];
+}
 
 // One writer per document: the random source and the text.
 class FWriter
@@ -185,8 +142,28 @@ public:
 	void String(const std::string& S)
 	{
 		Out += '"';
-		Out += S;
+		if (Options.Spelling == ESpelling::NonAscii && !S.empty() && uint8_t(S[0]) < 0x80 && S[0] != '\\')
+		{
+			// The first character as a \u escape of itself.
+			char Escape[8];
+			std::snprintf(Escape, sizeof(Escape), "\\u%04x", unsigned(uint8_t(S[0])));
+			Out += Escape;
+			Out.append(S, 1, std::string::npos);
+		}
+		else
+			Out += S;
 		Out += '"';
+	}
+	// A path value: in the non-ASCII spelling with raw UTF-8 (two, three
+	// and four bytes) and escapes of non-ASCII characters, a surrogate pair
+	// among them.
+	std::string Path(const std::string& Name) const
+	{
+		if (Options.Spelling != ESpelling::NonAscii)
+			return "Root/" + Name;
+		return "Root/" + Name +
+		       " H\xC3\xBC"
+		       "fte \xE9\xAA\xA8 \xF0\x9F\xA6\xB4 \\u00e9\\u9aa8\\ud83e\\uddb4";
 	}
 	// Name in random letter case.
 	std::string Variant(const std::string& Name)
@@ -347,7 +324,7 @@ void HipsAt(int32_t Frame, double (&P)[3])
 
 int32_t NumBones(const FOptions& O)
 {
-	return std::clamp(O.Bones, 0, 52);
+	return std::clamp(O.Bones, 0, KelHumanNames::NumServiceBones);
 }
 
 std::vector<FBoneMotion> MakeBones(FWriter& W)
@@ -461,7 +438,7 @@ std::string BodyFrame(FWriter& W, const std::vector<FBoneMotion>& Bones, int32_t
 			         double Q[4], Out[4];
 			         Bones[size_t(B)].At(Frame, Q);
 			         Quaternion(W, Q, Out);
-			         W.Member(bRotFirst, AllBones[B], [&] { NumberArray(W, Out, 4); });
+			         W.Member(bRotFirst, ServiceBone(B), [&] { NumberArray(W, Out, 4); });
 		         }
 		         W.Raw("}");
 	         });
@@ -494,7 +471,7 @@ std::string FaceFrame(FWriter& W, int32_t Frame)
 	bool bFirst = true;
 	W.Raw("{");
 	W.Member(bFirst, "frameIndex", [&] { FrameIndex(W, Frame); });
-	W.Member(bFirst, "bs", [&] { PercentArray(W, Frame, 52); });
+	W.Member(bFirst, "bs", [&] { PercentArray(W, Frame, KelMotion::FaceFrameValues); });
 	W.Raw("}");
 	return W.Out;
 }
@@ -544,14 +521,17 @@ const char* SpellingName(ESpelling Spelling)
 		return "blanks-2";
 	case ESpelling::Blanks4Crlf:
 		return "blanks-4-crlf";
+	case ESpelling::NonAscii:
+		return "non-ascii";
 	}
 	return "?";
 }
 
 bool SpellingOf(const std::string& Name, ESpelling& Out)
 {
-	for (ESpelling S : {ESpelling::Generator, ESpelling::Indented, ESpelling::IndentedCrlf, ESpelling::Exponent,
-	                    ESpelling::FewDigits, ESpelling::Reordered, ESpelling::Blanks2, ESpelling::Blanks4Crlf})
+	for (ESpelling S :
+	     {ESpelling::Generator, ESpelling::Indented, ESpelling::IndentedCrlf, ESpelling::Exponent, ESpelling::FewDigits,
+	      ESpelling::Reordered, ESpelling::Blanks2, ESpelling::Blanks4Crlf, ESpelling::NonAscii})
 		if (Name == SpellingName(S))
 		{
 			Out = S;
@@ -562,13 +542,19 @@ bool SpellingOf(const std::string& Name, ESpelling& Out)
 
 const std::vector<std::string>& BoneNames()
 {
-	static const std::vector<std::string> Names(std::begin(AllBones), std::end(AllBones));
+	static const std::vector<std::string> Names = []
+	{
+		std::vector<std::string> All;
+		for (int32_t B = 0; B < KelHumanNames::NumServiceBones; ++B)
+			All.emplace_back(ServiceBone(B));
+		return All;
+	}();
 	return Names;
 }
 
 std::vector<std::string> BodyBoneNames()
 {
-	return std::vector<std::string>(AllBones, AllBones + 22);
+	return std::vector<std::string>(std::begin(KelHumanNames::DmBody), std::end(KelHumanNames::DmBody));
 }
 
 std::string BodyWhole(const FOptions& Options)
@@ -591,8 +577,8 @@ std::string BodyWhole(const FOptions& Options)
 			const int32_t Frames = W.Odd() ? W.Below(Options.Frames + 1) : Options.Frames;
 			bool bBoneFirst = true;
 			W.Raw("{");
-			W.Member(bBoneFirst, "name", [&] { W.String(AllBones[B]); });
-			W.Member(bBoneFirst, "path", [&] { W.String(std::string("Root/") + AllBones[B]); });
+			W.Member(bBoneFirst, "name", [&] { W.String(ServiceBone(B)); });
+			W.Member(bBoneFirst, "path", [&] { W.String(W.Path(ServiceBone(B))); });
 			W.Member(bBoneFirst, "rotas",
 			         [&]
 			         {
@@ -627,7 +613,7 @@ std::string BodyWhole(const FOptions& Options)
 		bool bHipsFirst = true;
 		W.Raw("{");
 		W.Member(bHipsFirst, "name", [&] { W.String("Hips"); });
-		W.Member(bHipsFirst, "path", [&] { W.String("Root/Hips"); });
+		W.Member(bHipsFirst, "path", [&] { W.String(W.Path("Hips")); });
 		W.Member(bHipsFirst, "pos",
 		         [&]
 		         {
@@ -686,7 +672,7 @@ std::string BodyFrameArray(const FOptions& Options)
 std::string FaceWhole(const FOptions& Options)
 {
 	FWriter W(Options);
-	W.Out.reserve(size_t(Options.Frames) * 51 * 20 + 16);
+	W.Out.reserve(size_t(Options.Frames) * size_t(KelHumanNames::NumFaceCurves) * 20 + 16);
 	W.Raw("[");
 	bool bFirst = true;
 	for (int32_t F = 0; F < Options.Frames; ++F)
@@ -695,7 +681,7 @@ std::string FaceWhole(const FOptions& Options)
 		if (W.Odd() && W.Below(4) == 0)
 			W.Junk();
 		else
-			PercentArray(W, F, W.Odd() ? 60 : 51);
+			PercentArray(W, F, W.Odd() ? KelHumanNames::NumFaceCurves + 9 : KelHumanNames::NumFaceCurves);
 	}
 	W.Raw("]");
 	return W.Out;

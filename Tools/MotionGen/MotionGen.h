@@ -29,7 +29,12 @@
 //    100.0);
 //  - Reordered: compact, the members of every object in reverse order;
 //  - Blanks2 / Blanks4Crlf: as Indented, with two blanks per level and LF,
-//    or four blanks per level and CR LF, as many serializers indent.
+//    or four blanks per level and CR LF, as many serializers indent;
+//  - NonAscii: compact, every key and string value with its first
+//    character written as a \u escape ("\u006eame"), and each path with
+//    raw UTF-8 characters of two, three and four bytes and \u escapes of
+//    non-ASCII characters (a surrogate pair among them). Documents without
+//    strings (the whole face form) are the compact ones.
 //
 // With Irregularity above 0 the documents stay well-formed JSON but break
 // the expected shape at random places with that probability each: members
@@ -38,6 +43,8 @@
 // short or too long; bone names in another case. Such documents exercise
 // the parsers' neutral values and tie-breaks.
 #pragma once
+
+#include "KelHuman_Skeleton.h"
 
 #include <cstdint>
 #include <string>
@@ -54,11 +61,12 @@ enum class ESpelling
 	FewDigits,
 	Reordered,
 	Blanks2,
-	Blanks4Crlf
+	Blanks4Crlf,
+	NonAscii
 };
 
 // The spellings' names ("generator", "indented", "crlf", "exponent",
-// "few-digits", "reordered", "blanks-2", "blanks-4-crlf"), and the spelling
+// "few-digits", "reordered", "blanks-2", "blanks-4-crlf", "non-ascii"), and the spelling
 // of a name (false when it names none).
 const char* SpellingName(ESpelling Spelling);
 bool SpellingOf(const std::string& Name, ESpelling& Out);
@@ -68,8 +76,8 @@ struct FOptions
 	uint64_t Seed = 1;
 	// Frames of the motion (30 per second).
 	int32_t Frames = 1800;
-	// Body bones: the first Bones names of BoneNames() (at most 52).
-	int32_t Bones = 52;
+	// Body bones: the first Bones names of BoneNames() (at most all of them).
+	int32_t Bones = KelHumanNames::NumServiceBones;
 	// Significant digits of printed numbers, chosen per number in [Min, Max].
 	int32_t MinDigits = 9;
 	int32_t MaxDigits = 17;
@@ -80,9 +88,10 @@ struct FOptions
 	ESpelling Spelling = ESpelling::Generator;
 };
 
-// The 52 service bone names: the 22 body bones, then the 30 finger joints.
+// The service bone names: the body bones, then the finger joints
+// (KelHuman_Skeleton.h's dmBody, then dmHands).
 const std::vector<std::string>& BoneNames();
-// The 22 body bone names (what callers pass as the bones to read).
+// The body bone names (dmBody: what callers pass as the bones to read).
 std::vector<std::string> BodyBoneNames();
 
 std::string BodyWhole(const FOptions& Options);

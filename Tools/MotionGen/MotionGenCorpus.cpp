@@ -27,9 +27,12 @@ int main(int Argc, char** Argv)
 		return 2;
 	}
 	const std::filesystem::path Root = Argv[1];
-	for (int Index = 0; Index < 6; ++Index)
+	for (int Index = 0; Index < 7; ++Index)
 	{
 		KelMotionGen::FOptions Options;
+		// The last seed has escapes and raw non-ASCII text in its strings.
+		if (Index == 6)
+			Options.Spelling = KelMotionGen::ESpelling::NonAscii;
 		Options.Seed = uint64_t(Index + 1);
 		Options.Frames = 2 + Index % 3;
 		Options.Bones = 2 + Index % 2;

@@ -111,15 +111,15 @@ TEST_F(MotionDifferential, GeneratedDocumentsGiveTheSameRecords)
 }
 
 // The same motions in every spelling the generator has (indented with LF
-// and CR LF, exponent notation, few digits, members reversed), whole and in
-// pieces: the straight-from-text readers take blanks and any member order
-// and must still read exactly what the reference reads.
+// and CR LF, exponent notation, few digits, members reversed, escapes and
+// raw non-ASCII text in keys and strings), whole and in pieces: the straight-from-text readers take blanks and any
+// member order and must still read exactly what the reference reads.
 TEST_F(MotionDifferential, EverySpellingGivesTheSameRecords)
 {
 	const KelMotionGen::ESpelling Spellings[] = {
-	    KelMotionGen::ESpelling::Generator, KelMotionGen::ESpelling::Indented,   KelMotionGen::ESpelling::IndentedCrlf,
-	    KelMotionGen::ESpelling::Exponent,  KelMotionGen::ESpelling::FewDigits,  KelMotionGen::ESpelling::Reordered,
-	    KelMotionGen::ESpelling::Blanks2,   KelMotionGen::ESpelling::Blanks4Crlf};
+	    KelMotionGen::ESpelling::Generator, KelMotionGen::ESpelling::Indented,    KelMotionGen::ESpelling::IndentedCrlf,
+	    KelMotionGen::ESpelling::Exponent,  KelMotionGen::ESpelling::FewDigits,   KelMotionGen::ESpelling::Reordered,
+	    KelMotionGen::ESpelling::Blanks2,   KelMotionGen::ESpelling::Blanks4Crlf, KelMotionGen::ESpelling::NonAscii};
 	for (const KelMotionGen::ESpelling Spelling : Spellings)
 		for (uint64 Seed = 1; Seed <= 6; ++Seed)
 		{
@@ -178,7 +178,23 @@ void ExpectPiecesAgree()
 	    "{\"curves\":[{\"name\":\"a\",\"size\":3,\"rotas\":[{\"x\":1}]}]}",
 	    "{\"curves\":[{\"name\":7,\"rotas\":[{\"x\":1}]}]}", "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}]},]}",
 	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}]}{}]}",
-	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}}]}"};
+	    "{\"curves\":[{\"name\":\"a\",\"rotas\":[{\"x\":1}}]}",
+	    // Escapes and raw UTF-8 in keys and strings, well-formed or not.
+	    "{\"\\u0063urves\":[{\"\\u006eame\":\"\\u00e9\\ud83d\\ude00\\\"\\\\\\/"
+	    "\\b\\f\\n\\r\\t\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\ud83d\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\ude00\\ud83d\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\ud83d\\u0041\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\u00G0\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\\u0000\",\"path\":\"\\x\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xC0\xAF\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xED\xA0\x80\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xF4\x90\x80\x80\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"\xE9\xAA\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"a\tb\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"name\":\"a\x7F"
+	    "b\",\"path\":\"\x7F\",\"rotas\":[{\"x\":1}]}]}",
+	    "{\"curves\":[{\"path\":\"\xE9\xAA\xA8\xF0\x9F\xA6\xB4\xC3\xBC\",\"rotas\":[{\"x\":1}]}]}"};
 	for (const char* Text : Texts)
 	{
 		EXPECT_TRUE(AllEntriesAgree(EForm::BodyWhole, Text, {})) << Text;

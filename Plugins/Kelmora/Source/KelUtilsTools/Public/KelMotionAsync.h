@@ -52,6 +52,7 @@
 #include "CoreTypes.h"
 #include "KelBodyData.h"
 #include "KelFaceData.h"
+#include "KelMotionFrames.h"
 #include "KelMotionParse.h"
 #include "KelUtilsTools.h"
 #include "UObject/Object.h"
@@ -95,18 +96,11 @@ struct FFaceParseResult
 	FString Error;
 };
 
-struct FFrameResult
-{
-	bool bApplied = false;
-	// The stream's total time after the frame (when applied).
-	float TotalTime = 0.0f;
-	FString Error;
-};
+// FFrameResult and FOnFrameApplied are in KelMotionFrames.h.
 
 // Completions, called on the game thread. The result is theirs to move from.
 using FOnBodyParsed = std::function<void(FBodyParseResult&& Result)>;
 using FOnFaceParsed = std::function<void(FFaceParseResult&& Result)>;
-using FOnFrameApplied = std::function<void(const FFrameResult& Result)>;
 
 // ---- Body ----
 KELUTILSTOOLS_API void ParseJsonToBodydataAsync(const UObject* Owner, FMotionDocument Document, FOnBodyParsed OnParsed);

@@ -39,10 +39,11 @@
 //       that is not finite is 0.
 //
 // Speed and memory. Documents in the usual spellings (compact or indented
-// with blanks and line breaks, members in any order, numbers of at most 19
-// significant digits in plain or exponent notation) are read straight from
-// the text; anything else through simdjson On-Demand. Keys in ascending
-// time take the curves' constant-time append; record arrays are reserved
+// with blanks and line breaks, members in any order, keys and strings with
+// escapes or raw non-ASCII text, numbers of at most 19 significant digits
+// in plain or exponent notation) are read straight from the text; anything
+// else through simdjson On-Demand. Keys in ascending time take the curves'
+// constant-time append; record arrays are reserved
 // from the document's sizes. The buffers live in a parser object
 // (FKelMotionParser: the caller's, or the calling thread's default one) and
 // grow to the largest piece and text seen. Whole-body documents of at least
@@ -60,8 +61,8 @@
 #include "Containers/UnrealString.h"
 #include "CoreTypes.h"
 #include "KelDM_TextLimits.h"
+#include "KelMotionFrames.h"
 #include "KelUtilsTools.h"
-#include "Math/Quat.h"
 
 #include <cstddef>
 #include <memory>
@@ -190,30 +191,7 @@ KELUTILSTOOLS_API bool TryParseJsonToFaceControlRigData(const FKelMotionText& Te
 // change nothing because the text is empty or does not parse; a frame that
 // parses but has no usable "frameIndex" reads true and applies as nothing.
 
-// One body frame document as read, for the bone list it was read with (the
-// streams read into the same type and keep rotations in their lookup).
-struct FKelBodyV2Frame
-{
-	bool bHasIndex = false;
-	uint64 Index = 0;
-	bool bHasPos = false;
-	double Pos[3] = {0.0, 0.0, 0.0};
-	// The bone list, and per entry whether the frame holds a rotation for
-	// it (1) and which (converted and normalised).
-	TArray<FString> Bones;
-	TArray<uint8> HasRotation;
-	TArray<FQuat4d> Rotations;
-};
-
-// One face frame document as read: its index and its first 52 "bs" values.
-struct FKelFaceV2Frame
-{
-	bool bHasIndex = false;
-	uint64 Index = 0;
-	int32 NumValues = 0;
-	double Values[52] = {};
-};
-
+// The frame records are in KelMotionFrames.h.
 KELUTILSTOOLS_API bool ReadBodydataV2Frame(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,
                                            FKelBodyV2Frame& Frame, FString& Error,
                                            FKelMotionParser& Parser = FKelMotionParser::ForThisThread());

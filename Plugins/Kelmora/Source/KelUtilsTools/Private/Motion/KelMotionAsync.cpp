@@ -2,7 +2,7 @@
 
 #include "Async/Async.h"
 #include "Motion/KelMotionBodyFrames.h"
-#include "Motion/KelMotionFace.h"
+#include "Motion/KelMotionFaceFrames.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <memory>

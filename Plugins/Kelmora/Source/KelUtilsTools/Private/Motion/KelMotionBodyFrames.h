@@ -14,15 +14,13 @@
 
 #include "Containers/Map.h"
 #include "KelBodyData.h"
-#include "KelMotionParse.h"
 #include "Motion/KelMotionBoneLookup.h"
 #include "Motion/KelMotionPending.h"
+#include "Motion/KelMotionStage.h"
 #include "Motion/KelMotionText.h"
 
 namespace KelMotion::Detail
 {
-struct FParserState;
-
 // The accumulation of frame documents (module-wide for the stream, private
 // for the array form): per bone in order of first appearance, its
 // rotations and curve; names compare ignoring case.

@@ -2,6 +2,7 @@
 
 #include "Motion/KelMotionParserState.h"
 #include "Motion/KelMotionScan.h"
+#include "Motion/KelMotionStrings.h"
 #include "Motion/KelMotionValues.h"
 
 #include <cstring>
@@ -98,49 +99,23 @@ bool ReadCompactRotas(const char* P, TArray<FQuat4d>& Rotations, FKelQuatCurve& 
 	return true;
 }
 
-// A byte that stands for itself inside a string: printable ASCII other
-// than the quote and the backslash.
-inline bool IsPlainStringByte(char C)
-{
-	return uint8(C) >= 0x20 && uint8(C) <= 0x7E && C != '"' && C != '\\';
-}
-
-// Past the closing quote of the plain string that starts at P (a quote),
-// or null when it is not one before End.
-inline const char* PlainStringEnd(const char* P, const char* End)
-{
-	if (P >= End || *P != '"')
-		return nullptr;
-	for (++P; P < End && IsPlainStringByte(*P); ++P)
-	{
-	}
-	return P < End && *P == '"' ? P + 1 : nullptr;
-}
-
-// The common spelling of a bone, read straight from the text at P: an
-// object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
-// other members with plain strings, in any order and number, blanks
-// allowed between tokens. Such text is well-formed and plain ASCII, so the
-// parser's checks
-// have nothing to add. True when the text is exactly that, ending before
-// Limit (reads stay below Limit + 128); the bone is then added to R as the
-// general path adds it and BoneEnd is past its closing brace. False adds
-// nothing and leaves the bone to the parser.
 // A bone read straight from the text.
 struct FCompactBone
 {
 	FString Name;
+	// Keys and string values with escapes, decoded.
+	std::string KeyScratch, Scratch;
 	TArray<FQuat4d> Rotations;
 	FKelQuatCurve Curve;
 };
 
-// "key" : at P, a plain string; P ends at the value.
-bool ReadCompactKey(const char*& P, const char* Limit, std::string_view& Key)
+// "key" : at P, a string (decoded into Scratch when it has escapes); P
+// ends at the value.
+bool ReadCompactKey(const char*& P, const char* Limit, std::string& Scratch, std::string_view& Key)
 {
-	const char* KeyEnd = PlainStringEnd(P, Limit);
-	if (!KeyEnd)
+	const char* KeyEnd = P;
+	if (ReadStringToken(KeyEnd, Limit, Scratch, Key) != EStringToken::Read)
 		return false;
-	Key = std::string_view(P + 1, size_t(KeyEnd - P - 2));
 	KeyEnd = SkipSpace(KeyEnd, Limit);
 	if (KeyEnd >= Limit || *KeyEnd != ':')
 		return false;
@@ -148,18 +123,17 @@ bool ReadCompactKey(const char*& P, const char* Limit, std::string_view& Key)
 	return true;
 }
 
-// The value of member Key at P: the name, the rotations, or a plain string
+// The value of member Key at P: the name, the rotations, or a string
 // passed over.
 bool ReadCompactBoneMember(std::string_view Key, const char*& P, const char* Limit, FCompactBone& Bone,
                            int32& ReserveHint)
 {
 	if (KeyIs(Key, "name"))
 	{
-		const char* const NameEnd = PlainStringEnd(P, Limit);
-		if (!NameEnd)
+		std::string_view Name;
+		if (ReadStringToken(P, Limit, Bone.Scratch, Name) != EStringToken::Read)
 			return false;
-		Bone.Name = FString(int32(NameEnd - P - 2), reinterpret_cast<const UTF8CHAR*>(P + 1));
-		P = NameEnd;
+		Bone.Name = FString(int32(Name.size()), reinterpret_cast<const UTF8CHAR*>(Name.data()));
 		return true;
 	}
 	if (KeyIs(Key, "rotas"))
@@ -168,11 +142,18 @@ bool ReadCompactBoneMember(std::string_view Key, const char*& P, const char* Lim
 		Bone.Curve.Keys.Reset();
 		return ReadCompactRotas(P, Bone.Rotations, Bone.Curve, ReserveHint, &P, Limit);
 	}
-	const char* const ValueEnd = PlainStringEnd(P, Limit);
-	P = ValueEnd ? ValueEnd : P;
-	return ValueEnd != nullptr;
+	std::string_view Value;
+	return ReadStringToken(P, Limit, Bone.Scratch, Value) == EStringToken::Read;
 }
 
+// The common spelling of a bone, read straight from the text at P: an
+// object of "name" (a plain string), "rotas" (see ReadCompactRotas) and
+// other members with plain strings, in any order and number, blanks
+// allowed between tokens. Such text is well-formed and plain ASCII, so the
+// parser's checks have nothing to add. True when the text is exactly that,
+// ending before Limit (reads stay below Limit + 128); the bone is then
+// added to R as the general path adds it and BoneEnd is past its closing
+// brace. False adds nothing and leaves the bone to the parser.
 bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& ReserveHint, const char*& BoneEnd)
 {
 	if (P >= Limit || *P++ != '{')
@@ -183,7 +164,8 @@ bool ReadCompactBone(const char* P, const char* Limit, FKelBodyData& R, int32& R
 		for (;;)
 		{
 			std::string_view Key;
-			if (!ReadCompactKey(P, Limit, Key) || !ReadCompactBoneMember(Key, P, Limit, Bone, ReserveHint))
+			if (!ReadCompactKey(P, Limit, Bone.KeyScratch, Key) ||
+			    !ReadCompactBoneMember(Key, P, Limit, Bone, ReserveHint))
 				return false;
 			P = SkipSpace(P, Limit);
 			if (P >= Limit)
@@ -463,22 +445,16 @@ private:
 
 	bool OnlyBlanksFollow(const char* P) { return !NextToken(P); }
 
-	// "key" : with a key of plain ASCII; P ends at the value.
+	// "key" : (escapes decoded into Key); P ends at the value.
 	EStep ReadRootKey(const char*& P, std::string& Key) const
 	{
-		if (*P != '"')
-			return EStep::Failed;
-		const char* const KeyBegin = ++P;
-		while (P < End && *P != '"')
-		{
-			if (*P == '\\' || uint8(*P) < 0x20 || uint8(*P) > 0x7E)
-				return EStep::Failed;
-			++P;
-		}
-		if (P >= End)
-			return Short();
-		Key.assign(KeyBegin, P);
-		P = SkipBlanks(P + 1, End);
+		std::string Scratch;
+		std::string_view View;
+		const EStringToken Read = ReadStringToken(P, End, Scratch, View);
+		if (Read != EStringToken::Read)
+			return Read == EStringToken::Short ? Short() : EStep::Failed;
+		Key.assign(View);
+		P = SkipBlanks(P, End);
 		if (P >= End)
 			return Short();
 		if (*P != ':')
@@ -592,14 +568,13 @@ int32 ReadBodyWholeInPieces(FParserState& S, const FPaddedText& Text, FKelBodyDa
 // The UTF-8 entry: a large document is read in pieces straight from the
 // caller's bytes; only when that path declines is the whole text copied.
 // Both answer whether the text parsed (the outputs are written only then).
-bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData& bodyData, float* totalTime,
-                   bool bInitPos)
+bool BodyWholeUtf8(FParserState& S, const FPieceSettings& Settings, std::string_view Utf8, FKelBodyData& bodyData,
+                   float* totalTime, bool bInitPos)
 {
 	std::string_view Text = Utf8;
 	if (Text.rfind("\xEF\xBB\xBF", 0) == 0)
 		Text.remove_prefix(3);
-	FParserState& S = Parser.State();
-	if (Text.size() >= Parser.PieceThreshold)
+	if (Text.size() >= Settings.PieceThreshold)
 	{
 		FKelBodyData R;
 		if (ReadBodyWholeInPieces(S, FPaddedText{Text.data(), Text.size(), Text.size()}, R, bInitPos) == 1)
@@ -617,14 +592,13 @@ bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData
 // The engine text entry: a large document is read in pieces from a window
 // of its UTF-8 that moves through it, so that no whole UTF-8 copy is made;
 // only when that path declines is the whole text transcoded.
-bool BodyWholeUtf16(FKelMotionParser& Parser, const FString& Utf16, FKelBodyData& bodyData, float* totalTime,
-                    bool bInitPos)
+bool BodyWholeUtf16(FParserState& S, const FPieceSettings& Settings, const FString& Utf16, FKelBodyData& bodyData,
+                    float* totalTime, bool bInitPos)
 {
-	FParserState& S = Parser.State();
-	if (size_t(Utf16.Len()) >= Parser.PieceThreshold)
+	if (size_t(Utf16.Len()) >= Settings.PieceThreshold)
 	{
 		FKelBodyData R;
-		FUtf16Window Window(S.Text, Utf16, Parser.WindowUnits);
+		FUtf16Window Window(S.Text, Utf16, Settings.WindowUnits);
 		if (FPieceReader(S, Window.Text(), R, bInitPos, &Window).Read())
 			return Deliver(R, bodyData, totalTime);
 	}

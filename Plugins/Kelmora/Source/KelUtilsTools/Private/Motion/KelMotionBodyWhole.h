@@ -11,8 +11,9 @@
 // (not empty, within the parser's length bound).
 #pragma once
 
+#include "Containers/UnrealString.h"
 #include "KelBodyData.h"
-#include "KelMotionParse.h"
+#include "Motion/KelMotionStage.h"
 
 #include <string_view>
 
@@ -21,8 +22,8 @@ namespace KelMotion::Detail
 // True when the text parsed; only then are bodyData (and *totalTime, when
 // given) written. bInitPos sets the record's hipsInitPos from the first
 // position.
-bool BodyWholeUtf8(FKelMotionParser& Parser, std::string_view Utf8, FKelBodyData& bodyData, float* totalTime,
-                   bool bInitPos);
-bool BodyWholeUtf16(FKelMotionParser& Parser, const FString& Utf16, FKelBodyData& bodyData, float* totalTime,
-                    bool bInitPos);
+bool BodyWholeUtf8(FParserState& S, const FPieceSettings& Settings, std::string_view Utf8, FKelBodyData& bodyData,
+                   float* totalTime, bool bInitPos);
+bool BodyWholeUtf16(FParserState& S, const FPieceSettings& Settings, const FString& Utf16, FKelBodyData& bodyData,
+                    float* totalTime, bool bInitPos);
 } // namespace KelMotion::Detail

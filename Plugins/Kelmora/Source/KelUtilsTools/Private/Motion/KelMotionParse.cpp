@@ -1,6 +1,7 @@
 // The motion parsers' entry points: each text admitted (not empty, within
 // the parser's length bound) and padded, then handed to its form's reader
-// (KelMotionBodyWhole, KelMotionBodyFrames, KelMotionFace); the plain forms
+// (KelMotionBodyWhole, KelMotionBodyFrames, KelMotionFaceWhole,
+// KelMotionFaceFrames, KelMotionFaceRig); the plain forms
 // forward to the Try forms, the streamed forms to the module's streams.
 #include "KelMotionParse.h"
 
@@ -10,6 +11,9 @@
 #include "Motion/KelMotionBodyFrames.h"
 #include "Motion/KelMotionBodyWhole.h"
 #include "Motion/KelMotionFace.h"
+#include "Motion/KelMotionFaceFrames.h"
+#include "Motion/KelMotionFaceRig.h"
+#include "Motion/KelMotionFaceWhole.h"
 #include "Motion/KelMotionParserState.h"
 #include "Motion/KelMotionWalk.h"
 
@@ -38,6 +42,14 @@ bool IsTooLong(const KelMotion::FKelMotionText& Text, size_t MaxBytes)
 FPaddedText Pad(FParserState& S, const KelMotion::FKelMotionText& Text)
 {
 	return Text.Text ? PadUtf16(S.Text, *Text.Text) : PadUtf8(S.Text, Text.Utf8);
+}
+
+FPieceSettings SettingsOf(const KelMotion::FKelMotionParser& Parser)
+{
+	FPieceSettings Settings;
+	Settings.PieceThreshold = Parser.PieceThreshold;
+	Settings.WindowUnits = Parser.WindowUnits;
+	return Settings;
 }
 
 bool FaceWholeOf(KelMotion::FKelMotionParser& Parser, const KelMotion::FKelMotionText& Text, FKelFaceData& faceData,
@@ -117,8 +129,9 @@ bool TryParseJsonToBodydata(const FKelMotionText& Text, FKelBodyData& bodyData, 
 {
 	if (!Admit(Parser, Text, Error))
 		return false;
-	const bool bParsed = Text.Text ? BodyWholeUtf16(Parser, *Text.Text, bodyData, nullptr, true)
-	                               : BodyWholeUtf8(Parser, Text.Utf8, bodyData, nullptr, true);
+	const bool bParsed = Text.Text
+	                         ? BodyWholeUtf16(Parser.State(), SettingsOf(Parser), *Text.Text, bodyData, nullptr, true)
+	                         : BodyWholeUtf8(Parser.State(), SettingsOf(Parser), Text.Utf8, bodyData, nullptr, true);
 	return Refused(bParsed, ERoot::Object, Error);
 }
 bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& bodyData, float& totalTime,
@@ -126,8 +139,9 @@ bool TryParseJsonToBodydataRecommend(const FKelMotionText& Text, FKelBodyData& b
 {
 	if (!Admit(Parser, Text, Error))
 		return false;
-	const bool bParsed = Text.Text ? BodyWholeUtf16(Parser, *Text.Text, bodyData, &totalTime, false)
-	                               : BodyWholeUtf8(Parser, Text.Utf8, bodyData, &totalTime, false);
+	const bool bParsed =
+	    Text.Text ? BodyWholeUtf16(Parser.State(), SettingsOf(Parser), *Text.Text, bodyData, &totalTime, false)
+	              : BodyWholeUtf8(Parser.State(), SettingsOf(Parser), Text.Utf8, bodyData, &totalTime, false);
 	return Refused(bParsed, ERoot::Object, Error);
 }
 bool TryParseJsonToBodydataV2Response(const FKelMotionText& Text, const TArray<FString>& SkeletonNoHand,

@@ -5,7 +5,7 @@
 // entry before posting its completion.
 #pragma once
 
-#include "KelMotionAsync.h"
+#include "KelMotionFrames.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <deque>

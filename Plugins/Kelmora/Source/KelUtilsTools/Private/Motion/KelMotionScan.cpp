@@ -1,5 +1,7 @@
 #include "Motion/KelMotionScan.h"
 
+#include "Math/UnrealMathUtility.h"
+
 #if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
 #include <emmintrin.h>
 #endif

@@ -72,6 +72,70 @@ size_t EncodeOne(char* D, const char16_t* Chars, size_t Num, size_t& I)
 	return 4;
 }
 
+// The UTF-8 length of one code unit at Chars[I] as EncodeOne writes it
+// (a surrogate pair counting 4 for both units); moves I past the units.
+inline size_t CountOne(const char16_t* Chars, size_t Num, size_t& I)
+{
+	const uint32 C = Chars[I++];
+	if (C < 0x80)
+		return 1;
+	if (C < 0x800)
+		return 2;
+	if (C >= 0xD800 && C <= 0xDBFF && I < Num && Chars[I] >= 0xDC00 && Chars[I] <= 0xDFFF)
+	{
+		++I;
+		return 4;
+	}
+	return 3;
+}
+
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+// The number of bits set in a 16-bit value.
+inline uint32 BitsSet16(uint32 X)
+{
+	X = X - ((X >> 1) & 0x5555);
+	X = (X & 0x3333) + ((X >> 2) & 0x3333);
+	X = (X + (X >> 4)) & 0x0F0F;
+	return (X + (X >> 8)) & 0x1F;
+}
+#endif
+
+// The bytes EncodeOne writes for Chars[0, Num), counted eight code units at
+// a time: a block without surrogates takes 1 byte per unit, one more from
+// 0x80 on and another from 0x800 on; blocks with surrogates unit by unit.
+size_t CountUtf8(const char16_t* Chars, size_t Num)
+{
+	size_t Bytes = 0;
+	size_t I = 0;
+#if defined(__SSE2__) && !defined(KEL_PORTABLE_KERNELS)
+	const __m128i Above7F = _mm_set1_epi16(short(0xFF80));
+	const __m128i Above7FF = _mm_set1_epi16(short(0xF800));
+	const __m128i Surrogate = _mm_set1_epi16(short(0xD800));
+	const __m128i Zero = _mm_setzero_si128();
+	while (I + 8 <= Num)
+	{
+		const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chars + I));
+		const __m128i Top = _mm_and_si128(V, Above7FF);
+		if (_mm_movemask_epi8(_mm_cmpeq_epi16(Top, Surrogate)) != 0)
+		{
+			const size_t Stop = I + 8;
+			while (I < Stop)
+				Bytes += CountOne(Chars, Num, I);
+			continue;
+		}
+		// Each comparison gives 2 mask bits per unit that is not below the
+		// bound.
+		const uint32 Wide = uint32(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(V, Above7F), Zero))) ^ 0xFFFF;
+		const uint32 Wider = uint32(_mm_movemask_epi8(_mm_cmpeq_epi16(Top, Zero))) ^ 0xFFFF;
+		Bytes += 8 + BitsSet16(Wide & 0x5555) + BitsSet16(Wider & 0x5555);
+		I += 8;
+	}
+#endif
+	while (I < Num)
+		Bytes += CountOne(Chars, Num, I);
+	return Bytes;
+}
+
 // Chars[0, Num) as UTF-8 after the first At bytes of Buffer (which are
 // kept), with room for Slack more bytes after it (and the buffer's
 // padding): sized for ASCII first and grown once, to the exact length, at
@@ -92,7 +156,7 @@ size_t AppendUtf16(FTextBuffer& Buffer, char*& Out, size_t At, const char16_t* C
 			break;
 		if (!bExact)
 		{
-			const size_t Rest = size_t(FTCHARToUTF8_Convert::ConvertedLength(Chars + I, int32(Num - I)));
+			const size_t Rest = CountUtf8(Chars + I, Num - I);
 			Out = Buffer.Grow(Length, Length + Rest + Slack);
 			bExact = true;
 		}

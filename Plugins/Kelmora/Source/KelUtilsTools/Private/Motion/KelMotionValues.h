@@ -11,6 +11,8 @@
 #include "KelDM_CoordinateTools.h"
 #include "Math/Quat.h"
 #include "Math/Vector.h"
+#include "Motion/KelMotionScan.h"
+#include "Motion/KelMotionStrings.h"
 #include "Motion/KelMotionWalk.h"
 
 #include <cmath>
@@ -76,16 +78,16 @@ inline bool IsBlankByte(char C)
 }
 
 // Past the blanks at P, stopping at Limit when one is given (else at the
-// padding's zero bytes).
-inline const char* SkipSpace(const char* P, const char* Limit)
+// padding's zero bytes): SkipSpace in letter objects, which sit deep in
+// whole-body documents (long indent runs), SkipShortSpace between the
+// numbers of arrays (short runs; see KelMotionScan.h).
+FORCEINLINE const char* SkipSpace(const char* P, const char* Limit)
 {
-	if (Limit)
-		while (P < Limit && IsBlankByte(*P))
-			++P;
-	else
-		while (IsBlankByte(*P))
-			++P;
-	return P;
+	return SkipBlankRun(P, Limit);
+}
+FORCEINLINE const char* SkipShortSpace(const char* P, const char* Limit)
+{
+	return SkipBlankBytes(P, Limit);
 }
 
 // The slot of a letter member's name: x, y, z, w (either case) give 0 to 3,
@@ -96,18 +98,30 @@ inline int32 LetterSlot(char Letter)
 	return C == 'x' ? 0 : C == 'y' ? 1 : C == 'z' ? 2 : C == 'w' ? 3 : -1;
 }
 
-// One member of a compact letter object at P: "<letter>" : <number>, blanks
-// allowed between its tokens. Its slot and value go to Slot and V; the
+// One member of a compact letter object at P: "<letter>" : <number> (the
+// letter itself or a \u escape of it), blanks allowed between its tokens. Its slot and value go to Slot and V; the
 // answer is the first byte after the blanks that follow it, or nullptr when
 // the member is not that spelling.
 FORCEINLINE const char* ReadCompactLetterMember(const char* P, const char* Limit, int32& Slot, double& V)
 {
-	if ((Limit && P >= Limit) || P[0] != '"' || P[2] != '"')
+	if ((Limit && P >= Limit) || P[0] != '"')
 		return nullptr;
-	Slot = LetterSlot(P[1]);
+	if (P[2] == '"')
+	{
+		Slot = LetterSlot(P[1]);
+		P += 3;
+	}
+	else if (P[1] == '\\' && P[2] == 'u' && P[7] == '"')
+	{
+		// The letter as an escape of itself ("\u0078").
+		const int32 Unit = HexUnitAt(P + 3);
+		Slot = Unit > 0 && Unit < 0x80 ? LetterSlot(char(Unit)) : -1;
+		P += 8;
+	}
+	else
+		return nullptr;
 	if (Slot < 0)
 		return nullptr;
-	P += 3;
 	if (*P != ':')
 	{
 		P = SkipSpace(P, Limit);
@@ -192,7 +206,7 @@ inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int3
 	int32 All = 0;
 	if (*P++ != '[')
 		return false;
-	P = SkipSpace(P, Limit);
+	P = SkipShortSpace(P, Limit);
 	if (*P != ']')
 		for (;;)
 		{
@@ -205,14 +219,14 @@ inline bool ReadCompactNumbers(const char* P, double* Out, int32 MaxValues, int3
 			if (Num < MaxValues)
 				Out[Num++] = V;
 			if (*P == ',')
-				P = SkipSpace(P + 1, Limit);
+				P = SkipShortSpace(P + 1, Limit);
 			else if (*P == ']')
 				break;
 			else
 			{
-				P = SkipSpace(P, Limit);
+				P = SkipShortSpace(P, Limit);
 				if (*P == ',')
-					P = SkipSpace(P + 1, Limit);
+					P = SkipShortSpace(P + 1, Limit);
 				else if (*P == ']')
 					break;
 				else
