@@ -22,6 +22,7 @@
 // shortest exponent form or with few digits, members in reverse order),
 // against simdjson's On-Demand walk:
 //     summary <form>/<spelling>: utf8/simdjson=<r> fstring/simdjson=<r> peak/(text+record)=<r>
+#include "BenchReporter.h"
 #include "KelBodyData.h"
 #include "KelDM_BpFuncLib.h"
 #include "KelFaceData.h"
@@ -625,25 +626,6 @@ FPeak PeakOf(EForm Form)
 	return FPeak();
 }
 
-class FRateReporter : public benchmark::ConsoleReporter
-{
-public:
-	FRateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-	std::map<std::string, double> BytesPerSecond;
-	void ReportRuns(const std::vector<Run>& Runs) override
-	{
-		for (const Run& R : Runs)
-		{
-			const auto It = R.counters.find("bytes_per_second");
-			if (R.run_type != Run::RT_Iteration || R.error_occurred || It == R.counters.end())
-				continue;
-			double& Best = BytesPerSecond[R.run_name.function_name];
-			Best = std::max(Best, double(It->second));
-		}
-		ConsoleReporter::ReportRuns(Runs);
-	}
-};
-
 std::string BenchName(int32_t Form, int32_t Way)
 {
 	return std::string(FormNames[Form]) + "/" + WayNames[Way];
@@ -697,7 +679,7 @@ int main(int argc, char** argv)
 				                             BM_Spelled, Face == 1, Spelling, Way)
 				    ->Unit(benchmark::kMillisecond)
 				    ->MinTime(0.3);
-	FRateReporter Reporter;
+	KelBench::FRunsReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
 	benchmark::Shutdown();
 	std::printf("documents: body whole %.2f MB, body frames %.2f MB in %zu, face whole %.2f MB, face frames %.2f MB "
@@ -706,7 +688,8 @@ int main(int argc, char** argv)
 	            Documents().FaceWhole.size() / 1e6, Documents().FaceFrameBytes / 1e6, Documents().FaceFrames.size());
 	for (int32_t Form = 0; Form < 4; ++Form)
 	{
-		auto Rate = [&](EWay Way) { return Reporter.BytesPerSecond[BenchName(Form, int32_t(Way))]; };
+		auto Rate = [&](EWay Way)
+		{ return Reporter.Function(BenchName(Form, int32_t(Way))).MaxCounter("bytes_per_second"); };
 		const double Floor = std::max(Rate(EWay::Dom), Rate(EWay::OnDemand));
 		const double Utf8 = Rate(EWay::Utf8), Text = Rate(EWay::FString), Reference = Rate(EWay::Reference);
 		if (Floor <= 0 || Utf8 <= 0 || Text <= 0 || Reference <= 0)
@@ -722,7 +705,8 @@ int main(int argc, char** argv)
 		for (int32_t Spelling = 0; Spelling < NumSpellings; ++Spelling)
 		{
 			const std::string Name = SpelledName(Face, Spelling);
-			auto Rate = [&](EWay Way) { return Reporter.BytesPerSecond[Name + "/" + WayNames[int32_t(Way)]]; };
+			auto Rate = [&](EWay Way)
+			{ return Reporter.Function(Name + "/" + WayNames[int32_t(Way)]).MaxCounter("bytes_per_second"); };
 			const double Floor = Rate(EWay::OnDemand), Utf8 = Rate(EWay::Utf8), Text = Rate(EWay::FString);
 			if (Floor <= 0 || Utf8 <= 0 || Text <= 0)
 				continue; // filtered out
