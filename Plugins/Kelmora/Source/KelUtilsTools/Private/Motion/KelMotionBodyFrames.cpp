@@ -1,9 +1,13 @@
 #include "Motion/KelMotionBodyFrames.h"
 
 #include "Motion/KelMotionParserState.h"
+#include "Motion/KelMotionScan.h"
+#include "Motion/KelMotionStrings.h"
 #include "Motion/KelMotionValues.h"
 #include "Motion/KelMotionWalk.h"
 
+#include <cmath>
+#include <string>
 #include <utility>
 
 namespace KelMotion::Detail
@@ -82,6 +86,178 @@ bool ReadBodyFrame(od::value& Value, int32 Depth, FBoneLookup& Bones, FKelBodyV2
 	                     });
 }
 
+// ---------------------------------------------------------------------------
+// The usual spelling of a frame document, read straight from the text:
+// {"frameIndex": <number>, "pos": {"Hips": [<numbers>]}, "rot": {<bone>:
+// [<numbers>], ...}}, members in any order and number, blanks allowed
+// between tokens, keys plain or escaped (decoded and checked as the parser
+// would), numbers the fast reader takes. Such text is well-formed, so it
+// reads as the parser reads it; anything else (another member, a value of
+// another kind, a number the fast reader leaves) declines, and the frame
+// is read again through On-Demand, which starts afresh (new stamps, the
+// frame's fields reset).
+
+// A frame document's text and the state its straight reading shares.
+struct FFrameText
+{
+	const char* End = nullptr;
+	// Keys with escapes, decoded.
+	std::string Scratch;
+};
+
+// "key" : at P; P ends at the value.
+inline bool ReadFrameKey(const char*& P, FFrameText& T, std::string_view& Key)
+{
+	if (P >= T.End || *P != '"' || ReadStringToken(P, T.End, T.Scratch, Key) != EStringToken::Read)
+		return false;
+	P = SkipBlankBytes(P, T.End);
+	if (P >= T.End || *P != ':')
+		return false;
+	P = SkipBlankBytes(P + 1, T.End);
+	return P < T.End;
+}
+
+// Past the blanks after a member: true with P past a ',' (and its blanks)
+// while members follow, with bLast when the object closes (P past '}').
+inline bool NextMember(const char*& P, FFrameText& T, bool& bLast)
+{
+	P = SkipBlankBytes(P, T.End);
+	if (P >= T.End)
+		return false;
+	bLast = *P == '}';
+	if (bLast)
+	{
+		++P;
+		return true;
+	}
+	if (*P != ',')
+		return false;
+	P = SkipBlankBytes(P + 1, T.End);
+	return true;
+}
+
+// The members of an object at P (its '{'), each read by Member(Key, P).
+template <typename FMember> bool ReadTextObject(const char*& P, FFrameText& T, FMember&& Member)
+{
+	if (P >= T.End || *P != '{')
+		return false;
+	P = SkipBlankBytes(P + 1, T.End);
+	if (P >= T.End)
+		return false;
+	if (*P == '}')
+	{
+		++P;
+		return true;
+	}
+	for (;;)
+	{
+		std::string_view Key;
+		bool bLast = false;
+		if (!ReadFrameKey(P, T, Key) || !Member(Key, P) || !NextMember(P, T, bLast))
+			return false;
+		if (bLast)
+			return true;
+	}
+}
+
+// A number array at P into Out[0, Count), its element count to Num.
+template <int32 Count> inline bool ReadTextNumbers(const char*& P, FFrameText& T, double (&Out)[Count], int32& Num)
+{
+	int32 Stored = 0;
+	return *P == '[' && ReadCompactNumbers(P, Out, Count, Stored, &Num, &P, T.End);
+}
+
+// "frameIndex": a number, kept as ReadFrameIndex keeps it.
+inline bool ReadTextFrameIndex(const char*& P, FKelBodyV2Frame& Frame)
+{
+	if (*P != '-' && !IsDigit(*P))
+		return false;
+	double Number = 0.0;
+	if (!FastNumber(P, Number, &P))
+		return false;
+	Frame.bHasIndex = false;
+	const double Truncated = std::trunc(Number);
+	if (Truncated >= 0.0 && Truncated < 18446744073709551616.0)
+	{
+		Frame.bHasIndex = true;
+		Frame.Index = uint64(Truncated);
+	}
+	return true;
+}
+
+// A frame document read straight from the text (see above). False when it
+// is not that spelling: the caller then reads it through On-Demand.
+bool ReadBodyFrameText(const FPaddedText& Text, FBoneLookup& Bones, FKelBodyV2Frame& Frame)
+{
+	if (Text.Readable < Text.Length + Padding)
+		return false;
+	FFrameText T;
+	T.End = Text.Data + Text.Length;
+	const char* P = SkipBlankBytes(Text.Data, T.End);
+	Frame.bHasIndex = false;
+	Frame.Index = 0;
+	Frame.bHasPos = false;
+	++Bones.Stamp;
+	auto Hips = [&](std::string_view Key, const char*& Q)
+	{
+		if (!KeyIs(Key, "hips"))
+			return false;
+		int32 Num = 0;
+		if (!ReadTextNumbers(Q, T, Frame.Pos, Num))
+			return false;
+		Frame.bHasPos = Num >= 3;
+		return true;
+	};
+	uint64 RotStamp = 0;
+	auto Bone = [&](std::string_view Key, const char*& Q)
+	{
+		double Rotation[4];
+		int32 Num = 0;
+		if (!ReadTextNumbers(Q, T, Rotation, Num))
+			return false;
+		const int32 Id = Bones.Find(Key);
+		if (Id < 0)
+			return true;
+		if (Num >= 4)
+		{
+			Bones.Stamps[size_t(Id)] = RotStamp;
+			Bones.Rotations[size_t(Id)] = RotationOf(Rotation[0], Rotation[1], Rotation[2], Rotation[3]);
+		}
+		else
+			Bones.Stamps[size_t(Id)] = 0;
+		return true;
+	};
+	auto Member = [&](std::string_view Key, const char*& Q)
+	{
+		if (KeyIs(Key, "frameindex"))
+			return ReadTextFrameIndex(Q, Frame);
+		if (KeyIs(Key, "pos"))
+		{
+			Frame.bHasPos = false;
+			return ReadTextObject(Q, T, Hips);
+		}
+		if (KeyIs(Key, "rot"))
+		{
+			RotStamp = ++Bones.Stamp;
+			return ReadTextObject(Q, T, Bone);
+		}
+		return false;
+	};
+	if (!ReadTextObject(P, T, Member))
+		return false;
+	return SkipBlanks(P, T.End) == T.End;
+}
+
+// A frame document: straight from the text when it is the usual spelling,
+// else through On-Demand. False when it does not parse.
+bool ReadBodyFrameDocumentInto(FParserState& S, const FPaddedText& Text, FBoneLookup& Bones, FKelBodyV2Frame& Frame)
+{
+	if (ReadBodyFrameText(Text, Bones, Frame))
+		return true;
+	return WalkDocument(S.OnDemand, Text, ERoot::Object,
+	                    [&](od::value& Root) { return ReadBodyFrame(Root, 0, Bones, Frame); });
+}
+
 void ApplyBodyFrame(const FKelBodyV2Frame& Frame, FBoneLookup& Bones, FBodyAccumulation& A)
 {
 	if (!Frame.bHasIndex || Frame.Index == 0)
@@ -136,8 +312,7 @@ bool FBodyStream::Add(FParserState& S, const FPaddedText& Text, const TArray<FSt
 {
 	Bones.Prepare(BoneList);
 	FKelBodyV2Frame Frame;
-	if (!WalkDocument(S.OnDemand, Text, ERoot::Object,
-	                  [&](od::value& Root) { return ReadBodyFrame(Root, 0, Bones, Frame); }))
+	if (!ReadBodyFrameDocumentInto(S, Text, Bones, Frame))
 		return false;
 	ApplyBodyFrame(Frame, Bones, A);
 	return true;
@@ -223,8 +398,7 @@ bool ReadBodyFrameDocument(FParserState& S, const FPaddedText& Text, const TArra
 {
 	FBoneLookup& Lookup = S.FrameBones;
 	Lookup.Prepare(BoneList);
-	if (!WalkDocument(S.OnDemand, Text, ERoot::Object,
-	                  [&](od::value& Root) { return ReadBodyFrame(Root, 0, Lookup, Frame); }))
+	if (!ReadBodyFrameDocumentInto(S, Text, Lookup, Frame))
 		return false;
 	Frame.Bones = BoneList;
 	const int32 Num = BoneList.Num();
