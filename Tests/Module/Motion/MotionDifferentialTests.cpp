@@ -272,6 +272,51 @@ TEST_F(MotionDifferential, WholeFaceDocumentsNearTheCommonSpellingGiveTheSameRec
 	}
 }
 
+// Body frame documents in the usual spelling are read straight from the
+// text and anything else through the parser: texts on both sides of that
+// line (blanks, escaped and non-ASCII keys, repeated members, short arrays,
+// members of other kinds, malformed text), and every prefix of each.
+TEST_F(MotionDifferential, BodyFrameDocumentsNearTheUsualSpellingGiveTheSameRecords)
+{
+	const char* const Texts[] = {
+	    "{}",
+	    " { } ",
+	    "{\"frameIndex\":3,\"pos\":{\"Hips\":[1,2,3]},\"rot\":{\"Hips\":[0,0,0,1],\"Spine\":[0.5,0.5,0.5,0.5]}}",
+	    "\r\n{ \"frameIndex\" : 3 , \"pos\" : { \"Hips\" : [ 1 , 2 , 3 ] } ,\n\t\"rot\" : { \"hips\" : [ 0 , 0 , 0 , 1 "
+	    "] } }\n",
+	    "{\"frame\\u0049ndex\":3,\"rot\":{\"H\\u0069ps\":[0,0,0,1],\"Sp\\\"ine\":[1,0,0,1]}}",
+	    "{\"frameIndex\":2,\"rot\":{\"H\xC3\xBC\x66te\":[0,0,0,1],\"SPINE\":[1,2,3,4]}}",
+	    "{\"frameIndex\":3,\"frameIndex\":-1,\"rot\":{\"Hips\":[0,0,0,1]},\"rot\":{\"Spine\":[0,0,0,1]}}",
+	    "{\"frameIndex\":3,\"pos\":{\"Hips\":[1,2,3]},\"pos\":{},\"rot\":{\"Hips\":[0,0,1],\"Spine\":[]}}",
+	    "{\"frameIndex\":4,\"pos\":{\"Hips\":[1,2]},\"rot\":{\"Neck\":[1,2,3,4,5],\"Hips\":[0,1,0,1,7]}}",
+	    "{\"frameIndex\":1.9,\"rot\":{\"Hips\":[0,1,0,1],\"Hips\":[1,0,0,1],\"hips\":[1]}}",
+	    "{\"frameIndex\":\"3\",\"extra\":null,\"rot\":{\"Hips\":{\"x\":1}}}",
+	    "{\"frameIndex\":2,\"pos\":{\"Hips\":[1,\"2\",3],\"Other\":[1,2,3]},\"rot\":{\"Neck\":true,\"Hips\":[0,0,0,1]}"
+	    "}",
+	    "{\"frameIndex\":0,\"rot\":{\"Hips\":[0,0,0,1]}}",
+	    "{\"frameIndex\":1e400,\"rot\":{\"Hips\":[0,0,0,1]}}",
+	    "{\"frameIndex\":3}x",
+	    "{\"frameIndex\":3},",
+	    "{\"frameIndex\":3,}",
+	    "{,\"frameIndex\":3}",
+	    "{\"frameIndex\" 3}",
+	    "{\"frameIndex\":3 \"rot\":{}}",
+	    "{\"frameIndex\":3,\"rot\":{\"Hips\":[0,0,0,1],}}",
+	    "{\"frameIndex\":3,\"rot\":{\"Hips\":[0,0,0,1,]}}",
+	    "{\"frameIndex\":3,\"rot\":{\"\xC3\x28\":[0,0,0,1]}}",
+	    "{\"frameIndex\":3,\"rot\":{\"Hi\x01ps\":[0,0,0,1]}}",
+	    "{\"frameIndex\":3,\"rot\":{\"Hips\\x\":[0,0,0,1]}}",
+	    "{\"frameIndex\":3,\"rot\":{\"Hips\":[0,0,0,01]}}",
+	    "[{\"frameIndex\":3}]"};
+	const TArray<FString> Bones = {TEXT("Hips"), TEXT("Spine"), TEXT("Sp\"ine"), TEXT("hips"),
+	                               FString::FromUtf8("H\xC3\xBC\x66te")};
+	std::vector<std::string> All(std::begin(Texts), std::end(Texts));
+	All.push_back(std::string("{\"frameIndex\":3,\"rot\":{\"Hips\":[0,0,0,1]}}") + std::string(1, '\0'));
+	for (const std::string& Whole : All)
+		for (size_t Length = 0; Length <= Whole.size(); ++Length)
+			EXPECT_TRUE(AllEntriesAgree(EForm::BodyFrame, Whole.substr(0, Length), Bones)) << Whole << " at " << Length;
+}
+
 TEST_F(MotionDifferential, StreamedFramesGiveTheSameRecords)
 {
 	for (uint64 Seed = 1; Seed <= 30; ++Seed)
