@@ -36,8 +36,17 @@ struct FBodyAccumulation
 	// Frames expected, for reserving each bone's arrays.
 	int32 ReserveHint = 0;
 
+	// Empties the accumulation for the next one, which is expected to be as
+	// long as this one: its bones' arrays are reserved at the most frames a
+	// bone held here (so an accumulation never holds more than the larger
+	// of its own arrays and those of the one before, which were held until
+	// now).
 	void Reset()
 	{
+		int32 Most = 0;
+		for (const TArray<FQuat4d>& BoneRotations : Rotations)
+			Most = BoneRotations.Num() > Most ? BoneRotations.Num() : Most;
+		ReserveHint = Most;
 		TotalTime = 0.0;
 		Names.Empty();
 		Rotations.Empty();
