@@ -9,10 +9,10 @@
 // position of at least three numbers adds a key to the hips curve. A frame
 // without a usable frameIndex (missing, not a number, 0) adds nothing.
 // Bones are kept in order of first appearance, names compared ignoring
-// letter case. Frame documents read alone, in the usual spelling (members of those
-// three kinds, number arrays the fast reader takes) are read straight from
-// the text, others through On-Demand, with the same result. The text must
-// already be admitted.
+// letter case. Frame documents read alone, in the usual spelling (members
+// of those three kinds, number arrays the fast reader takes), are read
+// straight from the text, others through On-Demand, with the same result.
+// The text must already be admitted.
 #pragma once
 
 #include "Containers/Map.h"
