@@ -48,6 +48,8 @@ const blocks = {
   'motion-spellings': () => code(lines('motion-parse', /^summary (body|face)-whole\//)),
   peak: () => code([...lines('peak-fstring', /^peak-memory /), ...lines('peak-utf8', /^peak-memory /)]),
   'no-hitch': () => summaries('no-hitch'),
+  'motion-node': () => summaries('motion-node'),
+  'motion-player': () => summaries('motion-player'),
   session: () => summaries('session'),
   soak: () => summaries('soak'),
 };

@@ -54,6 +54,8 @@ run motion-parse "$bin/BenchMotionParseBench"
 run peak-fstring "$bin/BenchMotionPeakMemory" 600 fstring
 run peak-utf8 "$bin/BenchMotionPeakMemory" 600 utf8
 run no-hitch "$bin/BenchNoHitchBench"
+run motion-node "$bin/BenchMotionNodeBench"
+run motion-player "$bin/BenchMotionPlayer"
 run session "$bin/BenchSessionBench"
 run soak "$bin/BenchHttpSoak" --requests 7500 --inflight 48
 run demo build/default/bin/kelutils demo --out build/demo
