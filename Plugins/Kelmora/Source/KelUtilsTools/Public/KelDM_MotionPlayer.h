@@ -204,6 +204,8 @@ private:
 	void Start(std::shared_ptr<FRequest> Request, bool bCrossfade);
 	void StartAudio(FTrack& Track);
 	void StopAudio(FTrack& Track);
+	// Stops both tracks' voices and lets the tracks go.
+	void ReleaseTracks();
 	void HandlePercent(const UAudioComponent* Component, const USoundWave* Wave, const float Percent);
 	void HandleFinished(UAudioComponent* Component);
 	double TrackTime(const FTrack& Track, double Now) const;

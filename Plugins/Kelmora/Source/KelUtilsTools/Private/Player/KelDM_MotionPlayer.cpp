@@ -170,12 +170,7 @@ void UKelDM_MotionPlayer::Start(std::shared_ptr<FRequest> Request, bool bCrossfa
 	}
 	else
 	{
-		if (Current)
-			StopAudio(*Current);
-		if (Outgoing)
-			StopAudio(*Outgoing);
-		Current.reset();
-		Outgoing.reset();
+		ReleaseTracks();
 		CrossfadeAlpha = 1.0f;
 	}
 	const float BlendIn = Seconds(BlendInMs);
@@ -309,7 +304,7 @@ bool UKelDM_MotionPlayer::BeginReturn()
 	return true;
 }
 
-void UKelDM_MotionPlayer::Finish()
+void UKelDM_MotionPlayer::ReleaseTracks()
 {
 	if (Current)
 		StopAudio(*Current);
@@ -317,6 +312,11 @@ void UKelDM_MotionPlayer::Finish()
 		StopAudio(*Outgoing);
 	Current.reset();
 	Outgoing.reset();
+}
+
+void UKelDM_MotionPlayer::Finish()
+{
+	ReleaseTracks();
 	bFinishing = false;
 	WeightRate = 0.0f;
 	Pose.Weight = 0.0f;
@@ -393,12 +393,7 @@ void UKelDM_MotionPlayer::EndPlay(const EEndPlayReason::Type EndPlayReason)
 {
 	UActorComponent::EndPlay(EndPlayReason);
 	Pending.Empty();
-	if (Current)
-		StopAudio(*Current);
-	if (Outgoing)
-		StopAudio(*Outgoing);
-	Current.reset();
-	Outgoing.reset();
+	ReleaseTracks();
 }
 
 FKelMotionBindReport UKelDM_MotionPlayer::BindTarget(const FKelMotionTarget& target)
