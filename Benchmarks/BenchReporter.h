@@ -1,4 +1,5 @@
-// The console reporter the benchmarks print their table with, keeping what
+// The benchmarks' command line (five repetitions in random turns by default)
+// and the console reporter they print their table with, keeping what
 // each finished repetition reported so that a benchmark's summary lines can
 // be computed after the table: per function (BM_Name) and per run (the full
 // name with its arguments), the last and the best (least) real time per
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,4 +87,26 @@ private:
 		}
 	}
 };
+// The command line with five repetitions in random turns added where it
+// names neither (--benchmark_repetitions, --benchmark_enable_random_-
+// interleaving), so that load from elsewhere slows one repetition rather
+// than one side of a ratio; a summary then takes each entry's best. The
+// list ends with a null pointer, as argv does; argc is its size minus one.
+inline std::vector<char*> WithRepetitions(int argc, char** argv)
+{
+	static char Repetitions[] = "--benchmark_repetitions=5";
+	static char Interleaving[] = "--benchmark_enable_random_interleaving=true";
+	std::vector<char*> Args(argv, argv + argc);
+	auto Given = [&](const char* Flag)
+	{
+		return std::any_of(Args.begin(), Args.end(),
+		                   [&](const char* A) { return std::strncmp(A, Flag, std::strlen(Flag)) == 0; });
+	};
+	if (!Given("--benchmark_repetitions"))
+		Args.push_back(Repetitions);
+	if (!Given("--benchmark_enable_random_interleaving"))
+		Args.push_back(Interleaving);
+	Args.push_back(nullptr);
+	return Args;
+}
 } // namespace KelBench

@@ -59,23 +59,12 @@ void BM_Handover(benchmark::State& State)
 }
 BENCHMARK(BM_Handover);
 
-// The console table as usual, plus each entry's best time per iteration.
 } // namespace
 
 int main(int argc, char** argv)
 {
-	std::vector<char*> Args(argv, argv + argc);
-	std::string Repetitions = "--benchmark_repetitions=5";
-	std::string Interleave = "--benchmark_enable_random_interleaving=true";
-	bool bOwnRepetitions = false;
-	for (int Index = 1; Index < argc; ++Index)
-		bOwnRepetitions |= std::string(argv[Index]).rfind("--benchmark_repetitions", 0) == 0;
-	if (!bOwnRepetitions)
-	{
-		Args.insert(Args.begin() + 1, Repetitions.data());
-		Args.insert(Args.begin() + 2, Interleave.data());
-	}
-	int Count = int(Args.size());
+	std::vector<char*> Args = KelBench::WithRepetitions(argc, argv);
+	int Count = int(Args.size()) - 1;
 	benchmark::Initialize(&Count, Args.data());
 	if (benchmark::ReportUnrecognizedArguments(Count, Args.data()))
 		return 1;

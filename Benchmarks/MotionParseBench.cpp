@@ -636,32 +636,12 @@ std::string SpelledName(bool bFace, int32_t Spelling)
 	return std::string(bFace ? "face-whole" : "body-whole") + "/" + KelMotionGen::SpellingName(Spellings[Spelling]);
 }
 
-// The command line with, unless it says otherwise, five repetitions of
-// each entry taken in random turns with the others: a few seconds of load
-// from elsewhere on a shared machine then slow one repetition of one entry
-// rather than all of them, and the summaries take each entry's best.
-std::vector<char*> WithRepetitions(int argc, char** argv)
-{
-	static char Repetitions[] = "--benchmark_repetitions=5";
-	static char Interleaving[] = "--benchmark_enable_random_interleaving=true";
-	std::vector<char*> Args(argv, argv + argc);
-	auto Given = [&](std::string_view Flag) {
-		return std::any_of(Args.begin(), Args.end(),
-		                   [&](const char* A) { return std::string_view(A).starts_with(Flag); });
-	};
-	if (!Given("--benchmark_repetitions"))
-		Args.push_back(Repetitions);
-	if (!Given("--benchmark_enable_random_interleaving"))
-		Args.push_back(Interleaving);
-	Args.push_back(nullptr);
-	return Args;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
 	LogJson.SetVerbosity(ELogVerbosity::NoLogging);
-	std::vector<char*> Args = WithRepetitions(argc, argv);
+	std::vector<char*> Args = KelBench::WithRepetitions(argc, argv);
 	int ArgCount = int(Args.size()) - 1;
 	benchmark::Initialize(&ArgCount, Args.data());
 	if (benchmark::ReportUnrecognizedArguments(ArgCount, Args.data()))

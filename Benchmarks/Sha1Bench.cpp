@@ -70,7 +70,6 @@ void BM_Sha1OpenSsl(benchmark::State& State)
 }
 BENCHMARK(BM_Sha1OpenSsl);
 
-// The console table as usual, plus the best bytes/s of every benchmark.
 } // namespace
 
 int main(int argc, char** argv)
