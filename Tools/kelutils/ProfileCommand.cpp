@@ -14,35 +14,22 @@
 // name, or a name is mapped twice).
 #include "CommandErrors.h"
 #include "KelUtilsCommand.h"
+#include "MotionFiles.h"
 
 #include "Dom/JsonObject.h"
 #include "KelMotionProfile.h"
-#include "Misc/FileHelper.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 #include "UObject/StrongObjectPtr.h"
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 namespace
 {
 const char* const Command = "profile";
-
-bool ReadBytes(const std::string& Path, std::string& Out)
-{
-	std::ifstream In(Path, std::ios::binary);
-	if (!In)
-		return false;
-	std::ostringstream Buffer;
-	Buffer << In.rdbuf();
-	Out = Buffer.str();
-	return true;
-}
 
 bool EndsWith(const std::string& S, const char* Suffix)
 {
@@ -56,8 +43,8 @@ UKelMotionProfile* LoadProfile(const std::string& Spec, std::string& Error)
 	for (const FString& Name : UKelMotionProfile::GetShippedNames())
 		if (Name.Equals(FString::FromUtf8(Spec), ESearchCase::CaseSensitive))
 			return UKelMotionProfile::MakeShipped(Name);
-	std::string Text;
-	if (!ReadBytes(Spec, Text))
+	std::string Text, ReadError;
+	if (!KelMotionView::ReadWholeFile(Spec, Text, ReadError))
 	{
 		Error = Spec + ": neither a shipped profile (kelutils profile list) nor a readable file";
 		return nullptr;
@@ -234,8 +221,8 @@ public:
 			std::cout << Profile->ToJson().ToUtf8() << "\n";
 			return 0;
 		}
-		std::string Bytes;
-		if (!ReadBytes(TargetPath, Bytes))
+		std::string Bytes, ReadError;
+		if (!KelMotionView::ReadWholeFile(TargetPath, Bytes, ReadError))
 		{
 			PrintCommandError(Command, TargetPath + ": cannot be read");
 			return 1;
